@@ -1,0 +1,37 @@
+#include "src/server/http_types.h"
+
+namespace vendrika::server {
+
+HttpResponse HttpResponse::json(int status, const Json& body) {
+  return HttpResponse{status, "application/json", body.dump(), {}};
+}
+
+HttpResponse HttpResponse::html(int status, std::string body) {
+  return HttpResponse{status, "text/html; charset=utf-8", std::move(body), {}};
+}
+
+HttpResponse HttpResponse::text(int status, std::string body) {
+  return HttpResponse{status, "text/plain; charset=utf-8", std::move(body), {}};
+}
+
+HttpResponse HttpResponse::error(int status, const std::string& message) {
+  return json(status, Json{{"error", message}});
+}
+
+void HttpRouter::add(std::string method, std::string path, HttpHandler handler) {
+  routes_.push_back({std::move(method), std::move(path), false, std::move(handler)});
+}
+
+void HttpRouter::addPrefix(std::string method, std::string prefix, HttpHandler handler) {
+  routes_.push_back({std::move(method), std::move(prefix), true, std::move(handler)});
+}
+
+const HttpHandler* HttpRouter::find(const std::string& method, const std::string& path) const {
+  for (const auto& r : routes_) {
+    if (r.method != method) continue;
+    if (r.prefix ? path.rfind(r.path, 0) == 0 : path == r.path) return &r.handler;
+  }
+  return nullptr;
+}
+
+}  // namespace vendrika::server

@@ -1,0 +1,60 @@
+#pragma once
+// Plain HTTP request and response shapes, so that routes (the store service, accounts, file
+// downloads) are written without the network library. Handlers run on the event thread.
+#include "ui/common/record.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vendrika::server {
+
+struct HttpRequest {
+  std::string method;                          // "GET", "POST", ...
+  std::string path;                            // percent-decoded, without the query
+  std::map<std::string, std::string> query;    // decoded query parameters
+  std::map<std::string, std::string> headers;  // names in lower case
+  std::string body;
+  std::string remoteAddress;                   // peer IP address as text
+
+  std::string header(const std::string& lowerName) const {
+    auto it = headers.find(lowerName);
+    return it == headers.end() ? std::string() : it->second;
+  }
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::string contentType = "text/plain; charset=utf-8";
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+
+  static HttpResponse json(int status, const Json& body);
+  static HttpResponse html(int status, std::string body);
+  static HttpResponse text(int status, std::string body);
+  // {"error": message} with the status, the form every JSON endpoint refuses with.
+  static HttpResponse error(int status, const std::string& message);
+};
+
+using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+
+// Routes by method and exact path, or by path prefix for routes that carry an id or token.
+class HttpRouter {
+ public:
+  void add(std::string method, std::string path, HttpHandler handler);
+  void addPrefix(std::string method, std::string prefix, HttpHandler handler);
+  // nullptr when no route matches.
+  const HttpHandler* find(const std::string& method, const std::string& path) const;
+
+ private:
+  struct Route {
+    std::string method;
+    std::string path;
+    bool prefix;
+    HttpHandler handler;
+  };
+  std::vector<Route> routes_;
+};
+
+}  // namespace vendrika::server

@@ -1,0 +1,63 @@
+#pragma once
+// The Vendrika server: serves the embedded UI, runs one live-view session per open page over
+// WebSocket, and mounts the HTTP routes of the cloud layer and the store service. Everything
+// runs on one event thread (the thread that calls run()).
+#include "src/server/http_types.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace vendrika::server {
+
+struct ServerOptions {
+  std::string listenAddress = "127.0.0.1";
+  unsigned short port = 8080;  // 0 picks a free port
+  std::filesystem::path dataDir;
+  std::string databaseUrl;     // empty: the SQLite file in dataDir; "postgresql://..." to share one database
+  std::string publicUrl;       // address put in e-mailed links; empty: http://listen address
+  std::string smtpUrl;         // empty: mail goes to dataDir/outbox as .eml files
+  std::string smtpUser;
+  std::string smtpPassword;
+  std::string mailFrom = "Vendrika <no-reply@vendrika.local>";
+  std::string mpesaToken;      // secret path segment of the mobile-money confirmation endpoint
+  std::string googleClientId;  // shows Google sign-in in browsers when set
+  std::size_t maxMessageBytes = 1 << 20;       // one WebSocket message
+  std::size_t maxUploadBytes = 10 << 20;       // one HTTP request body
+
+  // Reads flags (--listen ADDR:PORT, --data DIR, --database URL, --public-url URL, --smtp-url URL,
+  // --smtp-user U, --smtp-password P, --mail-from A, --mpesa-token T) over VENDRIKA_* variables
+  // (VENDRIKA_LISTEN, VENDRIKA_DATA, ...). Throws std::invalid_argument with a usage message.
+  static ServerOptions fromCommandLine(int argc, char** argv);
+};
+
+class Server {
+ public:
+  explicit Server(ServerOptions options);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Opens the data folder and the database and binds the port; throws std::runtime_error with a
+  // message fit for the user (port taken, folder not writable). Returns the bound port.
+  unsigned short start();
+  // Runs the event loop on the calling thread until stop().
+  void run();
+  // Ends run(); safe from any thread and from signal handlers' posted work.
+  void stop();
+
+  unsigned short port() const;
+  std::string origin() const;  // "http://127.0.0.1:PORT"
+  HttpRouter& routes();
+  boost::asio::io_context& io();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vendrika::server

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every Vendrika test: unit and page tests (CTest, with the document
+# store suite on SQLite and on a throwaway PostgreSQL), browser tests in Chromium and the
+# desktop-window test under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh
+scripts/build.sh
+
+pgdir=$(mktemp -d /tmp/vendrika-pg.XXXXXX)
+trap 'scripts/pg_cluster.sh stop "$pgdir"' EXIT
+export VENDRIKA_TEST_PG_URL=$(scripts/pg_cluster.sh start "$pgdir")
+
+ctest --test-dir build --output-on-failure -j2
+(cd tests/e2e && VENDRIKA_BUILD="$PWD/../../build" node --test --test-concurrency=1 ./*.test.mjs)
+tests/host/run.sh build

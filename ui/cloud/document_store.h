@@ -1,0 +1,127 @@
+#pragma once
+// The one interface to the store's shared documents. Collections are top level and shared by
+// all stores; a document is a JSON object under a text id. Two backends implement it: SQLite
+// for one machine and PostgreSQL for several server processes sharing one database.
+//
+// All calls are made on the event thread. Writes are synchronous and throw StoreError on
+// failure; live listeners deliver complete results on the event thread (posted to the
+// io_context given to the backend) after every change, the writer's own change included.
+#include "ui/common/record.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vendrika::cloud {
+
+// Failure of a store operation, with a message fit to show.
+class StoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Document {
+  std::string id;
+  Json data = Json::object();
+  bool exists = false;
+};
+
+enum class Op { Equal, ArrayContains, GreaterOrEqual, LessOrEqual };
+
+struct Condition {
+  std::string field;  // dotted path
+  Op op;
+  Json value;
+};
+
+struct Query {
+  std::string collection;
+  std::vector<Condition> conditions;
+  std::optional<std::string> orderBy;  // dotted path
+  bool descending = false;
+  std::optional<std::size_t> limit;
+
+  explicit Query(std::string collectionName) : collection(std::move(collectionName)) {}
+  // `op` is one of "==", "array-contains", ">=", "<="; anything else throws StoreError.
+  Query& where(std::string field, std::string_view op, Json value);
+  Query& order(std::string field, bool desc = false);
+  Query& take(std::size_t n);
+};
+
+// One change to one field of an existing document.
+struct FieldChange {
+  enum class Kind { Set, ArrayUnion, ArrayRemove };
+  std::string path;  // dotted path
+  Kind kind = Kind::Set;
+  Json value;        // for the array kinds: the list of elements
+
+  static FieldChange set(std::string path, Json value) { return {std::move(path), Kind::Set, std::move(value)}; }
+  static FieldChange arrayUnion(std::string path, Json elements) {
+    return {std::move(path), Kind::ArrayUnion, std::move(elements)};
+  }
+  static FieldChange arrayRemove(std::string path, Json elements) {
+    return {std::move(path), Kind::ArrayRemove, std::move(elements)};
+  }
+};
+
+// Keeps a live listener alive; destroying or cancelling it stops deliveries at once (a
+// snapshot already posted but not yet run is dropped).
+class Subscription {
+ public:
+  Subscription() = default;
+  explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
+  Subscription(Subscription&& other) noexcept : cancel_(std::exchange(other.cancel_, nullptr)) {}
+  Subscription& operator=(Subscription&& other) noexcept {
+    if (this != &other) {
+      cancel();
+      cancel_ = std::exchange(other.cancel_, nullptr);
+    }
+    return *this;
+  }
+  Subscription(const Subscription&) = delete;
+  Subscription& operator=(const Subscription&) = delete;
+  ~Subscription() { cancel(); }
+  void cancel() {
+    if (cancel_) std::exchange(cancel_, nullptr)();
+  }
+  bool active() const { return static_cast<bool>(cancel_); }
+
+ private:
+  std::function<void()> cancel_;
+};
+
+using QueryCallback = std::function<void(const std::vector<Document>&)>;
+using DocumentCallback = std::function<void(const Document&)>;
+// A failing listener reports once through this and stops.
+using ErrorCallback = std::function<void(const std::string&)>;
+
+class DocumentStore {
+ public:
+  virtual ~DocumentStore() = default;
+
+  // Adds under a new 20-character id and returns it.
+  virtual std::string add(const std::string& collection, const Json& data) = 0;
+  // Writes the whole document, creating it when absent.
+  virtual void set(const std::string& collection, const std::string& id, const Json& data) = 0;
+  // Changes named fields of an existing document; throws StoreError when it is missing.
+  virtual void update(const std::string& collection, const std::string& id,
+                      const std::vector<FieldChange>& changes) = 0;
+  virtual void remove(const std::string& collection, const std::string& id) = 0;
+
+  virtual Document get(const std::string& collection, const std::string& id) = 0;
+  virtual std::vector<Document> query(const Query& query) = 0;
+
+  virtual Subscription listen(const Query& query, QueryCallback onNext, ErrorCallback onError = {}) = 0;
+  virtual Subscription listenDocument(const std::string& collection, const std::string& id,
+                                      DocumentCallback onNext, ErrorCallback onError = {}) = 0;
+};
+
+// Validation shared by the backends: names and paths never reach SQL as text.
+bool isValidCollectionName(std::string_view name);  // letters, digits, '-', '_'; 1..100 chars
+bool isValidFieldPath(std::string_view path);       // dot-separated segments of letters, digits, '_', '$'
+constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;
+
+}  // namespace vendrika::cloud
