@@ -4,6 +4,7 @@
 // data folder's outbox as an .eml file, so a one-machine install works with no mail server.
 #include <boost/asio/thread_pool.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -53,7 +54,7 @@ class SmtpMailer : public Mailer {
   void send(const MailMessage& message) override;
 
  private:
-  void deliver(const MailMessage& message, const std::string& text) const;
+  void deliver(const std::string& to, const std::string& text) const;
 
   std::string url_;
   std::string user_;
