@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 APT_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config gperf brotli
   libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libbrotli-dev libsodium-dev
-  libcurl4-openssl-dev libxlsxwriter-dev libqrencode-dev libpng-dev libzxing-dev libvips-dev
+  libcurl4-openssl-dev libxlsxwriter-dev libqrencode-dev libpng-dev libjpeg-dev libzxing-dev libvips-dev
   libgumbo-dev libwebkit2gtk-4.1-dev libgtest-dev libgmock-dev libbenchmark-dev
   postgresql chromium xvfb xauth nodejs npm
 )
