@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cctype>
 #include <cstdlib>
 
 namespace vendrika {
@@ -25,21 +26,25 @@ double textToNumber(std::string_view s) {
     body.remove_prefix(1);
   }
   if (body == "Infinity") return negative ? -INFINITY : INFINITY;
-  if (body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) {
-    if (s.front() == '+' || s.front() == '-') return NAN;
-    unsigned long long v = 0;
-    auto [p, ec] = std::from_chars(body.data() + 2, body.data() + body.size(), v, 16);
-    if (ec != std::errc() || p != body.data() + body.size()) return NAN;
-    return static_cast<double>(v);
+  if (body.size() > 2 && body[0] == '0') {
+    const char prefix = static_cast<char>(body[1] | 0x20);
+    const int base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : prefix == 'b' ? 2 : 0;
+    if (base != 0) {
+      if (s.front() == '+' || s.front() == '-') return NAN;
+      unsigned long long v = 0;
+      auto [p, ec] = std::from_chars(body.data() + 2, body.data() + body.size(), v, base);
+      if (ec != std::errc() || p != body.data() + body.size()) return NAN;
+      return static_cast<double>(v);
+    }
   }
+  // from_chars would also take a second sign, "inf" and "nan", which JavaScript refuses.
+  if (body.empty() || !(std::isdigit(static_cast<unsigned char>(body.front())) || body.front() == '.')) return NAN;
   double v = 0;
-  auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
-  if (ec == std::errc::result_out_of_range) return negative ? -INFINITY : INFINITY;
-  if (ec != std::errc() || p != body.data() + body.size()) {
-    // from_chars refuses "5." and ".5" forms only partially; accept a trailing dot as JS does.
-    if (ec == std::errc() && p + 1 == body.data() + body.size() && *p == '.') return negative ? -v : v;
-    return NAN;
-  }
+  const char* last = body.data() + body.size();
+  auto [p, ec] = std::from_chars(body.data(), last, v, std::chars_format::general);
+  if (p != last || ec == std::errc::invalid_argument) return NAN;
+  // Too large or too small for a double: JavaScript gives Infinity or 0, as strtod does.
+  if (ec == std::errc::result_out_of_range) v = std::strtod(std::string(body).c_str(), nullptr);
   return negative ? -v : v;
 }
 }  // namespace
