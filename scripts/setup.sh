@@ -9,7 +9,7 @@ APT_PACKAGES=(
   libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libbrotli-dev libsodium-dev
   libcurl4-openssl-dev libxlsxwriter-dev libqrencode-dev libpng-dev libjpeg-dev libzxing-dev libvips-dev
   libgumbo-dev libwebkit2gtk-4.1-dev libgtest-dev libgmock-dev libbenchmark-dev
-  postgresql chromium xvfb xauth nodejs npm
+  postgresql chromium xvfb xauth openbox wmctrl xdotool nodejs npm
 )
 
 missing=()

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The desktop window test: runs session.sh on a virtual 1280x1024 display.
+# Usage: tests/host/run.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "${1:?usage: tests/host/run.sh BUILD_DIR}" && pwd)
+if [ ! -x "$build/src/main/vendrika" ]; then
+  echo "host: $build/src/main/vendrika is not built"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+exec xvfb-run -a -s "-screen 0 1280x1024x24" "$(dirname "$0")/session.sh" "$build"
