@@ -3,6 +3,7 @@
 // WebSocket, and mounts the HTTP routes of the cloud layer and the store service. Everything
 // runs on one event thread (the thread that calls run()).
 #include "src/server/http_types.h"
+#include "ui/runtime/session.h"
 
 #include <filesystem>
 #include <memory>
@@ -53,6 +54,8 @@ class Server {
   unsigned short port() const;
   std::string origin() const;  // "http://127.0.0.1:PORT"
   HttpRouter& routes();
+  // Builds the root component of every new page session.
+  void setRootFactory(runtime::Session::RootFactory factory);
   boost::asio::io_context& io();
 
  private:

@@ -1,0 +1,80 @@
+#include "src/server/server.h"
+
+#include <cstdlib>
+#include <map>
+#include <stdexcept>
+
+namespace vendrika::server {
+
+namespace {
+const char* kUsage =
+    "usage: vendrika-server [--listen ADDR:PORT] [--data DIR] [--database URL] [--public-url URL]\n"
+    "                       [--smtp-url URL] [--smtp-user USER] [--smtp-password PASSWORD]\n"
+    "                       [--mail-from ADDRESS] [--mpesa-token TOKEN] [--google-client-id ID]\n"
+    "Each flag may also be given as an environment variable: VENDRIKA_LISTEN, VENDRIKA_DATA,\n"
+    "VENDRIKA_DATABASE, VENDRIKA_PUBLIC_URL, VENDRIKA_SMTP_URL, VENDRIKA_SMTP_USER,\n"
+    "VENDRIKA_SMTP_PASSWORD, VENDRIKA_MAIL_FROM, VENDRIKA_MPESA_TOKEN, VENDRIKA_GOOGLE_CLIENT_ID.\n";
+
+void setListen(ServerOptions& o, const std::string& value) {
+  auto colon = value.rfind(':');
+  if (colon == std::string::npos) throw std::invalid_argument("--listen needs ADDR:PORT\n" + std::string(kUsage));
+  std::string host = value.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  char* end = nullptr;
+  long port = std::strtol(value.c_str() + colon + 1, &end, 10);
+  if (host.empty() || *end != '\0' || port < 0 || port > 65535)
+    throw std::invalid_argument("bad --listen value '" + value + "'\n" + kUsage);
+  o.listenAddress = host;
+  o.port = static_cast<unsigned short>(port);
+}
+
+std::filesystem::path defaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "vendrika";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local/share/vendrika";
+  return "vendrika-data";
+}
+}  // namespace
+
+ServerOptions ServerOptions::fromCommandLine(int argc, char** argv) {
+  ServerOptions o;
+  o.dataDir = defaultDataDir();
+  using Setter = void (*)(ServerOptions&, const std::string&);
+  const std::map<std::string, std::pair<const char*, Setter>> flags = {
+      {"--listen", {"VENDRIKA_LISTEN", [](ServerOptions& o, const std::string& v) { setListen(o, v); }}},
+      {"--data", {"VENDRIKA_DATA", [](ServerOptions& o, const std::string& v) { o.dataDir = v; }}},
+      {"--database", {"VENDRIKA_DATABASE", [](ServerOptions& o, const std::string& v) { o.databaseUrl = v; }}},
+      {"--public-url", {"VENDRIKA_PUBLIC_URL", [](ServerOptions& o, const std::string& v) { o.publicUrl = v; }}},
+      {"--smtp-url", {"VENDRIKA_SMTP_URL", [](ServerOptions& o, const std::string& v) { o.smtpUrl = v; }}},
+      {"--smtp-user", {"VENDRIKA_SMTP_USER", [](ServerOptions& o, const std::string& v) { o.smtpUser = v; }}},
+      {"--smtp-password",
+       {"VENDRIKA_SMTP_PASSWORD", [](ServerOptions& o, const std::string& v) { o.smtpPassword = v; }}},
+      {"--mail-from", {"VENDRIKA_MAIL_FROM", [](ServerOptions& o, const std::string& v) { o.mailFrom = v; }}},
+      {"--mpesa-token", {"VENDRIKA_MPESA_TOKEN", [](ServerOptions& o, const std::string& v) { o.mpesaToken = v; }}},
+      {"--google-client-id",
+       {"VENDRIKA_GOOGLE_CLIENT_ID", [](ServerOptions& o, const std::string& v) { o.googleClientId = v; }}},
+  };
+  for (const auto& [flag, entry] : flags) {
+    if (const char* env = std::getenv(entry.first); env && *env) entry.second(o, env);
+  }
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") throw std::invalid_argument(kUsage);
+    std::string value;
+    auto eq = arg.find('=');
+    if (eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      throw std::invalid_argument("missing value for " + arg + "\n" + kUsage);
+    }
+    auto it = flags.find(arg);
+    if (it == flags.end()) throw std::invalid_argument("unknown option " + arg + "\n" + kUsage);
+    it->second.second(o, value);
+  }
+  return o;
+}
+
+}  // namespace vendrika::server

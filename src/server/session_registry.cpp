@@ -1,0 +1,102 @@
+#include "src/server/session_registry.h"
+
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+namespace vendrika::server {
+
+namespace {
+constexpr std::int64_t kTransferLifetimeMs = 10 * 60 * 1000;
+
+std::string attachmentName(const std::string& name) {
+  std::string safe;
+  for (char c : name) safe += (c == '"' || c == '\\' || c == '\r' || c == '\n') ? '_' : c;
+  return safe;
+}
+}  // namespace
+
+std::string randomToken(std::size_t bytes) {
+  std::ifstream urandom("/dev/urandom", std::ios::binary);
+  std::string raw(bytes, '\0');
+  if (!urandom.read(raw.data(), static_cast<std::streamsize>(bytes))) throw std::runtime_error("no secure random source");
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : raw) {
+    out += hex[c >> 4];
+    out += hex[c & 15];
+  }
+  return out;
+}
+
+SessionRegistry::SessionRegistry(runtime::Clock& clock, std::string origin, std::int64_t graceMs)
+    : clock_(clock), origin_(std::move(origin)), graceMs_(graceMs) {}
+
+SessionRegistry::~SessionRegistry() {
+  // Sessions first: their components may still cancel timers held here.
+  sessions_.clear();
+}
+
+runtime::Session& SessionRegistry::connect(const std::string& resumeId, const runtime::ClientInfo& client,
+                                           const std::string& url, int width, runtime::Session::Sender sender) {
+  auto it = sessions_.find(resumeId);
+  // Only the same device may resume a session, and only one that is waiting for its client.
+  if (it != sessions_.end() && it->second.session->client().deviceId == client.deviceId &&
+      !it->second.session->attached()) {
+    it->second.expiry.cancel();
+    it->second.session->attach(std::move(sender));
+    return *it->second.session;
+  }
+  std::string id = randomToken(16);
+  auto session = std::make_unique<runtime::Session>(id, client, clock_, this);
+  auto& ref = *session;
+  sessions_[id] = Entry{std::move(session), {}};
+  ref.attach(std::move(sender));
+  if (rootFactory_) ref.start(url, width, rootFactory_);
+  return ref;
+}
+
+void SessionRegistry::disconnect(const std::string& sessionId) {
+  auto it = sessions_.find(sessionId);
+  if (it == sessions_.end()) return;
+  it->second.session->detach();
+  it->second.expiry = clock_.after(graceMs_, [this, sessionId] {
+    // Destroyed outside the map first, so the session's own teardown can't reach a half-erased entry.
+    auto node = sessions_.extract(sessionId);
+  });
+}
+
+std::string SessionRegistry::offerUpload(std::function<void(std::string, std::string)> onFile) {
+  std::string token = randomToken();
+  uploads_[token] = Upload{std::move(onFile), clock_.after(kTransferLifetimeMs, [this, token] { uploads_.erase(token); })};
+  return "/upload/" + token;
+}
+
+std::string SessionRegistry::offerDownload(std::string bytes, std::string fileName, std::string contentType) {
+  std::string token = randomToken();
+  downloads_[token] = Download{std::move(bytes), std::move(fileName), std::move(contentType),
+                               clock_.after(kTransferLifetimeMs, [this, token] { downloads_.erase(token); })};
+  return "/download/" + token;
+}
+
+std::optional<HttpResponse> SessionRegistry::serveTransfer(const HttpRequest& request) {
+  const std::string uploadPrefix = "/upload/", downloadPrefix = "/download/";
+  if (request.path.rfind(uploadPrefix, 0) == 0) {
+    if (request.method != "POST") return HttpResponse::error(405, "uploads are POSTed");
+    auto node = uploads_.extract(request.path.substr(uploadPrefix.size()));
+    if (node.empty()) return HttpResponse::error(404, "this upload address is no longer valid");
+    node.mapped().onFile(request.body, request.header("content-type"));
+    return HttpResponse::json(200, Json{{"ok", true}});
+  }
+  if (request.path.rfind(downloadPrefix, 0) == 0) {
+    auto node = downloads_.extract(request.path.substr(downloadPrefix.size()));
+    if (node.empty()) return HttpResponse::error(404, "this download address is no longer valid");
+    HttpResponse response{200, node.mapped().contentType, std::move(node.mapped().bytes), {}};
+    response.headers.emplace_back("Content-Disposition",
+                                  "attachment; filename=\"" + attachmentName(node.mapped().fileName) + "\"");
+    return response;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vendrika::server

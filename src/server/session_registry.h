@@ -1,0 +1,62 @@
+#pragma once
+// The live sessions of one server, and the one-time upload and download addresses they offer.
+// A session whose client goes away waits a grace period for it to reconnect, then ends.
+#include "ui/runtime/session.h"
+
+#include "src/server/http_types.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vendrika::server {
+
+class SessionRegistry : public runtime::SessionHost {
+ public:
+  SessionRegistry(runtime::Clock& clock, std::string origin, std::int64_t graceMs = 30000);
+  ~SessionRegistry() override;
+
+  void setRootFactory(runtime::Session::RootFactory factory) { rootFactory_ = std::move(factory); }
+  // The client's first message: resumes the session `resumeId` when it waits for this device,
+  // otherwise starts a new session at `url`. Returns the session, attached to `sender`.
+  runtime::Session& connect(const std::string& resumeId, const runtime::ClientInfo& client, const std::string& url,
+                            int width, runtime::Session::Sender sender);
+  // The client went away: the session waits for it the grace period.
+  void disconnect(const std::string& sessionId);
+  std::size_t size() const { return sessions_.size(); }
+
+  std::string offerUpload(std::function<void(std::string, std::string)> onFile) override;
+  std::string offerDownload(std::string bytes, std::string fileName, std::string contentType) override;
+  std::string origin() const override { return origin_; }
+  void setOrigin(std::string origin) { origin_ = std::move(origin); }
+
+  // Serves /upload/<token> (POST) and /download/<token> (GET); nullopt for other paths.
+  std::optional<HttpResponse> serveTransfer(const HttpRequest& request);
+
+ private:
+  struct Entry {
+    std::unique_ptr<runtime::Session> session;
+    runtime::Timer expiry;
+  };
+  struct Download {
+    std::string bytes, fileName, contentType;
+    runtime::Timer expiry;
+  };
+  struct Upload {
+    std::function<void(std::string, std::string)> onFile;
+    runtime::Timer expiry;
+  };
+  runtime::Clock& clock_;
+  std::string origin_;
+  std::int64_t graceMs_;
+  runtime::Session::RootFactory rootFactory_;
+  std::map<std::string, Entry> sessions_;
+  std::map<std::string, Download> downloads_;
+  std::map<std::string, Upload> uploads_;
+};
+
+// A random token of `bytes` bytes in hex, from the system's secure generator.
+std::string randomToken(std::size_t bytes = 24);
+
+}  // namespace vendrika::server

@@ -1,0 +1,61 @@
+#pragma once
+// Real paths and query parameters. Navigation changes the browser's address (pushed or
+// replaced), and the browser's back button comes back here as a navigation, so dialogs mirrored
+// in query parameters close with it.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vendrika::runtime {
+
+using QueryParams = std::map<std::string, std::string>;
+
+struct Url {
+  std::string path = "/";  // decoded, always starting with "/"
+  QueryParams query;       // decoded
+
+  static Url parse(std::string_view text);
+  std::string str() const;  // encoded
+};
+
+std::string percentDecode(std::string_view text, bool plusIsSpace = false);
+std::string percentEncode(std::string_view text);
+
+struct NavigateOptions {
+  bool replace = false;     // replace the history entry instead of pushing one
+  bool mergeQuery = false;  // keep current query parameters, overriding the given ones
+  bool keepPath = false;    // change the query only
+};
+
+class Router {
+ public:
+  using Listener = std::function<void(const Url&)>;
+
+  const Url& current() const { return current_; }
+  std::string url() const { return current_.str(); }
+  // Moves to `target` (a path with optional query). A query value of "" removes that parameter
+  // when merging. Listeners run; the client's address follows.
+  void navigate(const std::string& target, NavigateOptions options = {});
+  void navigate(const QueryParams& query, NavigateOptions options);
+  // The browser moved (back/forward or a first load): adopt its address without touching history.
+  void adopt(const std::string& target);
+  // Asks the client to go back one history entry.
+  void back();
+
+  // Registers a listener for every change of address; returns its id.
+  int listen(Listener listener);
+  void unlisten(int id);
+
+  // Set by the session: how history changes reach the client.
+  std::function<void(const std::string& url, bool replace)> onHistory;
+  std::function<void()> onBack;
+
+ private:
+  void changeTo(Url url, bool replace, bool fromBrowser);
+  Url current_;
+  int nextId_ = 0;
+  std::map<int, Listener> listeners_;
+};
+
+}  // namespace vendrika::runtime

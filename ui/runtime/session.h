@@ -1,0 +1,130 @@
+#pragma once
+// One live-view session per open page (browser tab or desktop window). Every incoming message,
+// timer and listener callback runs on the event thread; afterwards, if anything changed, the
+// root is rendered once and the new HTML is sent to the client.
+#include "ui/runtime/clock.h"
+#include "ui/runtime/component.h"
+#include "ui/runtime/overlays.h"
+#include "ui/runtime/router.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace vendrika::runtime {
+
+// What a session needs from the server it lives in.
+class SessionHost {
+ public:
+  virtual ~SessionHost() = default;
+  // A one-time address the page may POST one file to; the handler gets the bytes and type.
+  virtual std::string offerUpload(std::function<void(std::string bytes, std::string contentType)> onFile) = 0;
+  // A one-time address serving the given bytes as a download.
+  virtual std::string offerDownload(std::string bytes, std::string fileName, std::string contentType) = 0;
+  // The server's own origin ("http://127.0.0.1:8080"), for links.
+  virtual std::string origin() const = 0;
+};
+
+struct ClientInfo {
+  std::string deviceId;       // the device cookie: one browser profile is one device
+  std::string remoteAddress;  // the peer's address, for rate limits
+  std::string userAgent;
+};
+
+class Session {
+ public:
+  using RootFactory = std::function<std::unique_ptr<Component>(Session&)>;
+  using Sender = std::function<void(std::string message)>;
+
+  Session(std::string id, ClientInfo client, Clock& clock, SessionHost* host);
+  ~Session();
+
+  // Builds the root component for the page's first address (from the client's hello).
+  void start(const std::string& url, int windowWidth, const RootFactory& makeRoot);
+
+  // A text message from the client (JSON). Bad messages are refused with one console line.
+  void receive(std::string_view message);
+  // Where outgoing messages go; null while the client is away (they are then dropped and a
+  // full render is sent when it comes back).
+  void attach(Sender sender);
+  void detach();
+  bool attached() const { return static_cast<bool>(send_); }
+
+  // Marks the page as changed; one render follows after the current work.
+  void invalidate();
+  // Wraps a callback (listener, timer, service answer) so that the page renders after it.
+  template <typename Fn>
+  auto wrap(Fn fn) {
+    return [this, fn = std::move(fn)](auto&&... args) {
+      fn(std::forward<decltype(args)>(args)...);
+      invalidate();
+    };
+  }
+  // A timer whose callback re-renders the page afterwards.
+  Timer setTimeout(std::int64_t delayMs, std::function<void()> fn);
+
+  // Server commands.
+  void focus(const std::string& selector);
+  void scrollToTop(const std::string& selector, int durationMs);
+  void print(const std::string& html);
+  void download(std::string bytes, const std::string& fileName, const std::string& contentType);
+  void reload();
+  void playSound(const std::string& url);
+  // Calls a native command of the desktop bridge; `onAnswer(ok, value)` gets its answer. Without
+  // a bridge (browsers, phones) the answer is (false, "no desktop bridge").
+  void callBridge(const std::string& command, const nlohmann::json& args,
+                  std::function<void(bool ok, const nlohmann::json& value)> onAnswer);
+
+  const std::string& id() const { return id_; }
+  const ClientInfo& client() const { return client_; }
+  Clock& clock() { return clock_; }
+  Router& router() { return router_; }
+  Overlays& overlays() { return *overlays_; }
+  SessionHost* host() const { return host_; }
+  Component* root() const { return root_.get(); }
+  bool hasBridge() const { return hasBridge_; }
+  int windowWidth() const { return windowWidth_; }
+  std::int64_t lastActivity() const { return lastActivity_; }
+  // Listeners of user activity (mouse, scroll, keys), for the idle lock.
+  void onActivity(std::function<void()> listener) { activityListeners_.push_back(std::move(listener)); }
+
+  // Renders now and returns the page's HTML (root and overlays).
+  std::string renderHtml();
+  // Runs a named handler of a component as if the client sent it; false when unknown.
+  bool dispatch(const std::string& componentId, const std::string& handler, const Event& event);
+  // Finds the component of the last render by id, or null.
+  Component* component(const std::string& id) const;
+  // Ids of the components of the last render whose handler has this name.
+  std::vector<std::string> componentsWithHandler(const std::string& handler) const;
+
+ private:
+  void flush();
+  void sendJson(const nlohmann::json& message);
+  void handleMessage(const nlohmann::json& message);
+
+  std::string id_;
+  ClientInfo client_;
+  Clock& clock_;
+  SessionHost* host_;
+  Router router_;
+  std::unique_ptr<Overlays> overlays_;
+  std::unique_ptr<Component> root_;
+  Sender send_;
+  std::map<std::string, Component*> components_;
+  std::string lastHtml_;
+  bool dirty_ = false;
+  bool flushPosted_ = false;
+  bool hasBridge_ = false;
+  int windowWidth_ = 0;
+  std::int64_t lastActivity_ = 0;
+  int nextBridgeCall_ = 1;
+  std::map<int, std::function<void(bool, const nlohmann::json&)>> bridgeCalls_;
+  std::vector<std::function<void()>> activityListeners_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vendrika::runtime

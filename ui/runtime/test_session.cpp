@@ -1,0 +1,68 @@
+#include "ui/runtime/test_session.h"
+
+#include <stdexcept>
+
+namespace vendrika::runtime {
+
+TestSession::TestSession(ClientInfo client)
+    : session_(std::make_unique<Session>("test-session", std::move(client), clock_, nullptr)) {
+  session_->attach([this](std::string message) {
+    auto parsed = nlohmann::json::parse(message);
+    if (parsed.value("t", "") == "cmd") commands_.push_back(parsed);
+    sent_.push_back(std::move(parsed));
+  });
+}
+
+void TestSession::start(const std::string& url, const Session::RootFactory& makeRoot, int width) {
+  session_->start(url, width, makeRoot);
+  settle();
+}
+
+std::string TestSession::findComponent(const std::string& handler) {
+  settle();
+  auto ids = session_->componentsWithHandler(handler);
+  if (ids.size() != 1)
+    throw std::runtime_error("handler " + handler + " is on " + std::to_string(ids.size()) + " components");
+  return ids.front();
+}
+
+void TestSession::fire(const std::string& handler, const std::string& arg, const std::string& value) {
+  Event event;
+  event.arg = arg;
+  event.value = value;
+  fireOn(findComponent(handler), handler, event);
+}
+
+void TestSession::fireOn(const std::string& componentId, const std::string& handler, const Event& event) {
+  settle();
+  if (!session_->dispatch(componentId, handler, event))
+    throw std::runtime_error("no handler " + handler + " on " + componentId);
+  settle();
+}
+
+void TestSession::type(const std::string& name, const std::string& value) {
+  Event event;
+  event.value = value;
+  const std::string handler = bindingHandler(name);
+  fireOn(findComponent(handler), handler, event);
+}
+
+void TestSession::browse(const std::string& url) {
+  session_->receive(nlohmann::json{{"t", "nav"}, {"url", url}}.dump());
+  settle();
+}
+
+void TestSession::advance(std::int64_t ms) { clock_.advance(ms); }
+void TestSession::settle() { clock_.settle(); }
+
+std::string TestSession::html() {
+  settle();
+  return session_->renderHtml();
+}
+
+std::vector<nlohmann::json> TestSession::takeSent() {
+  settle();
+  return std::exchange(sent_, {});
+}
+
+}  // namespace vendrika::runtime

@@ -1,0 +1,50 @@
+#pragma once
+// A session without a browser, for page tests: fire named handlers, type into bound fields,
+// move a manual clock, and read the rendered HTML, the overlays and the commands sent.
+#include "ui/runtime/session.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vendrika::runtime {
+
+class TestSession {
+ public:
+  explicit TestSession(ClientInfo client = {"test-device", "127.0.0.1", "test"});
+  // Starts the page at `url` with the root the factory builds, and settles.
+  void start(const std::string& url, const Session::RootFactory& makeRoot, int width = 1024);
+
+  // Fires `handler` on the only rendered component that has it (throws when none or several
+  // have it; give the component id then).
+  void fire(const std::string& handler, const std::string& arg = "", const std::string& value = "");
+  void fireOn(const std::string& componentId, const std::string& handler, const Event& event);
+  // Types into the bound field `name` (as the client sends after its debounce).
+  void type(const std::string& name, const std::string& value);
+  // The browser's back button or address change.
+  void browse(const std::string& url);
+  void advance(std::int64_t ms);
+  void settle();
+
+  std::string html();
+  // Everything the session sent since the last call (parsed), html messages included.
+  std::vector<nlohmann::json> takeSent();
+  // Commands ({"t":"cmd"}) sent since the start, in order.
+  const std::vector<nlohmann::json>& commands() const { return commands_; }
+
+  Session& session() { return *session_; }
+  ManualClock& clock() { return clock_; }
+  Overlays& overlays() { return session_->overlays(); }
+  std::string url() { return session_->router().url(); }
+
+ private:
+  std::string findComponent(const std::string& handler);
+  ManualClock clock_;
+  std::unique_ptr<Session> session_;
+  std::vector<nlohmann::json> sent_;
+  std::vector<nlohmann::json> commands_;
+};
+
+}  // namespace vendrika::runtime

@@ -1,0 +1,262 @@
+// The thin live-view client: the server renders every page; this script sends what the user
+// does, applies the HTML it gets back, and runs the server's commands.
+import { Idiomorph } from './vendor/idiomorph.esm.js';
+
+const root = document.querySelector('app-root');
+// The session lives as long as this page: a reconnect resumes it, a reload starts a new one.
+let sessionId = '';
+let socket = null;
+let retryDelay = 500;
+let queue = [];
+
+function send(message) {
+  if (socket && socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify(message));
+  else if (message.t !== 'activity') queue.push(message);
+}
+
+function connect() {
+  const scheme = location.protocol === 'https:' ? 'wss' : 'ws';
+  socket = new WebSocket(`${scheme}://${location.host}/live`);
+  socket.onopen = () => {
+    retryDelay = 500;
+    document.documentElement.classList.remove('offline');
+    socket.send(JSON.stringify({
+      t: 'hello',
+      session: sessionId,
+      url: location.pathname + location.search,
+      width: window.innerWidth,
+    }));
+    socket.send(JSON.stringify({ t: 'bridge-present', present: !!window.__VENDRIKA__ }));
+    const pending = queue;
+    queue = [];
+    pending.forEach(send);
+  };
+  socket.onmessage = (e) => receive(JSON.parse(e.data));
+  socket.onclose = () => {
+    document.documentElement.classList.add('offline');
+    setTimeout(connect, retryDelay);
+    retryDelay = Math.min(retryDelay * 2, 5000);
+  };
+}
+
+function isTextField(el) {
+  return !!el && (el.tagName === 'TEXTAREA' || el.tagName === 'SELECT' ||
+    (el.tagName === 'INPUT' && !['button', 'submit', 'checkbox', 'radio'].includes(el.type)));
+}
+
+function receive(message) {
+  switch (message.t) {
+    case 'session':
+      sessionId = message.id;
+      break;
+    case 'html':
+      // Keep what the user is typing: the focused field's value is theirs until they leave it.
+      Idiomorph.morph(root, message.html, { morphStyle: 'innerHTML', ignoreActiveValue: isTextField(document.activeElement) });
+      break;
+    case 'cmd':
+      runCommand(message);
+      break;
+  }
+}
+
+// ---- server commands -------------------------------------------------------------------
+
+function easeInOutQuad(t, b, c, d) {
+  t /= d / 2;
+  if (t < 1) return (c / 2) * t * t + b;
+  t--;
+  return (-c / 2) * (t * (t - 2) - 1) + b;
+}
+
+function scrollToTop(element, duration) {
+  const start = element.scrollTop;
+  const began = performance.now();
+  const step = (now) => {
+    const elapsed = Math.min(now - began, duration);
+    element.scrollTop = easeInOutQuad(elapsed, start, -start, duration);
+    if (elapsed < duration) requestAnimationFrame(step);
+  };
+  requestAnimationFrame(step);
+}
+
+function printHtml(html) {
+  const frame = document.createElement('iframe');
+  frame.style.cssText = 'position:fixed;width:0;height:0;border:0;visibility:hidden';
+  frame.srcdoc = html;
+  frame.onload = () => {
+    frame.contentWindow.focus();
+    frame.contentWindow.print();
+    setTimeout(() => frame.remove(), 1000);
+  };
+  document.body.appendChild(frame);
+}
+
+async function callBridge(message) {
+  try {
+    const value = await window.__VENDRIKA__.invoke(message.name, message.args || {});
+    send({ t: 'bridge', id: message.id, ok: true, value: value ?? null });
+  } catch (error) {
+    send({ t: 'bridge', id: message.id, ok: false, value: String(error) });
+  }
+}
+
+function runCommand(m) {
+  switch (m.cmd) {
+    case 'push': history.pushState(null, '', m.url); break;
+    case 'replace': history.replaceState(null, '', m.url); break;
+    case 'back': history.back(); break;
+    case 'reload': location.reload(); break;
+    case 'focus': setTimeout(() => document.querySelector(m.selector)?.focus(), 0); break;
+    case 'scrollTop': {
+      const el = document.querySelector(m.selector);
+      if (el) scrollToTop(el, m.duration);
+      break;
+    }
+    case 'print': printHtml(m.html); break;
+    case 'download': {
+      const a = document.createElement('a');
+      a.href = m.url;
+      a.download = m.name;
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+      break;
+    }
+    case 'sound': new Audio(m.url).play().catch(() => {}); break;
+    case 'bridge': callBridge(m); break;
+    default: console.warn('unknown command', m.cmd);
+  }
+}
+
+// ---- events ----------------------------------------------------------------------------
+
+function handlerFor(element, type) {
+  const spec = element.getAttribute('data-on');
+  if (!spec) return null;
+  for (const pair of spec.split(' ')) {
+    const [event, handler] = pair.split(':');
+    if (event === type) return handler;
+  }
+  return null;
+}
+
+function componentOf(element) {
+  return element.closest('[data-c]')?.getAttribute('data-c') || '';
+}
+
+function sendEvent(element, handler, extra = {}) {
+  send({
+    t: 'event',
+    c: componentOf(element),
+    h: handler,
+    arg: element.getAttribute('data-arg') || '',
+    value: 'value' in element ? String(element.value ?? '') : '',
+    checked: !!element.checked,
+    ...extra,
+  });
+}
+
+function delegate(type, extra = () => ({})) {
+  document.addEventListener(type, (e) => {
+    for (let el = e.target; el && el !== document; el = el.parentElement) {
+      if (!(el instanceof Element)) continue;
+      const handler = handlerFor(el, type);
+      if (handler) {
+        if (type === 'submit' || (type === 'click' && el.tagName === 'A')) e.preventDefault();
+        sendEvent(el, handler, extra(e));
+        if (type === 'click' && !el.hasAttribute('data-bubble')) e.stopPropagation();
+        return;
+      }
+    }
+  }, true);
+}
+
+['click', 'change', 'input', 'submit', 'focusin', 'focusout', 'dblclick', 'contextmenu'].forEach((t) => delegate(t));
+delegate('keyup', (e) => ({ key: e.key }));
+
+// Bound inputs: every new value goes to the server, after the element's debounce.
+const debounceTimers = new WeakMap();
+function sendBinding(el) {
+  send({
+    t: 'event', c: componentOf(el), h: 'bind:' + el.getAttribute('data-bind'),
+    value: el.type === 'checkbox' ? String(el.checked) : String(el.value ?? ''), checked: !!el.checked,
+  });
+}
+document.addEventListener('input', (e) => {
+  const el = e.target.closest?.('[data-bind]');
+  if (!el) return;
+  const delay = Number(el.getAttribute('data-debounce') || 0);
+  clearTimeout(debounceTimers.get(el));
+  if (delay > 0) debounceTimers.set(el, setTimeout(() => sendBinding(el), delay));
+  else sendBinding(el);
+});
+document.addEventListener('change', (e) => {
+  const el = e.target.closest?.('[data-bind]');
+  if (el && (el.tagName === 'SELECT' || el.type === 'checkbox' || el.type === 'radio')) sendBinding(el);
+});
+
+// ---- key filters -----------------------------------------------------------------------
+
+// numbersOnly: digits and "." when the field holds text, only digits when it is empty; no
+// second "."; no more than `decimals` digits after the ".".
+function numbersOnly(key, text, decimals) {
+  const allowed = text ? '0123456789.' : '0123456789';
+  if (!allowed.includes(key)) return false;
+  if (key === '.' && text.includes('.')) return false;
+  if (decimals !== undefined) {
+    const dot = text.indexOf('.');
+    if (dot >= 0 && text.length - dot - 1 >= decimals) return false;
+  }
+  return true;
+}
+
+document.addEventListener('keydown', (e) => {
+  const el = e.target;
+  const filter = el.getAttribute?.('data-keys');
+  if (!filter || e.ctrlKey || e.metaKey || e.altKey || e.key.length !== 1) return;
+  let ok = true;
+  if (filter === 'digits') ok = /^[0-9]$/.test(e.key);
+  else if (filter === 'handle') ok = /^[A-Za-z0-9_]$/.test(e.key);
+  else if (filter.startsWith('decimal')) {
+    const n = filter.split(':')[1];
+    ok = numbersOnly(e.key, el.value || '', n === undefined ? undefined : Number(n));
+  }
+  if (!ok) e.preventDefault();
+}, true);
+
+// ---- navigation ------------------------------------------------------------------------
+
+document.addEventListener('click', (e) => {
+  const a = e.target.closest?.('a[href]');
+  if (!a || a.target || a.hasAttribute('download') || e.ctrlKey || e.metaKey || e.shiftKey) return;
+  const url = new URL(a.href, location.href);
+  if (url.origin !== location.origin || handlerFor(a, 'click')) return;
+  e.preventDefault();
+  history.pushState(null, '', url.pathname + url.search);
+  send({ t: 'nav', url: url.pathname + url.search });
+});
+window.addEventListener('popstate', () => send({ t: 'nav', url: location.pathname + location.search }));
+
+// ---- activity and window width ---------------------------------------------------------
+
+function throttle(fn, ms) {
+  let last = 0;
+  let timer = null;
+  return (...args) => {
+    const now = Date.now();
+    if (now - last >= ms) {
+      last = now;
+      fn(...args);
+    } else if (!timer) {
+      timer = setTimeout(() => { timer = null; last = Date.now(); fn(...args); }, ms - (now - last));
+    }
+  };
+}
+const activity = throttle((kind) => send({ t: 'activity', kind }), 1000);
+window.addEventListener('mousemove', () => activity('mousemove'), { passive: true });
+window.addEventListener('scroll', () => activity('scroll'), { passive: true, capture: true });
+window.addEventListener('keydown', () => activity('keypress'), { passive: true });
+window.addEventListener('touchstart', () => activity('touch'), { passive: true });
+window.addEventListener('resize', throttle(() => send({ t: 'width', w: window.innerWidth }), 250));
+
+connect();
