@@ -10,45 +10,25 @@ void initCrypto() {
   if (sodium_init() < 0) throw std::runtime_error("The cryptography library could not start.");
 }
 
-namespace {
-
-std::string encode(std::string_view bytes, int variant) {
+std::string base64UrlEncode(std::string_view bytes) {
+  constexpr int variant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
   std::string out(sodium_base64_encoded_len(bytes.size(), variant), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size(), variant);
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    variant);
   out.resize(out.size() - 1);  // the terminating NUL
   return out;
 }
 
-std::optional<std::string> decode(std::string_view text, int variant) {
+std::optional<std::string> base64UrlDecode(std::string_view text) {
   std::string out(text.size() / 4 * 3 + 3, '\0');
   std::size_t length = 0;
   const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
-                        text.size(), nullptr, &length, &end, variant) != 0 ||
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
+                        nullptr, &length, &end, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0 ||
       end != text.data() + text.size())
     return std::nullopt;
   out.resize(length);
   return out;
-}
-
-}  // namespace
-
-std::string base64Encode(std::string_view bytes) {
-  return encode(bytes, sodium_base64_VARIANT_ORIGINAL);
-}
-
-std::string base64UrlEncode(std::string_view bytes) {
-  return encode(bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
-}
-
-std::optional<std::string> base64UrlDecode(std::string_view text) {
-  return decode(text, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
-}
-
-std::optional<std::string> base64Decode(std::string_view text) {
-  if (text.size() % 4 == 0) return decode(text, sodium_base64_VARIANT_ORIGINAL);
-  return decode(text, sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
 }
 
 std::string randomToken(std::size_t bytes) {

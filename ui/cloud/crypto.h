@@ -9,12 +9,9 @@ namespace vendrika::cloud {
 // Initialises libsodium once; throws std::runtime_error when it cannot.
 void initCrypto();
 
-std::string base64Encode(std::string_view bytes);     // standard alphabet, with padding
 std::string base64UrlEncode(std::string_view bytes);  // without padding
 // nullopt for text that is not unpadded base64url.
 std::optional<std::string> base64UrlDecode(std::string_view text);
-// nullopt for text that is not standard base64 (padding optional, no blanks).
-std::optional<std::string> base64Decode(std::string_view text);
 
 // `bytes` random bytes from the system's secure source, as base64url text.
 std::string randomToken(std::size_t bytes = 32);

@@ -2,13 +2,14 @@
 
 #include "ui/cloud/atomic_file.h"
 #include "ui/cloud/crypto.h"
+#include "ui/cloud/wall_clock.h"
+#include "ui/common/base64.h"
 
 #include <boost/asio/post.hpp>
 #include <curl/curl.h>
 #include <sodium.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -54,7 +55,7 @@ bool isAscii(const std::string& text) {
 std::string base64Lines(std::string_view bytes) {
   std::string out;
   for (std::size_t i = 0; i < bytes.size(); i += 57)  // 57 bytes make one 76-character line
-    out += base64Encode(bytes.substr(i, 57)) + kCrlf;
+    out += util::encodeBase64(bytes.substr(i, 57)) + kCrlf;
   return out;
 }
 
@@ -68,7 +69,7 @@ std::string encodeHeaderText(const std::string& text) {
     std::size_t end = std::min(start + 45, text.size());
     while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     if (!out.empty()) out += std::string(kCrlf) + " ";
-    out += "=?UTF-8?B?" + base64Encode(std::string_view(text).substr(start, end - start)) + "?=";
+    out += "=?UTF-8?B?" + util::encodeBase64(std::string_view(text).substr(start, end - start)) + "?=";
     start = end;
   }
   return out;
@@ -92,11 +93,6 @@ std::string textPart(const std::string& subtype, const std::string& body) {
          "Content-Transfer-Encoding: base64" + kCrlf + kCrlf + base64Lines(body);
 }
 
-int64_t systemNowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 }  // namespace
 
@@ -124,7 +120,7 @@ OutboxMailer::OutboxMailer(std::filesystem::path dir, std::string from)
     : dir_(std::move(dir)), from_(std::move(from)) {}
 
 void OutboxMailer::send(const MailMessage& message) {
-  int64_t now = systemNowMs();
+  int64_t now = wallClockMs();
   std::string text = formatMail(message, from_, now);
   // The time first, so the outbox lists in sending order; the random part keeps names unique.
   writeFileAtomically(dir_ / (std::to_string(now) + "-" + randomToken(9) + ".eml"), text);
@@ -142,7 +138,7 @@ SmtpMailer::~SmtpMailer() {
 
 void SmtpMailer::send(const MailMessage& message) {
   // Formatting here, on the caller's thread, reports a bad address to the caller at once.
-  auto text = std::make_shared<std::string>(formatMail(message, from_, systemNowMs()));
+  auto text = std::make_shared<std::string>(formatMail(message, from_, wallClockMs()));
   boost::asio::post(worker_, [this, to = message.to, text] { deliver(to, *text); });
 }
 

@@ -1,6 +1,7 @@
 #include "ui/cloud/mail.h"
 
 #include "ui/cloud/crypto.h"
+#include "ui/common/base64.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ std::vector<std::string> decodedParts(const std::string& mail) {
       encoded += mail.substr(at, end - at);
       at = end + 2;
     }
-    parts.push_back(base64Decode(encoded).value_or("<bad base64>"));
+    parts.push_back(util::decodeBase64(encoded).value_or("<bad base64>"));
   }
   return parts;
 }
@@ -69,7 +70,7 @@ TEST(FormatMail, NonAsciiSubjectIsEncodedInWholeCharacters) {
   std::size_t at = 0;
   while ((at = header.find("=?UTF-8?B?", at)) != std::string::npos) {
     auto close = header.find("?=", at + 10);
-    auto word = base64Decode(header.substr(at + 10, close - at - 10));
+    auto word = util::decodeBase64(header.substr(at + 10, close - at - 10));
     ASSERT_TRUE(word);
     EXPECT_LE(close + 2 - at, 75u);
     decoded += *word;

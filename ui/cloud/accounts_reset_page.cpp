@@ -1,0 +1,75 @@
+#include "ui/cloud/accounts_reset_page.h"
+
+#include "ui/cloud/plain_page.h"
+#include "ui/runtime/router.h"
+
+namespace vendrika::cloud {
+
+namespace {
+
+constexpr std::string_view kTitle = "Reset your password";
+
+server::HttpResponse form(const std::string& token, const std::string& error) {
+  return plainPage(error.empty() ? 200 : 400, kTitle, [&](runtime::Html& html) {
+    if (!error.empty()) html.el("p", {{"class", "error"}}, error);
+    html.el("form", {{"method", "post"}, {"action", kPasswordResetPath}}, [&] {
+      html.el("input", {{"type", "hidden"}, {"name", "token"}, {"value", token}});
+      html.el("label", {{"for", "password"}}, "New password");
+      html.el("input", {{"id", "password"}, {"name", "password"}, {"type", "password"},
+                        {"autocomplete", "new-password"}, {"minlength", std::to_string(kMinPasswordLength)},
+                        runtime::Attr::flag("required", true)});
+      html.el("label", {{"for", "confirm"}}, "Confirm new password");
+      html.el("input", {{"id", "confirm"}, {"name", "confirm"}, {"type", "password"},
+                        {"autocomplete", "new-password"}, runtime::Attr::flag("required", true)});
+      html.el("button", {{"type", "submit"}}, "Save");
+    });
+  });
+}
+
+server::HttpResponse message(int status, std::string_view text) {
+  return plainPage(status, kTitle, [&](runtime::Html& html) { html.el("p", {}, text); });
+}
+
+// The answer for a link that cannot be used, or nullopt for a valid one.
+std::optional<server::HttpResponse> refusal(ResetTokenState state) {
+  switch (state) {
+    case ResetTokenState::Valid: return std::nullopt;
+    case ResetTokenState::Expired:
+      return message(410, "This password reset link has expired. Ask for a new one from the sign-in page.");
+    case ResetTokenState::Used:
+      return message(410, "This password reset link has already been used. Ask for a new one from the sign-in page.");
+    case ResetTokenState::Unknown: break;
+  }
+  return message(404, "This password reset link is not valid. Ask for a new one from the sign-in page.");
+}
+
+server::HttpResponse show(Accounts& accounts, const server::HttpRequest& request) {
+  auto it = request.query.find("token");
+  std::string token = it == request.query.end() ? "" : it->second;
+  if (auto refused = refusal(accounts.checkResetToken(token))) return *refused;
+  return form(token, "");
+}
+
+server::HttpResponse save(Accounts& accounts, const server::HttpRequest& request) {
+  // The form arrives URL-encoded, like a query.
+  auto fields = runtime::Url::parse("/?" + request.body).query;
+  const std::string& token = fields["token"];
+  if (auto refused = refusal(accounts.checkResetToken(token))) return *refused;
+  if (fields["password"] != fields["confirm"]) return form(token, "The passwords do not match.");
+  try {
+    if (auto refused = refusal(accounts.resetPassword(token, fields["password"]))) return *refused;
+  } catch (const AuthError& e) {
+    return form(token, e.what());
+  }
+  return message(200, "Your password has been changed. You can now sign in with your new password.");
+}
+
+}  // namespace
+
+void mountPasswordResetPage(Accounts& accounts, server::HttpRouter& router) {
+  std::string path(kPasswordResetPath);
+  router.add("GET", path, [&accounts](const server::HttpRequest& request) { return show(accounts, request); });
+  router.add("POST", path, [&accounts](const server::HttpRequest& request) { return save(accounts, request); });
+}
+
+}  // namespace vendrika::cloud
