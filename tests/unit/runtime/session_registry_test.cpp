@@ -1,0 +1,53 @@
+// Sessions resume within the grace period for the same device only, and end after it.
+#include "src/server/session_registry.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrika;
+using namespace vendrika::runtime;
+
+namespace {
+class Page : public Component {
+ public:
+  explicit Page(Session& s) : Component(s) {}
+  void render(Html& h) override { h.el("p", {}, "page"); }
+};
+}  // namespace
+
+TEST(SessionRegistry, ResumesForTheSameDeviceWithinTheGracePeriod) {
+  ManualClock clock;
+  server::SessionRegistry registry(clock, "http://127.0.0.1:1", 30000);
+  registry.setRootFactory([](Session& s) { return std::make_unique<Page>(s); });
+  std::vector<std::string> sent;
+  auto sender = [&](std::string m) { sent.push_back(std::move(m)); };
+  ClientInfo phone{"device-a", "10.0.0.2", ""}, other{"device-b", "10.0.0.3", ""};
+
+  std::string id = registry.connect("", phone, "/sale", 400, sender).id();
+  clock.settle();
+  registry.disconnect(id);
+  clock.advance(29999);
+  EXPECT_EQ(registry.connect(id, phone, "/sale", 400, sender).id(), id);
+  // An attached session is not handed to a second connection, nor to another device.
+  EXPECT_NE(registry.connect(id, phone, "/sale", 400, sender).id(), id);
+  registry.disconnect(id);
+  EXPECT_NE(registry.connect(id, other, "/sale", 400, sender).id(), id);
+  clock.advance(30000);
+  EXPECT_NE(registry.connect(id, phone, "/sale", 400, sender).id(), id);
+}
+
+TEST(SessionRegistry, TransfersAreOneTime) {
+  ManualClock clock;
+  server::SessionRegistry registry(clock, "http://127.0.0.1:1");
+  std::string got;
+  std::string up = registry.offerUpload([&](std::string bytes, std::string) { got = bytes; });
+  server::HttpRequest post{"POST", up, {}, {{"content-type", "text/csv"}}, "a,b", ""};
+  EXPECT_EQ(registry.serveTransfer(post)->status, 200);
+  EXPECT_EQ(got, "a,b");
+  EXPECT_EQ(registry.serveTransfer(post)->status, 404);
+  std::string down = registry.offerDownload("xlsx-bytes", "report \"1\".xlsx", "application/octet-stream");
+  server::HttpRequest get{"GET", down, {}, {}, "", ""};
+  auto response = registry.serveTransfer(get);
+  EXPECT_EQ(response->body, "xlsx-bytes");
+  EXPECT_EQ(response->headers[0].second, "attachment; filename=\"report _1_.xlsx\"");
+  EXPECT_EQ(registry.serveTransfer(get)->status, 404);
+}
