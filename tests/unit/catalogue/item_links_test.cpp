@@ -1,0 +1,107 @@
+#include "ui/catalogue/item_links.h"
+
+#include <gtest/gtest.h>
+
+namespace vendrika {
+namespace {
+
+Json link(const char* id, double quantity) { return {{"itemID", id}, {"quantity", quantity}, {"name", id}}; }
+
+Json tracked(const char* id, double stock, Json links = Json::array()) {
+  return {{"id", id}, {"name", id}, {"trackStock", true}, {"stocks", {{{"quantity", stock}}}}, {"sales", Json::array()},
+          {"linkedItems", links}};
+}
+
+std::vector<std::string> headers(const std::vector<AlertText>& alerts) {
+  std::vector<std::string> out;
+  for (const AlertText& alert : alerts) out.push_back(alert.header);
+  return out;
+}
+
+TEST(LinkedStock, ChecksEachLinkForTheLinkQuantityTimesTheOrderedQuantity) {
+  // A uses 2 B per unit, B uses 0.5 C: 3 A need 6 B and 3 C.
+  struct Case {
+    double stockB, stockC;
+    std::vector<std::string> failing;
+  };
+  const Case cases[] = {
+      {6, 3, {}},
+      {5.9, 3, {"Failed to add order !B is linked to this item"}},
+      {6, 2, {"Failed to add order !C is linked to this item"}},
+      {0, 0, {"Failed to add order !B is linked to this item", "Failed to add order !C is linked to this item"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Json> items = {tracked("A", 100, {link("B", 2)}), tracked("B", c.stockB, {link("C", 0.5)}),
+                                     tracked("C", c.stockC)};
+    const Catalogue catalogue(items, Reservations());
+    EXPECT_EQ(headers(isStockEnoughInLinkedItem(items[0], 3, catalogue)), c.failing) << c.stockB << "/" << c.stockC;
+  }
+}
+
+TEST(LinkedStock, AlertCarriesTheStockTexts) {
+  const std::vector<Json> items = {tracked("Gin", 0)};
+  const auto alerts = isStockEnoughInLinkedItem(items[0], 1, Catalogue(items, Reservations()));
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], (AlertText{"Failed to add order !Gin is linked to this item",
+                                  "The Quantity required is more than the available stock",
+                                  "kindly ask stock manager to add it first",
+                                  {"okay"}}));
+}
+
+TEST(LinkedStock, OpenLinesReduceWhatIsAvailableAndEqualQuantityPasses) {
+  const std::vector<Json> items = {tracked("B", 10)};
+  const Reservations reserved({{{"active", true}, {"cart", {{{"id", "B"}, {"orderQuantity", 4}}}}}}, {});
+  const Catalogue catalogue(items, reserved);
+  EXPECT_TRUE(isStockEnoughInLinkedItem(items[0], 6, catalogue).empty());
+  EXPECT_EQ(isStockEnoughInLinkedItem(items[0], 7, catalogue).size(), 1u);
+}
+
+TEST(LinkedStock, SkipsDeletedLinksUntrackedItemsAndOptionsOfLinkedItems) {
+  Json withOption = tracked("B", 10);
+  withOption["linkedOptions"] = {{{"name", "Side"}, {"options", {link("C", 5), link("D", 5)}}, {"selected", link("C", 5)}}};
+  const std::vector<Json> items = {tracked("A", 10, {link("gone", 1), link("B", 1), link("U", 9)}), withOption,
+                                   tracked("C", 0), {{"id", "U"}, {"name", "U"}, {"trackStock", false}}};
+  EXPECT_TRUE(isStockEnoughInLinkedItem(items[0], 1, Catalogue(items, Reservations())).empty());
+}
+
+TEST(LinkedStock, StoredCycleEndsTheWalkAtTheRepeatedItem) {
+  const std::vector<Json> items = {tracked("A", 0, {link("B", 1)}), tracked("B", 0, {link("A", 1)})};
+  EXPECT_EQ(headers(isStockEnoughInLinkedItem(items[0], 1, Catalogue(items, Reservations()))),
+            (std::vector<std::string>{"Failed to add order !A is linked to this item",
+                                      "Failed to add order !B is linked to this item"}));
+}
+
+TEST(LinkedStock, SharedComponentIsCheckedOnEachPath) {
+  // A diamond is no cycle: D is reached through B and through C.
+  const std::vector<Json> items = {tracked("A", 9, {link("B", 1), link("C", 1)}), tracked("B", 9, {link("D", 1)}),
+                                   tracked("C", 9, {link("D", 1)}), tracked("D", 0)};
+  EXPECT_EQ(isStockEnoughInLinkedItem(items[0], 1, Catalogue(items, Reservations())).size(), 2u);
+}
+
+TEST(LinkCycles, RefusesLinksThatLeadBackToTheItem) {
+  Json withOption = tracked("M", 1);
+  withOption["linkedOptions"] = {{{"name", "Side"}, {"options", {link("X", 1), link("A", 1)}}}};
+  const std::vector<Json> items = {tracked("A", 1), tracked("B", 1, {link("C", 1)}), tracked("C", 1, {link("A", 1)}),
+                                   withOption, tracked("X", 1, {link("X", 1)}), tracked("Free", 1)};
+  const Catalogue catalogue(items, Reservations());
+  struct Case {
+    const char* item;
+    const char* linked;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"A", "A", true},      // to itself
+      {"A", "C", true},      // C already uses A
+      {"A", "B", true},      // through B and C
+      {"A", "M", true},      // through an option of M
+      {"A", "Free", false},  //
+      {"C", "B", true},      // B uses C
+      {"B", "A", false},     // A uses nothing
+      {"A", "X", false},     // X's own stored cycle does not reach A, and the search ends
+      {"A", "gone", false},  // an item that is not loaded leads nowhere
+  };
+  for (const Case& c : cases) EXPECT_EQ(linkClosesCycle(c.item, c.linked, catalogue), c.closes) << c.item << " -> " << c.linked;
+}
+
+}  // namespace
+}  // namespace vendrika

@@ -1,0 +1,17 @@
+#include "ui/catalogue/catalogue.h"
+
+#include "ui/catalogue/item.h"
+
+namespace vendrika {
+
+Catalogue::Catalogue(const std::vector<Json>& allItems, Reservations reserved) : reserved_(std::move(reserved)) {
+  byId_.reserve(allItems.size());
+  for (const Json& item : allItems) byId_.emplace(itemId(item), &item);
+}
+
+const Json* Catalogue::find(std::string_view itemId) const {
+  auto found = byId_.find(itemId);
+  return found == byId_.end() ? nullptr : found->second;
+}
+
+}  // namespace vendrika

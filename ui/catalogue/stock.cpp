@@ -1,0 +1,48 @@
+#include "ui/catalogue/stock.h"
+
+#include "ui/catalogue/item.h"
+
+namespace vendrika {
+
+namespace {
+double sumOfQuantities(const Json& entries) {
+  double sum = 0;
+  for (const Json& entry : entries) sum += num(entry, "quantity");
+  return sum;
+}
+}  // namespace
+
+Reservations::Reservations(const std::vector<Json>& openBills, const std::vector<Json>& unsavedItems) {
+  for (const Json& bill : openBills)
+    for (const Json& line : listField(bill, "cart")) hold(line);
+  for (const Json& line : unsavedItems) hold(line);
+}
+
+void Reservations::hold(const Json& line) { byItem_[itemId(line)] += num(line, "orderQuantity"); }
+
+double Reservations::of(std::string_view itemId) const {
+  auto found = byItem_.find(itemId);
+  return found == byItem_.end() ? 0 : found->second;
+}
+
+double calcSales(const Json& item) { return sumOfQuantities(saleEntries(item)); }
+
+double calcStocks(const Json& item) {
+  return num(item, "startingStock") + sumOfQuantities(stockEntries(item)) - calcSales(item);
+}
+
+double temStock(const Json& item, const Reservations& reserved) { return reserved.of(itemId(item)); }
+
+double availableStock(const Json& item, const Reservations& reserved) {
+  return calcStocks(item) - temStock(item, reserved);
+}
+
+std::string stockColor(const Json& item, double currentStock) {
+  std::string color = "primary";
+  const double limit = num(item, "stockAlertLimit");
+  if (limit != 0 && currentStock < limit) color = "corvane-gold";
+  if (currentStock == 0) color = "corvane-love";
+  return color;
+}
+
+}  // namespace vendrika
