@@ -1,0 +1,139 @@
+#include "ui/sales/line_acceptance.h"
+
+#include <gtest/gtest.h>
+
+namespace vendrika {
+namespace {
+
+const Json kOpenBill = {{"active", true}, {"cart", Json::array()}};
+
+Json link(const char* id, double quantity) { return {{"itemID", id}, {"quantity", quantity}, {"name", id}}; }
+
+Json soda(double stock) {
+  return {{"id", "soda"}, {"name", "Soda"}, {"trackStock", true}, {"priceVary", false}, {"markedPrice", 100},
+          {"maximumDiscount", 10}, {"stocks", {{{"quantity", stock}}}}, {"sales", Json::array()}};
+}
+
+Json steak() {
+  return {{"id", "steak"},
+          {"name", "Steak"},
+          {"trackStock", false},
+          {"priceVary", true},
+          {"markedPriceFrom", 800},
+          {"markedPriceTo", 1200},
+          {"linkedItems", {link("beef", 0.25)}},
+          {"linkedOptions",
+           {{{"name", "Side"}, {"options", {link("chips", 1), link("rice", 1)}}, {"selected", link("chips", 2)}},
+            {{"name", "Sauce"}, {"options", {link("pepper", 1), link("gone", 1)}}, {"selected", link("gone", 1)}}}}};
+}
+
+Json stockOf(const char* id, double stock) {
+  return {{"id", id}, {"name", id}, {"trackStock", true}, {"stocks", {{{"quantity", stock}}}}, {"sales", Json::array()}};
+}
+
+struct Refusal {
+  std::vector<std::string> subHeaders;
+  std::vector<std::string> messages;
+};
+
+Refusal refusalOf(const LineCheck& check) {
+  Refusal refusal;
+  for (const AlertText& alert : check.alerts) {
+    refusal.subHeaders.push_back(alert.subHeader);
+    refusal.messages.push_back(alert.message);
+  }
+  return refusal;
+}
+
+TEST(LineAcceptance, FixedPriceItemChecksInOrder) {
+  struct Case {
+    const char* name;
+    Json bill;
+    double stock, reserved, quantity, price;
+    std::vector<std::string> subHeaders;
+    std::vector<std::string> messages;
+  };
+  const Json settled = {{"active", false}};
+  const Case cases[] = {
+      {"accepted", kOpenBill, 10, 0, 2, 95, {}, {}},
+      {"settled bill first", settled, 0, 0, 0, 0, {"The bill is already closed"}, {"open a new one instead"}},
+      {"more than available", kOpenBill, 10, 7, 4, 100,
+       {"The Quantity is more than the available stock"}, {"kindly ask stock manager to add it first"}},
+      {"exactly what is available", kOpenBill, 10, 7, 3, 100, {}, {}},
+      {"zero quantity", kOpenBill, 10, 0, 0, 100, {"Invalid Quantity"}, {""}},
+      {"negative quantity", kOpenBill, 10, 0, -1, 100, {"Invalid Quantity"}, {""}},
+      {"zero price", kOpenBill, 10, 0, 1, 0, {"Invalid Selling Price"}, {""}},
+      {"discount above the maximum", kOpenBill, 10, 0, 1, 89, {"Too much discount"}, {"Increase the selling price"}},
+      {"discount at the maximum", kOpenBill, 10, 0, 1, 90, {}, {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Json> items = {soda(c.stock)};
+    const Catalogue catalogue(items, Reservations({}, {{{"id", "soda"}, {"orderQuantity", c.reserved}}}));
+    const LineCheck check = checkOrderLine(c.bill, items[0], c.quantity, c.price, catalogue);
+    EXPECT_EQ(refusalOf(check).subHeaders, c.subHeaders) << c.name;
+    EXPECT_EQ(refusalOf(check).messages, c.messages) << c.name;
+    for (const AlertText& alert : check.alerts) {
+      EXPECT_EQ(alert.header, "Failed to add order!") << c.name;
+      EXPECT_EQ(alert.buttons, std::vector<std::string>{"okay"}) << c.name;
+    }
+  }
+}
+
+TEST(LineAcceptance, RefusedInputsAreResetToTheirDefaults) {
+  const std::vector<Json> items = {soda(10), steak()};
+  const Catalogue catalogue(items, Reservations());
+  EXPECT_EQ(checkOrderLine(kOpenBill, items[0], 0, 100, catalogue).quantityReset, 1);
+  EXPECT_EQ(checkOrderLine(kOpenBill, items[0], 1, 0, catalogue).priceReset, 100);
+  Json plainSteak = items[1];
+  plainSteak.erase("linkedItems");
+  plainSteak.erase("linkedOptions");
+  EXPECT_EQ(checkOrderLine(kOpenBill, plainSteak, 1, 0, catalogue).priceReset, 1200);
+  EXPECT_TRUE(checkOrderLine(kOpenBill, items[0], 1, 100, catalogue).accepted());
+}
+
+TEST(LineAcceptance, PriceRangeBoundsAreInclusive) {
+  Json plainSteak = steak();
+  plainSteak.erase("linkedItems");
+  plainSteak.erase("linkedOptions");
+  const std::vector<Json> items = {plainSteak};
+  const Catalogue catalogue(items, Reservations());
+  const std::pair<double, bool> cases[] = {{799, false}, {800, true}, {1200, true}, {1201, false}};
+  for (const auto& [price, accepted] : cases) {
+    const LineCheck check = checkOrderLine(kOpenBill, plainSteak, 1, price, catalogue);
+    EXPECT_EQ(check.accepted(), accepted) << price;
+    if (!accepted) {
+      EXPECT_EQ(check.alerts[0].subHeader, "The selling price is not within the marked price range");
+    }
+  }
+}
+
+TEST(LineAcceptance, LinksAndOptionGroupsShowEveryAlertTogether) {
+  Json order = steak();
+  order["linkedOptions"][1].erase("selected");
+  const std::vector<Json> items = {order, stockOf("beef", 0.5), stockOf("chips", 3), stockOf("rice", 9), stockOf("pepper", 9)};
+  const Catalogue catalogue(items, Reservations());
+  // 2 steaks need 0.5 beef and 4 chips; the sauce has no choice.
+  const LineCheck check = checkOrderLine(kOpenBill, order, 2, 0, catalogue);
+  ASSERT_EQ(check.alerts.size(), 2u);
+  EXPECT_EQ(check.alerts[0].header, "Failed to add order !chips is linked to this item");
+  EXPECT_EQ(check.alerts[1], (AlertText{"Failed to add order!", "Option not selected!", "Kindly select Sauce to continue", {"okay"}}));
+  EXPECT_FALSE(check.priceReset);  // the price check comes after and is not reached
+}
+
+TEST(LineAcceptance, OptionWhoseItemWasRemovedIsNotTested) {
+  const std::vector<Json> items = {steak(), stockOf("beef", 1), stockOf("chips", 2)};
+  EXPECT_TRUE(checkOrderLine(kOpenBill, items[0], 1, 1000, Catalogue(items, Reservations())).accepted());
+}
+
+TEST(LineAcceptance, LinkBackToTheOrderedItemEndsTheCheck) {
+  Json order = stockOf("A", 5);
+  order["markedPrice"] = 10;
+  order["linkedItems"] = {link("B", 1)};
+  Json b = stockOf("B", 5);
+  b["linkedItems"] = {link("A", 100)};
+  const std::vector<Json> items = {order, b};
+  EXPECT_TRUE(checkOrderLine(kOpenBill, order, 1, 10, Catalogue(items, Reservations())).accepted());
+}
+
+}  // namespace
+}  // namespace vendrika

@@ -1,0 +1,68 @@
+#include "ui/sales/line_acceptance.h"
+
+#include "ui/catalogue/item.h"
+#include "ui/catalogue/item_links.h"
+
+#include <string>
+
+namespace vendrika {
+
+namespace {
+
+LineCheck refusal(std::string subHeader, std::string message = "") {
+  return {{{"Failed to add order!", std::move(subHeader), std::move(message), {"okay"}}}, {}, {}};
+}
+
+// Stock of the line's loaded links and chosen options, and a choice in every option group.
+std::vector<AlertText> linkAlerts(const Json& line, double quantity, const Catalogue& catalogue) {
+  std::vector<AlertText> alerts;
+  auto checkLink = [&](const Json& link) {
+    const Json* linked = catalogue.find(text(link, "itemID"));
+    if (!linked) return;
+    LinkPath path(itemId(line));
+    auto more = isStockEnoughInLinkedItem(*linked, num(link, "quantity") * quantity, catalogue, path);
+    alerts.insert(alerts.end(), more.begin(), more.end());
+  };
+  for (const Json& link : linkedItems(line)) checkLink(link);
+  for (const Json& group : linkedOptions(line)) {
+    const Json& chosen = field(group, "selected");
+    if (!chosen.is_object()) {
+      alerts.push_back({"Failed to add order!", "Option not selected!",
+                        "Kindly select " + text(group, "name") + " to continue", {"okay"}});
+      continue;
+    }
+    checkLink(chosen);
+  }
+  return alerts;
+}
+
+double markedPriceOf(const Json& line) { return num(line, flag(line, "priceVary") ? "markedPriceTo" : "markedPrice"); }
+
+}  // namespace
+
+LineCheck checkOrderLine(const Json& bill, const Json& line, double quantity, double price, const Catalogue& catalogue) {
+  if (!flag(bill, "active")) return refusal("The bill is already closed", "open a new one instead");
+  if (tracksStock(line) && quantity > catalogue.available(line))
+    return refusal("The Quantity is more than the available stock", "kindly ask stock manager to add it first");
+  // A quantity below 0 would be a sale that pays money out and puts stock back; it is refused
+  // like an empty one.
+  if (!(quantity > 0)) {
+    LineCheck check = refusal("Invalid Quantity");
+    check.quantityReset = 1;
+    return check;
+  }
+  if (auto alerts = linkAlerts(line, quantity, catalogue); !alerts.empty()) return {std::move(alerts), {}, {}};
+  if (price == 0) {
+    LineCheck check = refusal("Invalid Selling Price");
+    check.priceReset = markedPriceOf(line);
+    return check;
+  }
+  const Json& maximumDiscount = field(line, "maximumDiscount");
+  if (!maximumDiscount.is_null() && num(maximumDiscount) < num(line, "markedPrice") - price)
+    return refusal("Too much discount", "Increase the selling price");
+  if (flag(line, "priceVary") && (price < num(line, "markedPriceFrom") || price > num(line, "markedPriceTo")))
+    return refusal("The selling price is not within the marked price range", "change the selling price");
+  return {};
+}
+
+}  // namespace vendrika

@@ -1,0 +1,21 @@
+#pragma once
+// The unit cost (`buyingPrice`) of an order line: what one unit of the sold item costs from its
+// stock lots, plus the cost of the linked items and chosen options it draws, to any depth.
+#include "ui/catalogue/catalogue.h"
+#include "ui/common/record.h"
+
+namespace vendrika {
+
+// The item's usable stock entry: the first, in stored order, whose `quantity` is above 0 and
+// not above `currentStock`, and whose `buyingPrice` is set and not 0; nullptr when none is.
+const Json* usableStockEntry(const Json& item, double currentStock);
+
+// One unit of the line: the usable lot's buying price when the item tracks stock and has one,
+// otherwise the item's own `buyingPrice` (0 when unset); plus each loaded `linkedItems` entry
+// and each loaded chosen option, costed for its quantity. A component costs its usable lot
+// when it tracks stock (nothing without one) or its own `buyingPrice` when it does not, plus
+// its own links in turn; components that are not loaded, or that lead back to an item already
+// being costed, add nothing.
+double lineBuyingPrice(const Json& line, const Catalogue& catalogue);
+
+}  // namespace vendrika
