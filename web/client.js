@@ -100,6 +100,31 @@ async function callBridge(message) {
   }
 }
 
+async function answerPermission(m) {
+  try {
+    const status = await navigator.permissions.query({ name: m.name });
+    send({ t: 'bridge', id: m.id, ok: true, value: status.state });
+  } catch (error) {
+    // Browsers that cannot tell leave the decision to the moment of use.
+    send({ t: 'bridge', id: m.id, ok: true, value: 'prompt' });
+  }
+}
+
+function chooseFile(m) {
+  const input = document.createElement('input');
+  input.type = 'file';
+  input.accept = m.accept || '';
+  if (m.capture) input.setAttribute('capture', 'environment');
+  input.style.display = 'none';
+  input.onchange = async () => {
+    const file = input.files[0];
+    input.remove();
+    if (file) await fetch(m.url, { method: 'POST', body: file, headers: { 'Content-Type': file.type || 'application/octet-stream' } });
+  };
+  document.body.appendChild(input);
+  input.click();
+}
+
 function runCommand(m) {
   switch (m.cmd) {
     case 'push': history.pushState(null, '', m.url); break;
@@ -124,6 +149,8 @@ function runCommand(m) {
     }
     case 'sound': new Audio(m.url).play().catch(() => {}); break;
     case 'bridge': callBridge(m); break;
+    case 'permission': answerPermission(m); break;
+    case 'chooseFile': chooseFile(m); break;
     default: console.warn('unknown command', m.cmd);
   }
 }

@@ -191,14 +191,35 @@ void Session::playSound(const std::string& url) { sendJson({{"t", "cmd"}, {"cmd"
 
 void Session::callBridge(const std::string& command, const json& args,
                          std::function<void(bool, const json&)> onAnswer) {
-  if (!hasBridge_ || !send_) {
+  if (!hasBridge_) {
     onAnswer(false, "no desktop bridge");
+    invalidate();
+    return;
+  }
+  askClient("bridge", {{"name", command}, {"args", args}}, std::move(onAnswer));
+}
+
+void Session::askClient(const std::string& question, const json& args,
+                        std::function<void(bool, const json&)> onAnswer) {
+  if (!send_) {
+    onAnswer(false, "offline");
     invalidate();
     return;
   }
   int callId = nextBridgeCall_++;
   bridgeCalls_[callId] = std::move(onAnswer);
-  sendJson({{"t", "cmd"}, {"cmd", "bridge"}, {"id", callId}, {"name", command}, {"args", args}});
+  json command = args;
+  command["t"] = "cmd";
+  command["cmd"] = question;
+  command["id"] = callId;
+  sendJson(command);
+}
+
+void Session::chooseFile(const std::string& accept, bool capture,
+                         std::function<void(std::string, std::string)> onFile) {
+  if (!host_) return consoleLine(id_, "file choice without a server");
+  std::string url = host_->offerUpload(wrap(std::move(onFile)));
+  sendJson({{"t", "cmd"}, {"cmd", "chooseFile"}, {"url", url}, {"accept", accept}, {"capture", capture}});
 }
 
 }  // namespace vendrika::runtime

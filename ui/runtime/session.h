@@ -78,6 +78,14 @@ class Session {
   // a bridge (browsers, phones) the answer is (false, "no desktop bridge").
   void callBridge(const std::string& command, const nlohmann::json& args,
                   std::function<void(bool ok, const nlohmann::json& value)> onAnswer);
+  // Asks the page something only the browser knows ("permission" of the camera, ...);
+  // `onAnswer(ok, value)` gets its answer, or (false, "offline") without a client.
+  void askClient(const std::string& question, const nlohmann::json& args,
+                 std::function<void(bool ok, const nlohmann::json& value)> onAnswer);
+  // Lets the user take a picture or choose a file (`accept` as in a file input; `capture` asks
+  // the camera on phones); `onFile` gets its bytes and type.
+  void chooseFile(const std::string& accept, bool capture,
+                  std::function<void(std::string bytes, std::string contentType)> onFile);
 
   const std::string& id() const { return id_; }
   const ClientInfo& client() const { return client_; }
