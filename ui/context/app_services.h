@@ -1,0 +1,39 @@
+#pragma once
+// What every page session reaches of the server: the cloud layer, the store-service client and
+// the deployment's settings. Owned by the server; sessions hold references.
+#include "ui/cloud/cloud.h"
+#include "ui/cloud/store_service_client.h"
+
+#include <string>
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace vendrika {
+
+// Deployment values the pages need.
+struct AppConfig {
+  std::string googleClientId;  // empty: Google sign-in is not offered
+  std::string termsUrl = "/assets/terms.html";
+  std::string makerUrl = "/";
+};
+
+struct AppServices {
+  cloud::Cloud& cloud;
+  cloud::StoreServiceClient& storeService;
+  boost::asio::io_context& io;
+  AppConfig config;
+};
+
+// Store-service endpoint paths (their base address is the client's).
+namespace endpoints {
+inline constexpr const char* welcomeUrl = "/v2/send_email";
+inline constexpr const char* getMpesaQR = "/v1/gen_store_qr_code";
+inline constexpr const char* changeOwnerApiUrl = "/v1/change_owner";
+inline constexpr const char* addStoreUrl = "/v1/add-store";
+inline constexpr const char* addUserToDeviceApiUrl = "/sms/add-user-to-device";
+inline constexpr const char* cleanDataUrl = "/v1/data_cleaning";
+}  // namespace endpoints
+
+}  // namespace vendrika
