@@ -1,11 +1,15 @@
 #include "ui/cloud/accounts.h"
 
 #include "ui/cloud/accounts_reset_page.h"
+#include "ui/cloud/auth_session.h"
+#include "ui/cloud/cloud.h"
+#include "ui/cloud/crypto.h"
 #include "ui/cloud/store_factory.h"
 
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 namespace vendrika::cloud {
@@ -245,6 +249,132 @@ TEST_F(ResetPageTest, ExpiredAndUnknownLinksSaySo) {
   EXPECT_EQ(unknown.status, 404);
   EXPECT_NE(unknown.body.find("is not valid"), std::string::npos);
   EXPECT_EQ(unknown.body.find("<script>"), std::string::npos);
+}
+
+class AuthSessionTest : public AccountsTest {
+ protected:
+  AuthSessionTest() : secretDir(std::filesystem::temp_directory_path() / ("vendrika-auth-" + randomToken(6))),
+                      idTokens((std::filesystem::create_directories(secretDir), secretDir / "key")),
+                      devices(*store) {}
+  ~AuthSessionTest() override { std::filesystem::remove_all(secretDir); }
+
+  std::unique_ptr<AuthSession> open(const std::string& deviceId) {
+    return std::make_unique<AuthSession>(accounts, idTokens, devices, deviceId, "10.0.0.1", io, [this] { return now; });
+  }
+  // Every state a session's listener hears, as e-mails ("" for signed out).
+  std::vector<std::string> heard;
+  Subscription listen(AuthSession& session) {
+    return session.onAuthStateChanged([this](const std::optional<Account>& user) { heard.push_back(user ? user->email : ""); });
+  }
+  void settle() {
+    io.restart();
+    io.poll();
+  }
+
+  std::filesystem::path secretDir;
+  IdTokens idTokens;
+  DeviceStorage devices;
+};
+
+TEST_F(AuthSessionTest, NewDeviceStartsSignedOutAndHearsEveryChangeInOrder) {
+  auto session = open("device-1");
+  auto subscription = listen(*session);
+  EXPECT_TRUE(heard.empty());  // delivered by the loop, not during the call
+  settle();
+  EXPECT_EQ(heard, std::vector<std::string>{""});
+
+  session->createAccount("ann@shop.ke", "secret1");
+  session->signOut();
+  session->signIn("ann@shop.ke", "secret1");
+  settle();
+  EXPECT_EQ(heard, (std::vector<std::string>{"", "ann@shop.ke", "", "ann@shop.ke"}));
+  EXPECT_EQ(session->currentUser()->email, "ann@shop.ke");
+
+  subscription.cancel();
+  session->signOut();
+  settle();
+  EXPECT_EQ(heard.size(), 4u);
+}
+
+TEST_F(AuthSessionTest, DeviceStaysSignedInUntilItSignsOut) {
+  open("device-1")->createAccount("ann@shop.ke", "secret1");
+
+  auto later = open("device-1");
+  auto subscription = listen(*later);
+  settle();
+  EXPECT_EQ(heard, std::vector<std::string>{"ann@shop.ke"});
+  EXPECT_FALSE(open("device-2")->currentUser());
+
+  std::string token = text(devices.get("device-1", kRefreshTokenKey).value_or(Json()));
+  later->signOut();
+  EXPECT_FALSE(accounts.restore(token));
+  EXPECT_FALSE(devices.get("device-1", kRefreshTokenKey));
+  EXPECT_FALSE(open("device-1")->currentUser());
+}
+
+TEST_F(AuthSessionTest, SigningInAsAnotherAccountRevokesTheFirst) {
+  accounts.create("bob@shop.ke", "secret1");
+  auto session = open("device-1");
+  session->createAccount("ann@shop.ke", "secret1");
+  std::string annToken = text(devices.get("device-1", kRefreshTokenKey).value_or(Json()));
+  session->signIn("bob@shop.ke", "secret1");
+  EXPECT_FALSE(accounts.restore(annToken));
+  EXPECT_EQ(open("device-1")->currentUser()->email, "bob@shop.ke");
+}
+
+TEST_F(AuthSessionTest, PasswordResetSignsTheDeviceOut) {
+  open("device-1")->createAccount("ann@shop.ke", "secret1");
+  accounts.sendPasswordReset("ann@shop.ke");
+  accounts.resetPassword(lastResetToken(), "newsecret");
+  EXPECT_FALSE(open("device-1")->currentUser());
+  EXPECT_FALSE(devices.get("device-1", kRefreshTokenKey));
+}
+
+TEST_F(AuthSessionTest, IdTokenNamesTheSignedInAccount) {
+  auto session = open("device-1");
+  EXPECT_THROW(session->idToken(), AuthError);
+  session->createAccount("ann@shop.ke", "secret1");
+  session->updateProfile("Ann", std::nullopt);
+  EXPECT_EQ(session->currentUser()->displayName, "Ann");
+
+  auto claims = idTokens.verify(session->idToken(), now);
+  ASSERT_TRUE(claims);
+  EXPECT_EQ(claims->uid, session->currentUser()->uid);
+  EXPECT_EQ(claims->email, "ann@shop.ke");
+  session->signOut();
+  EXPECT_THROW(session->idToken(), AuthError);
+  EXPECT_THROW(session->updateProfile("X", std::nullopt), AuthError);
+}
+
+TEST_F(AuthSessionTest, NoDeliveryAfterTheSessionEnds) {
+  auto session = open("device-1");
+  auto subscription = listen(*session);
+  session->createAccount("ann@shop.ke", "secret1");
+  session.reset();
+  settle();
+  EXPECT_TRUE(heard.empty());
+  subscription.cancel();  // after the session: harmless
+}
+
+TEST(OpenCloud, MailsResetLinksToTheOutboxAndServesItsRoutes) {
+  auto dir = std::filesystem::temp_directory_path() / ("vendrika-cloud-" + randomToken(6));
+  boost::asio::io_context io;
+  {
+    auto cloud = openCloud({dir, "sqlite::memory:", "http://shop.local:8080", "", "", "", kDefaultMailFrom}, io);
+    server::HttpRouter router;
+    mountCloudRoutes(*cloud, router);
+    EXPECT_TRUE(router.find("GET", "/auth/reset"));
+    EXPECT_TRUE(router.find("POST", "/auth/reset"));
+    EXPECT_TRUE(router.find("GET", "/files/abc"));
+
+    cloud->accounts->create("ann@shop.ke", "secret1");
+    cloud->accounts->sendPasswordReset("ann@shop.ke");
+    ASSERT_TRUE(std::filesystem::exists(dir / "outbox"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "outbox"), {}), 1);
+    cloud->files->upload("logos/a.png", "data:image/png;base64,aGk=");
+    EXPECT_TRUE(std::filesystem::exists(dir / "files" / "logos" / "a.png"));
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
