@@ -13,6 +13,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vendrika::cloud {
@@ -23,10 +25,16 @@ class StoreError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Parsed fields of one version of a document. Versions are immutable and shared by every
+// reader and live listener, so a snapshot of thousands of documents copies no fields.
+using DocumentData = std::shared_ptr<const Json>;
+
 struct Document {
   std::string id;
-  Json data = Json::object();
+  DocumentData fields;  // null reads as an empty object
   bool exists = false;
+
+  const Json& data() const;
 };
 
 enum class Op { Equal, ArrayContains, GreaterOrEqual, LessOrEqual };
@@ -122,6 +130,7 @@ class DocumentStore {
 // Validation shared by the backends: names and paths never reach SQL as text.
 bool isValidCollectionName(std::string_view name);  // letters, digits, '-', '_'; 1..100 chars
 bool isValidFieldPath(std::string_view path);       // dot-separated segments of letters, digits, '_', '$'
+bool isValidDocumentId(std::string_view id);        // 1..1500 bytes
 constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;
 
 }  // namespace vendrika::cloud

@@ -1,0 +1,519 @@
+// One conformance suite for every document store backend: SQLite always, PostgreSQL when
+// VENDRIKA_TEST_PG_URL names a database (./test.sh starts a throwaway one).
+#include "ui/cloud/store_factory.h"
+
+#include <boost/asio/io_context.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <thread>
+
+namespace vendrika::cloud {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string randomSuffix() {
+  std::random_device device;
+  return std::to_string(device()) + std::to_string(device());
+}
+
+std::vector<std::string> idsOf(const std::vector<Document>& documents) {
+  std::vector<std::string> ids;
+  for (const auto& document : documents) ids.push_back(document.id);
+  return ids;
+}
+
+// Runs the event loop until `done` holds or the time is up.
+template <class Done>
+bool pumpUntil(boost::asio::io_context& io, Done done, std::chrono::milliseconds limit = 5s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    io.restart();
+    if (io.run_for(5ms) == 0) std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+void pumpFor(boost::asio::io_context& io, std::chrono::milliseconds time) {
+  pumpUntil(io, [] { return false; }, time);
+}
+
+// Every snapshot a query listener delivered, and every error.
+struct QueryLog {
+  std::vector<std::vector<Document>> snapshots;
+  std::vector<std::string> errors;
+
+  QueryCallback onNext() {
+    return [this](const std::vector<Document>& documents) { snapshots.push_back(documents); };
+  }
+  ErrorCallback onError() {
+    return [this](const std::string& message) { errors.push_back(message); };
+  }
+  std::vector<std::string> lastIds() const { return snapshots.empty() ? std::vector<std::string>{} : idsOf(snapshots.back()); }
+};
+
+class DocumentStoreTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vendrika-store-" + randomSuffix());
+    fs::create_directories(dir_);
+    if (GetParam() == "postgresql") {
+      const char* url = std::getenv("VENDRIKA_TEST_PG_URL");
+      if (!url || !*url) GTEST_SKIP() << "VENDRIKA_TEST_PG_URL is not set";
+      url_ = url;
+    } else {
+      url_ = "sqlite:" + (dir_ / "store.db").string();
+    }
+    store = openDocumentStore(url_, dir_, io);
+  }
+
+  void TearDown() override {
+    store.reset();
+    fs::remove_all(dir_);
+  }
+
+  bool isPostgres() const { return GetParam() == "postgresql"; }
+
+  std::unique_ptr<DocumentStore> openAnother() { return openDocumentStore(url_, dir_, io); }
+
+  // Collections of their own, so that tests sharing one PostgreSQL database never meet.
+  std::string collection(const std::string& name) const { return name + "_" + suffix_; }
+
+  template <class Done>
+  bool pumpUntil(Done done) {
+    return vendrika::cloud::pumpUntil(io, done);
+  }
+
+  boost::asio::io_context io;  // outlives the stores
+  std::unique_ptr<DocumentStore> store;
+
+ private:
+  fs::path dir_;
+  std::string url_;
+  std::string suffix_ = randomSuffix();
+};
+
+TEST_P(DocumentStoreTest, AddSetGetUpdateAndRemove) {
+  const auto items = collection("items");
+  const Json soda = {{"name", "Soda"}, {"price", 50}, {"zeta", true}, {"alpha", {{"b", 1}, {"a", 2}}}};
+  const std::string id = store->add(items, soda);
+  EXPECT_EQ(id.size(), 20u);
+  EXPECT_TRUE(std::all_of(id.begin(), id.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }));
+
+  Document read = store->get(items, id);
+  EXPECT_TRUE(read.exists);
+  EXPECT_EQ(read.id, id);
+  EXPECT_EQ(read.data().dump(), soda.dump()) << "fields keep their order";
+
+  store->update(items, id, {FieldChange::set("price", 60)});
+  EXPECT_EQ(store->get(items, id).data(), (Json{{"name", "Soda"}, {"price", 60}, {"zeta", true}, {"alpha", {{"b", 1}, {"a", 2}}}}));
+
+  store->set(items, id, {{"name", "Water"}});
+  EXPECT_EQ(store->get(items, id).data(), (Json{{"name", "Water"}})) << "set replaces the whole document";
+
+  store->set(items, "chosen-id", {{"n", 1}});
+  EXPECT_EQ(store->get(items, "chosen-id").data(), (Json{{"n", 1}})) << "set creates a missing document";
+
+  store->remove(items, id);
+  Document gone = store->get(items, id);
+  EXPECT_FALSE(gone.exists);
+  EXPECT_EQ(gone.data(), Json::object());
+  EXPECT_NO_THROW(store->remove(items, id));
+  EXPECT_FALSE(store->get(collection("other"), "chosen-id").exists) << "collections are separate";
+}
+
+TEST_P(DocumentStoreTest, AddMakesDistinctIds) {
+  const auto items = collection("items");
+  std::set<std::string> ids;
+  for (int i = 0; i < 200; ++i) ids.insert(store->add(items, {{"i", i}}));
+  EXPECT_EQ(ids.size(), 200u);
+  EXPECT_EQ(store->query(Query(items)).size(), 200u);
+}
+
+TEST_P(DocumentStoreTest, UpdateOfMissingDocumentFailsAndCreatesNothing) {
+  const auto items = collection("items");
+  EXPECT_THROW(store->update(items, "missing", {FieldChange::set("a", 1)}), StoreError);
+  EXPECT_FALSE(store->get(items, "missing").exists);
+}
+
+TEST_P(DocumentStoreTest, UpdateFollowsDottedPaths) {
+  const auto items = collection("items");
+  store->set(items, "d", {{"a", {{"b", 1}, {"keep", true}}}, {"n", 5}});
+  store->update(items, "d",
+                {FieldChange::set("a.b", 2), FieldChange::set("x.y.z", 3), FieldChange::set("n.m", "replaces 5")});
+  EXPECT_EQ(store->get(items, "d").data(),
+            (Json{{"a", {{"b", 2}, {"keep", true}}}, {"n", {{"m", "replaces 5"}}}, {"x", {{"y", {{"z", 3}}}}}}));
+}
+
+TEST_P(DocumentStoreTest, ConditionsCompareOnlyValuesOfOneType) {
+  const auto c = collection("values");
+  const std::vector<std::pair<std::string, Json>> documents = {
+      {"num1", {{"v", 1}}},
+      {"num15", {{"v", 1.5}}},
+      {"numText", {{"v", "1"}}},
+      {"textA", {{"v", "a"}}},
+      {"textB", {{"v", "b"}}},
+      {"yes", {{"v", true}}},
+      {"no", {{"v", false}}},
+      {"nil", {{"v", nullptr}}},
+      {"list", {{"v", {1, "x"}}}},
+      {"map", {{"v", {{"a", 1}, {"b", 2}}}}},
+      {"nested", {{"v", {{"w", 1}}}}},
+      {"none", {{"other", 1}}},
+  };
+  for (const auto& [id, data] : documents) store->set(c, id, data);
+
+  struct Case {
+    std::string field, op;
+    Json value;
+    std::vector<std::string> expected;  // in id order
+  };
+  const std::vector<Case> cases = {
+      {"v", "==", 1, {"num1"}},
+      {"v", "==", 1.0, {"num1"}},
+      {"v", "==", "1", {"numText"}},
+      {"v", "==", true, {"yes"}},
+      {"v", "==", 0, {}},
+      {"v", "==", nullptr, {"nil"}},
+      {"v", "==", Json::array({1, "x"}), {"list"}},
+      {"v", "==", Json::array({"x", 1}), {}},
+      {"v", "==", Json{{"b", 2}, {"a", 1}}, {"map"}},
+      {"v", ">=", 1, {"num1", "num15"}},
+      {"v", "<=", 1.2, {"num1"}},
+      {"v", ">=", "a", {"textA", "textB"}},
+      {"v", "<=", "a", {"numText", "textA"}},
+      {"v", ">=", false, {"no", "yes"}},
+      {"v", "<=", false, {"no"}},
+      {"v.w", "==", 1, {"nested"}},
+      {"v.w", ">=", 0, {"nested"}},
+  };
+  for (const auto& test : cases) {
+    auto result = store->query(Query(c).where(test.field, test.op, test.value));
+    EXPECT_EQ(idsOf(result), test.expected) << test.field << " " << test.op << " " << test.value.dump();
+  }
+  auto both = store->query(Query(c).where("v", ">=", 1).where("v", "<=", 1.2));
+  EXPECT_EQ(idsOf(both), (std::vector<std::string>{"num1"})) << "conditions are joined by AND";
+  EXPECT_THROW(Query(c).where("v", "!=", 1), StoreError);
+}
+
+TEST_P(DocumentStoreTest, OrderingSkipsDocumentsWithoutTheFieldAndLimits) {
+  const auto c = collection("ordered");
+  store->set(c, "a", {{"p", 3}});
+  store->set(c, "b", {{"p", 1}});
+  store->set(c, "c", {{"p", 2}});
+  store->set(c, "d", {{"q", 0}});
+  store->set(c, "e", {{"p", "text"}});
+  store->set(c, "f", {{"p", 1}});
+
+  struct Case {
+    Query query;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {Query(c).order("p"), {"b", "f", "c", "a", "e"}},
+      {Query(c).order("p", true), {"e", "a", "c", "f", "b"}},
+      {Query(c).order("p").take(2), {"b", "f"}},
+      {Query(c).take(2), {"a", "b"}},
+      {Query(c).where("p", ">=", 2).order("p", true), {"a", "c"}},
+      {Query(c).order("p").take(0), {}},
+  };
+  for (const auto& test : cases) EXPECT_EQ(idsOf(store->query(test.query)), test.expected);
+}
+
+TEST_P(DocumentStoreTest, ArrayContainsMatchesArraysOnly) {
+  const auto c = collection("tags");
+  store->set(c, "list", {{"tags", {"x", "y"}}});
+  store->set(c, "text", {{"tags", "x"}});
+  store->set(c, "objects", {{"tags", {{{"k", 1}}}}});
+  store->set(c, "lists", {{"tags", {Json::array({"x"})}}});
+  store->set(c, "none", Json::object());
+
+  EXPECT_EQ(idsOf(store->query(Query(c).where("tags", "array-contains", "x"))), (std::vector<std::string>{"list"}));
+  EXPECT_EQ(idsOf(store->query(Query(c).where("tags", "array-contains", Json{{"k", 1.0}}))),
+            (std::vector<std::string>{"objects"}));
+  EXPECT_EQ(idsOf(store->query(Query(c).where("tags", "array-contains", Json::array({"x"})))),
+            (std::vector<std::string>{"lists"}));
+}
+
+TEST_P(DocumentStoreTest, ArrayUnionAndRemoveUseDeepEquality) {
+  const auto c = collection("arrays");
+  store->set(c, "d", {{"list", {1, {{"a", 1}, {"b", 2}}, "x"}}, {"text", "s"}, {"twice", {1, 1, 2}}});
+  store->update(c, "d",
+                {FieldChange::arrayUnion("list", {1.0, {{"b", 2}, {"a", 1}}, "y", "y"}),
+                 FieldChange::arrayUnion("fresh", {3}), FieldChange::arrayRemove("text", {"s"}),
+                 FieldChange::arrayRemove("twice", {1})});
+  const Json afterUnion = store->get(c, "d").data();
+  EXPECT_EQ(afterUnion["list"], (Json{1, {{"a", 1}, {"b", 2}}, "x", "y"}));
+  EXPECT_EQ(afterUnion["fresh"], (Json{3}));
+  EXPECT_EQ(afterUnion["text"], Json::array()) << "a field that is not an array becomes an empty one";
+  EXPECT_EQ(afterUnion["twice"], (Json{2})) << "every equal element goes";
+
+  store->update(c, "d", {FieldChange::arrayRemove("list", {{{"b", 2}, {"a", 1.0}}, "x"})});
+  EXPECT_EQ(store->get(c, "d").data()["list"], (Json{1, "y"}));
+  EXPECT_THROW(store->update(c, "d", {FieldChange::arrayUnion("list", "not a list")}), StoreError);
+}
+
+TEST_P(DocumentStoreTest, InvalidNamesAndPathsAreRefused) {
+  const auto items = collection("items");
+  store->set(items, "kept", {{"a", 1}});
+
+  const std::vector<std::string> badCollections = {"items'; DROP TABLE documents;--", "", "a/b", "a b", "a.b",
+                                                   std::string(101, 'a')};
+  for (const auto& bad : badCollections) {
+    SCOPED_TRACE("collection \"" + bad + "\"");
+    EXPECT_THROW(store->add(bad, {{"a", 1}}), StoreError);
+    EXPECT_THROW(store->set(bad, "x", {{"a", 1}}), StoreError);
+    EXPECT_THROW(store->get(bad, "x"), StoreError);
+    EXPECT_THROW(store->update(bad, "x", {FieldChange::set("a", 2)}), StoreError);
+    EXPECT_THROW(store->remove(bad, "x"), StoreError);
+    EXPECT_THROW(store->query(Query(bad)), StoreError);
+  }
+  const std::vector<std::string> badPaths = {"a..b", "", ".a", "a.", "a b", "a'b", "a[0]", "data') --"};
+  for (const auto& bad : badPaths) {
+    SCOPED_TRACE("path \"" + bad + "\"");
+    EXPECT_THROW(store->query(Query(items).where(bad, "==", 1)), StoreError);
+    EXPECT_THROW(store->query(Query(items).order(bad)), StoreError);
+    EXPECT_THROW(store->update(items, "kept", {FieldChange::set(bad, 2)}), StoreError);
+  }
+  EXPECT_THROW(store->set(items, "", {{"a", 1}}), StoreError);
+  EXPECT_THROW(store->set(items, "array", Json::array({1})), StoreError) << "a document is an object";
+
+  EXPECT_EQ(store->get(items, "kept").data(), (Json{{"a", 1}})) << "nothing was changed";
+  EXPECT_NO_THROW(store->set("training-items", "x", {{"a", 1}}));
+  store->remove("training-items", "x");
+}
+
+TEST_P(DocumentStoreTest, DocumentsOverOneMebibyteAreRefused) {
+  const auto c = collection("big");
+  const std::string overhead = Json{{"s", ""}}.dump();
+  const std::string justFits(kMaxDocumentBytes - overhead.size(), 'x');
+  EXPECT_NO_THROW(store->set(c, "fits", {{"s", justFits}}));
+  EXPECT_THROW(store->add(c, {{"s", justFits + "x"}}), StoreError);
+  EXPECT_THROW(store->set(c, "big", {{"s", justFits + "x"}}), StoreError);
+  EXPECT_FALSE(store->get(c, "big").exists);
+
+  store->set(c, "grows", {{"s", "small"}});
+  EXPECT_THROW(store->update(c, "grows", {FieldChange::set("more", justFits)}), StoreError);
+  EXPECT_EQ(store->get(c, "grows").data(), (Json{{"s", "small"}}));
+}
+
+TEST_P(DocumentStoreTest, QueryListenerFollowsDocumentsEnteringAndLeaving) {
+  const auto items = collection("items");
+  store->set(items, "a", {{"storeID", "s1"}, {"active", true}, {"name", "A"}});
+  store->set(items, "b", {{"storeID", "s2"}, {"active", true}});
+
+  QueryLog log;
+  auto subscription =
+      store->listen(Query(items).where("storeID", "==", "s1").where("active", "==", true), log.onNext(), log.onError());
+  EXPECT_TRUE(log.snapshots.empty()) << "the first snapshot is posted, not delivered during listen";
+  ASSERT_TRUE(pumpUntil([&] { return log.snapshots.size() == 1; }));
+  EXPECT_EQ(log.lastIds(), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(log.snapshots.back()[0].data()["name"], "A");
+
+  const std::string added = store->add(items, {{"storeID", "s1"}, {"active", true}});
+  ASSERT_TRUE(pumpUntil([&] { return log.snapshots.size() == 2; }));
+  EXPECT_EQ(log.snapshots.back().size(), 2u);
+
+  store->update(items, "a", {FieldChange::set("name", "A2")});
+  ASSERT_TRUE(pumpUntil([&] { return log.snapshots.size() == 3; }));
+  auto a = std::find_if(log.snapshots.back().begin(), log.snapshots.back().end(), [](auto& d) { return d.id == "a"; });
+  ASSERT_NE(a, log.snapshots.back().end());
+  EXPECT_EQ(a->data()["name"], "A2");
+
+  store->update(items, "a", {FieldChange::set("active", false)});
+  ASSERT_TRUE(pumpUntil([&] { return log.snapshots.size() == 4; }));
+  EXPECT_EQ(log.lastIds(), (std::vector<std::string>{added}));
+
+  store->update(items, "a", {FieldChange::set("active", true)});
+  ASSERT_TRUE(pumpUntil([&] { return log.snapshots.size() == 5; }));
+  EXPECT_EQ(log.snapshots.back().size(), 2u);
+
+  store->remove(items, added);
+  ASSERT_TRUE(pumpUntil([&] { return log.snapshots.size() == 6; }));
+  EXPECT_EQ(log.lastIds(), (std::vector<std::string>{"a"}));
+
+  store->update(items, "b", {FieldChange::set("name", "B")});
+  store->set(collection("other"), "a", {{"storeID", "s1"}, {"active", true}});
+  pumpFor(io, 200ms);
+  EXPECT_EQ(log.snapshots.size(), 6u) << "changes that cannot affect the result deliver nothing";
+  EXPECT_TRUE(log.errors.empty());
+}
+
+TEST_P(DocumentStoreTest, CancelStopsDeliveriesAtOnce) {
+  const auto items = collection("items");
+  QueryLog log;
+  auto subscription = store->listen(Query(items), log.onNext(), log.onError());
+  ASSERT_TRUE(pumpUntil([&] { return log.snapshots.size() == 1; }));
+
+  store->set(items, "a", {{"n", 1}});  // its snapshot is posted now
+  subscription.cancel();
+  EXPECT_FALSE(subscription.active());
+  store->set(items, "b", {{"n", 2}});
+  pumpFor(io, 200ms);
+  EXPECT_EQ(log.snapshots.size(), 1u);
+
+  QueryLog dropped;
+  { auto gone = store->listen(Query(items), dropped.onNext()); }
+  pumpFor(io, 100ms);
+  EXPECT_TRUE(dropped.snapshots.empty()) << "destroying the subscription cancels it";
+}
+
+TEST_P(DocumentStoreTest, DocumentListenerSeesEachOwnWriteOnce) {
+  const auto items = collection("items");
+  std::vector<Document> seen;
+  auto subscription = store->listenDocument(items, "d", [&](const Document& d) { seen.push_back(d); });
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() == 1; }));
+  EXPECT_FALSE(seen.back().exists);
+
+  store->set(items, "d", {{"n", 1}});
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() == 2; }));
+  EXPECT_TRUE(seen.back().exists);
+  EXPECT_EQ(seen.back().data(), (Json{{"n", 1}}));
+
+  store->update(items, "d", {FieldChange::set("n", 2)});
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() == 3; }));
+  EXPECT_EQ(seen.back().data(), (Json{{"n", 2}}));
+
+  store->set(items, "other", {{"n", 1}});
+  store->remove(items, "d");
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() == 4; }));
+  EXPECT_FALSE(seen.back().exists);
+  pumpFor(io, 300ms);
+  EXPECT_EQ(seen.size(), 4u) << "no write is delivered twice";
+}
+
+TEST_P(DocumentStoreTest, LimitedOrderedListenerRefillsWhenADocumentLeaves) {
+  const auto c = collection("scores");
+  for (int i = 1; i <= 5; ++i) store->set(c, "s" + std::to_string(i), {{"score", i}});
+  QueryLog log;
+  auto subscription = store->listen(Query(c).order("score", true).take(2), log.onNext(), log.onError());
+  auto expectNext = [&](std::vector<std::string> expected) {
+    const auto count = log.snapshots.size();
+    ASSERT_TRUE(pumpUntil([&] { return log.snapshots.size() > count; }));
+    EXPECT_EQ(log.lastIds(), expected);
+  };
+  expectNext({"s5", "s4"});
+  store->update(c, "s5", {FieldChange::set("score", 0)});
+  expectNext({"s4", "s3"});
+  store->set(c, "s10", {{"score", 10}});
+  expectNext({"s10", "s4"});
+  store->remove(c, "s10");
+  expectNext({"s4", "s3"});
+  store->update(c, "s3", {FieldChange::set("score", 4.5)});
+  expectNext({"s3", "s4"});
+  store->update(c, "s4", {FieldChange::set("other", 1)});
+  expectNext({"s3", "s4"});
+  store->update(c, "s3", {FieldChange::set("score", 3.5)});
+  expectNext({"s4", "s3"});
+  store->update(c, "s4", {FieldChange::set("score", 1.5)});
+  expectNext({"s3", "s2"});
+  EXPECT_EQ(log.snapshots.back()[0].data()["score"], 3.5);
+}
+
+TEST_P(DocumentStoreTest, WritesFromACallbackLeaveDeliveredSnapshotsWhole) {
+  const auto c = collection("counters");
+  for (int i = 0; i < 20; ++i) store->set(c, "c" + std::to_string(i), {{"n", 0}});
+  std::size_t deliveries = 0;
+  bool settled = false;
+  // Ordered by the counter, so each write moves its document within the listener's result.
+  auto subscription = store->listen(Query(c).order("n"), [&](const std::vector<Document>& documents) {
+    ++deliveries;
+    settled = true;
+    std::set<std::string> visited;
+    for (const auto& document : documents) {
+      visited.insert(document.id);
+      const int n = document.data()["n"].get<int>();
+      if (n < 3) {
+        settled = false;
+        store->update(c, document.id, {FieldChange::set("n", n + 1)});
+        store->set(c, "extra" + std::to_string(deliveries), {{"n", 9}});
+      }
+    }
+    EXPECT_EQ(visited.size(), documents.size()) << "the delivered snapshot did not change under the callback";
+  });
+  ASSERT_TRUE(pumpUntil([&] { return settled; }));
+  for (const auto& document : store->query(Query(c).where("n", "<=", 3))) EXPECT_EQ(document.data()["n"], 3);
+  EXPECT_LT(deliveries, 10u) << "the writes of one loop turn reach the listener together";
+}
+
+TEST_P(DocumentStoreTest, FailingListenerReportsOnceAndStops) {
+  const auto items = collection("items");
+  QueryLog log;
+  auto subscription = store->listen(Query(items).where("bad..path", "==", 1), log.onNext(), log.onError());
+  EXPECT_TRUE(log.errors.empty()) << "the error is posted, not reported during listen";
+  ASSERT_TRUE(pumpUntil([&] { return !log.errors.empty(); }));
+  store->set(items, "a", {{"bad", 1}});
+  pumpFor(io, 200ms);
+  EXPECT_EQ(log.errors.size(), 1u);
+  EXPECT_TRUE(log.snapshots.empty());
+
+  std::vector<std::string> documentErrors;
+  auto documentSubscription = store->listenDocument(
+      "bad name", "x", [](const Document&) { ADD_FAILURE() << "no snapshot for an invalid collection"; },
+      [&](const std::string& message) { documentErrors.push_back(message); });
+  pumpFor(io, 100ms);
+  EXPECT_EQ(documentErrors.size(), 1u);
+}
+
+TEST_P(DocumentStoreTest, ReopenedStoreKeepsItsDocuments) {
+  const auto items = collection("items");
+  const std::string id = store->add(items, {{"name", "Kept"}});
+  store.reset();
+  store = openAnother();
+  EXPECT_EQ(store->get(items, id).data(), (Json{{"name", "Kept"}}));
+}
+
+TEST_P(DocumentStoreTest, SecondStoreOnOneDatabaseSeesEveryWrite) {
+  if (!isPostgres()) GTEST_SKIP() << "one SQLite file belongs to one process";
+  const auto items = collection("items");
+  auto other = openAnother();
+  QueryLog log;
+  std::vector<Document> seen;
+  auto querySubscription = other->listen(Query(items).where("storeID", "==", "s1"), log.onNext(), log.onError());
+  auto documentSubscription = other->listenDocument(items, "d", [&](const Document& d) { seen.push_back(d); });
+  ASSERT_TRUE(pumpUntil([&] { return log.snapshots.size() == 1 && seen.size() == 1; }));
+
+  store->set(items, "d", {{"storeID", "s1"}, {"n", 1}});
+  ASSERT_TRUE(pumpUntil([&] { return log.snapshots.size() == 2 && seen.size() == 2; }));
+  EXPECT_EQ(log.lastIds(), (std::vector<std::string>{"d"}));
+  EXPECT_EQ(seen.back().data(), (Json{{"storeID", "s1"}, {"n", 1}}));
+
+  store->update(items, "d", {FieldChange::set("n", 2)});
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() == 3; }));
+  EXPECT_EQ(seen.back().data()["n"], 2);
+
+  store->remove(items, "d");
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() == 4 && log.lastIds().empty(); }));
+  EXPECT_FALSE(seen.back().exists);
+  EXPECT_TRUE(log.errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DocumentStoreTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+TEST(DocumentStoreFactory, OpensMemoryAndDefaultDatabasesAndRefusesUnknownUrls) {
+  boost::asio::io_context io;
+  const fs::path dir = fs::temp_directory_path() / ("vendrika-factory-" + randomSuffix());
+  {
+    auto memory = openDocumentStore("sqlite::memory:", dir, io);
+    memory->set("items", "a", {{"n", 1}});
+    EXPECT_TRUE(memory->get("items", "a").exists);
+    EXPECT_FALSE(fs::exists(dir));
+
+    auto byDefault = openDocumentStore("", dir / "data", io);
+    byDefault->set("items", "a", {{"n", 1}});
+    EXPECT_TRUE(fs::exists(dir / "data" / "vendrika.db"));
+  }
+  EXPECT_THROW(openDocumentStore("mysql://db", dir, io), StoreError);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vendrika::cloud

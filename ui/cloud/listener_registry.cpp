@@ -1,0 +1,234 @@
+#include "ui/cloud/listener_registry.h"
+
+#include "ui/cloud/query_eval.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include <algorithm>
+#include <optional>
+
+namespace vendrika::cloud {
+
+struct ListenerRegistry::Listener : std::enable_shared_from_this<Listener> {
+  ErrorCallback onError;
+  bool active = true;      // false once cancelled or failed
+  bool cancelled = false;  // by its subscription: not even an error is reported then
+  bool dirty = false;      // waits in the next delivery
+
+  explicit Listener(ErrorCallback error) : onError(std::move(error)) {}
+  virtual ~Listener() = default;
+  virtual void deliverFrom(ListenerRegistry& registry) = 0;
+  virtual void detachFrom(ListenerRegistry& registry) const = 0;
+};
+
+struct ListenerRegistry::QueryListener final : Listener {
+  Query query;
+  QueryCallback onNext;
+  // The result in result order. A delivery shares it with the callback; a change while that
+  // runs works on a copy.
+  std::shared_ptr<std::vector<Document>> result;
+  bool stale = false;  // to be read again before the next delivery
+
+  QueryListener(Query q, QueryCallback next, ErrorCallback error)
+      : Listener(std::move(error)), query(std::move(q)), onNext(std::move(next)) {}
+  void deliverFrom(ListenerRegistry& registry) override { registry.deliver(*this); }
+  void detachFrom(ListenerRegistry& registry) const override {
+    auto it = registry.queryListeners_.find(query.collection);
+    if (it == registry.queryListeners_.end()) return;
+    std::erase_if(it->second, [this](const auto& listener) { return listener.get() == this; });
+    if (it->second.empty()) registry.queryListeners_.erase(it);
+  }
+  std::vector<Document>& writableResult() {
+    if (result.use_count() > 1) result = std::make_shared<std::vector<Document>>(*result);
+    return *result;
+  }
+};
+
+struct ListenerRegistry::DocumentListener final : Listener {
+  std::string key;  // "collection/id"
+  DocumentCallback onNext;
+  Document document;
+
+  DocumentListener(std::string k, DocumentCallback next, ErrorCallback error)
+      : Listener(std::move(error)), key(std::move(k)), onNext(std::move(next)) {}
+  void deliverFrom(ListenerRegistry& registry) override { registry.deliver(*this); }
+  void detachFrom(ListenerRegistry& registry) const override {
+    auto it = registry.documentListeners_.find(key);
+    if (it == registry.documentListeners_.end()) return;
+    std::erase_if(it->second, [this](const auto& listener) { return listener.get() == this; });
+    if (it->second.empty()) registry.documentListeners_.erase(it);
+  }
+};
+
+ListenerRegistry::ListenerRegistry(boost::asio::io_context& io, RunQuery runQuery, ReadDocument readDocument)
+    : io_(io), runQuery_(std::move(runQuery)), readDocument_(std::move(readDocument)) {}
+
+ListenerRegistry::~ListenerRegistry() = default;
+
+Subscription ListenerRegistry::listen(const Query& query, QueryCallback onNext, ErrorCallback onError) {
+  auto listener = std::make_shared<QueryListener>(query, std::move(onNext), std::move(onError));
+  try {
+    listener->result = std::make_shared<std::vector<Document>>(runQuery_(query));
+  } catch (const std::exception& e) {
+    fail(listener, e.what());
+    return attach(listener);
+  }
+  queryListeners_[query.collection].push_back(listener);
+  markDirty(listener);
+  return attach(listener);
+}
+
+Subscription ListenerRegistry::listenDocument(const std::string& collection, const std::string& id,
+                                              DocumentCallback onNext, ErrorCallback onError) {
+  auto listener = std::make_shared<DocumentListener>(collection + '/' + id, std::move(onNext), std::move(onError));
+  try {
+    listener->document = readDocument_(collection, id);
+  } catch (const std::exception& e) {
+    fail(listener, e.what());
+    return attach(listener);
+  }
+  documentListeners_[listener->key].push_back(listener);
+  markDirty(listener);
+  return attach(listener);
+}
+
+// The subscription reaches the listener and the registry weakly: it may outlive both.
+Subscription ListenerRegistry::attach(const std::shared_ptr<Listener>& listener) {
+  return Subscription([registry = weak_from_this(), weakListener = std::weak_ptr<Listener>(listener)] {
+    auto listener = weakListener.lock();
+    if (!listener) return;
+    listener->cancelled = true;
+    if (!listener->active) return;
+    listener->active = false;
+    if (auto self = registry.lock()) self->detach(*listener);
+  });
+}
+
+void ListenerRegistry::detach(const Listener& listener) { listener.detachFrom(*this); }
+
+void ListenerRegistry::fail(const std::shared_ptr<Listener>& listener, const std::string& message) {
+  if (!listener->active) return;
+  listener->active = false;
+  detach(*listener);
+  if (!listener->onError) return;
+  boost::asio::post(io_, [listener, message] {
+    if (!listener->cancelled) listener->onError(message);
+  });
+}
+
+void ListenerRegistry::changed(const std::string& collection, const std::string& id, const DocumentData& before,
+                               const DocumentData& after) {
+  if (auto it = queryListeners_.find(collection); it != queryListeners_.end()) {
+    for (const auto& listener : it->second) update(*listener, id, before, after);
+  }
+  if (auto it = documentListeners_.find(collection + '/' + id); it != documentListeners_.end()) {
+    for (const auto& listener : it->second) {
+      if (listener->document.fields == after) continue;
+      listener->document = Document{id, after, after != nullptr};
+      markDirty(listener);
+    }
+  }
+}
+
+void ListenerRegistry::update(QueryListener& listener, const std::string& id, const DocumentData& before,
+                              const DocumentData& after) {
+  if (listener.stale) return;  // it is read again anyway
+  const Query& query = listener.query;
+  const std::vector<Document>& result = *listener.result;
+  auto inOrder = [&](const Document& a, const Document& b) { return precedes(query, a, b); };
+  const Document fresh{id, after, true};
+  const bool nowMatches = after && matches(query, *after);
+  const bool full = query.limit && result.size() >= *query.limit;
+  const bool freshAfterLast = nowMatches && !result.empty() && inOrder(result.back(), fresh);
+
+  std::optional<std::size_t> oldAt;
+  if (before && matches(query, *before)) {
+    auto it = std::lower_bound(result.begin(), result.end(), Document{id, before, true}, inOrder);
+    if (it != result.end() && it->id == id) oldAt = static_cast<std::size_t>(it - result.begin());
+  }
+
+  if (oldAt) {
+    const std::size_t at = *oldAt;
+    if (nowMatches && (at == 0 || inOrder(result[at - 1], fresh)) &&
+        (at + 1 == result.size() || inOrder(fresh, result[at + 1]))) {
+      listener.writableResult()[at] = fresh;  // same place: the common change of a field
+    } else if (full && (!nowMatches || freshAfterLast)) {
+      listener.stale = true;  // what follows a full limited result is not known here
+    } else {
+      auto& writable = listener.writableResult();
+      writable.erase(writable.begin() + static_cast<std::ptrdiff_t>(at));
+      if (nowMatches) writable.insert(std::lower_bound(writable.begin(), writable.end(), fresh, inOrder), fresh);
+    }
+  } else if (nowMatches && !(full && freshAfterLast)) {
+    auto& writable = listener.writableResult();
+    writable.insert(std::lower_bound(writable.begin(), writable.end(), fresh, inOrder), fresh);
+    if (query.limit && writable.size() > *query.limit) writable.pop_back();
+  } else {
+    return;
+  }
+  markDirty(listener.shared_from_this());
+}
+
+void ListenerRegistry::markDirty(const std::shared_ptr<Listener>& listener) {
+  if (listener->dirty) return;
+  listener->dirty = true;
+  dirty_.push_back(listener);
+  if (flushPosted_) return;
+  flushPosted_ = true;
+  boost::asio::post(io_, [registry = weak_from_this()] {
+    if (auto self = registry.lock()) self->flush();
+  });
+}
+
+void ListenerRegistry::flush() {
+  flushPosted_ = false;
+  auto pending = std::exchange(dirty_, {});
+  for (const auto& listener : pending) {
+    if (listener->active) listener->deliverFrom(*this);
+  }
+}
+
+void ListenerRegistry::deliver(QueryListener& listener) {
+  if (listener.stale) {
+    try {
+      listener.result = std::make_shared<std::vector<Document>>(runQuery_(listener.query));
+    } catch (const std::exception& e) {
+      fail(listener.shared_from_this(), e.what());
+      return;
+    }
+    listener.stale = false;
+  }
+  listener.dirty = false;
+  auto snapshot = listener.result;  // keeps the delivered result whole whatever the callback writes
+  listener.onNext(*snapshot);
+}
+
+void ListenerRegistry::deliver(DocumentListener& listener) {
+  listener.dirty = false;
+  const Document snapshot = listener.document;
+  listener.onNext(snapshot);
+}
+
+bool ListenerRegistry::watches(const std::string& collection, const std::string& id) const {
+  return queryListeners_.contains(collection) || documentListeners_.contains(collection + '/' + id);
+}
+
+void ListenerRegistry::failAll(const std::string& message) {
+  std::vector<std::shared_ptr<Listener>> all;
+  for (const auto& [collection, listeners] : queryListeners_) all.insert(all.end(), listeners.begin(), listeners.end());
+  for (const auto& [key, listeners] : documentListeners_) all.insert(all.end(), listeners.begin(), listeners.end());
+  for (const auto& listener : all) fail(listener, message);
+}
+
+void ListenerRegistry::close() {
+  for (const auto& [collection, listeners] : queryListeners_)
+    for (const auto& listener : listeners) listener->active = false;
+  for (const auto& [key, listeners] : documentListeners_)
+    for (const auto& listener : listeners) listener->active = false;
+  queryListeners_.clear();
+  documentListeners_.clear();
+  dirty_.clear();
+}
+
+}  // namespace vendrika::cloud

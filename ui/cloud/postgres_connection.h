@@ -1,0 +1,49 @@
+#pragma once
+// One connection to PostgreSQL. Statements take every value as a bound parameter, sent as raw
+// bytes (binary format), so no value is ever parsed as SQL or cut at a NUL byte.
+#include <libpq-fe.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vendrika::cloud {
+
+class PostgresResult {
+ public:
+  explicit PostgresResult(PGresult* result) : result_(result) {}
+  int rows() const { return PQntuples(result_.get()); }
+  std::string_view value(int row, int column) const {
+    return {PQgetvalue(result_.get(), row, column), static_cast<std::size_t>(PQgetlength(result_.get(), row, column))};
+  }
+  PGresult* native() const { return result_.get(); }
+
+ private:
+  struct Clear {
+    void operator()(PGresult* result) const { PQclear(result); }
+  };
+  std::unique_ptr<PGresult, Clear> result_;
+};
+
+class PostgresConnection {
+ public:
+  // Throws StoreError when the database cannot be reached.
+  explicit PostgresConnection(const std::string& url);
+  ~PostgresConnection();
+  PostgresConnection(const PostgresConnection&) = delete;
+  PostgresConnection& operator=(const PostgresConnection&) = delete;
+
+  // Runs one statement whose parameters ($1, $2, ...) are texts; a connection found broken is
+  // opened again first. Throws StoreError when the statement fails.
+  PostgresResult execute(const char* sql, std::initializer_list<std::string_view> parameters = {});
+  // The server process serving this connection: notifications name it as their sender.
+  int backendPid() const { return PQbackendPID(connection_); }
+  int socket() const { return PQsocket(connection_); }
+  PGconn* native() const { return connection_; }
+
+ private:
+  PGconn* connection_;
+};
+
+}  // namespace vendrika::cloud

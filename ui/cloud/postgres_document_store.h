@@ -1,0 +1,34 @@
+#pragma once
+// The document store in a PostgreSQL database shared by several server processes. Every write
+// announces itself with a notification carrying its collection and id; each process listens,
+// reads the document again and brings its own listeners up to date, so every listener of every
+// process sees every write. A process's own writes reach its listeners at once instead.
+#include "ui/cloud/live_document_store.h"
+#include "ui/cloud/postgres_connection.h"
+
+#include <memory>
+#include <string>
+
+namespace vendrika::cloud {
+
+class PostgresDocumentStore final : public LiveDocumentStore {
+ public:
+  // Creates the documents table when absent. Throws StoreError when the database cannot be
+  // reached.
+  PostgresDocumentStore(const std::string& url, boost::asio::io_context& io);
+  ~PostgresDocumentStore() override;
+
+ private:
+  class ChangeFeed;
+
+  PostgresDocumentStore(std::shared_ptr<PostgresConnection> writer, const std::string& url,
+                        boost::asio::io_context& io);
+  void watchChanges() override;
+
+  std::shared_ptr<PostgresConnection> writer_;
+  std::string url_;
+  boost::asio::io_context& io_;
+  std::shared_ptr<ChangeFeed> feed_;  // null while changes made elsewhere are not watched
+};
+
+}  // namespace vendrika::cloud

@@ -1,0 +1,17 @@
+#pragma once
+// The document table in PostgreSQL: documents(collection, id, data), the fields kept as json
+// text (so field order survives) with a GIN index over their jsonb form for equality filters.
+// Every write notifies kDocumentChangesChannel with {"collection", "id"} when it commits.
+#include "ui/cloud/document_table.h"
+#include "ui/cloud/postgres_connection.h"
+
+#include <memory>
+
+namespace vendrika::cloud {
+
+inline constexpr const char* kDocumentChangesChannel = "vendrika_documents";
+
+// Creates the table and its index when absent; throws StoreError when it cannot.
+std::unique_ptr<DocumentTable> makePostgresDocumentTable(std::shared_ptr<PostgresConnection> connection);
+
+}  // namespace vendrika::cloud

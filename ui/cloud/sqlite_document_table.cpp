@@ -1,0 +1,204 @@
+#include "ui/cloud/sqlite_document_table.h"
+
+#include <sqlite3.h>
+
+namespace vendrika::cloud {
+
+namespace {
+struct StatementDeleter {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+// Leaves a cached statement ready for its next use however the current one ends.
+class Use {
+ public:
+  explicit Use(const Statement& statement) : statement_(statement.get()) {}
+  ~Use() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+  }
+  Use(const Use&) = delete;
+  Use& operator=(const Use&) = delete;
+  sqlite3_stmt* operator*() const { return statement_; }
+
+ private:
+  sqlite3_stmt* statement_;
+};
+
+// The SQLite JSON path of a field path; every segment is quoted, and a valid field path holds
+// no quote, so the path names exactly the field.
+std::string jsonPathOf(std::string_view fieldPath) {
+  std::string path = "$";
+  while (true) {
+    auto dot = fieldPath.find('.');
+    path += ".\"";
+    path += fieldPath.substr(0, dot);
+    path += '"';
+    if (dot == std::string_view::npos) return path;
+    fieldPath.remove_prefix(dot + 1);
+  }
+}
+
+class SqliteDocumentTable final : public DocumentTable {
+ public:
+  explicit SqliteDocumentTable(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+      std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      throw StoreError("Cannot open the database " + path + ": " + message);
+    }
+    try {
+      sqlite3_busy_timeout(db_, 5000);
+      execute("PRAGMA journal_mode=WAL");
+      execute(
+          "CREATE TABLE IF NOT EXISTS documents(collection TEXT NOT NULL, id TEXT NOT NULL, data TEXT NOT NULL, "
+          "PRIMARY KEY(collection, id))");
+      read_ = prepare("SELECT data FROM documents WHERE collection = ?1 AND id = ?2");
+      scan_ = prepare("SELECT id, data FROM documents WHERE collection = ?1");
+      scanNarrowed_ = prepare("SELECT id, data FROM documents WHERE collection = ?1 AND json_extract(data, ?2) = ?3");
+      insert_ = prepare("INSERT INTO documents(collection, id, data) VALUES(?1, ?2, ?3) ON CONFLICT DO NOTHING");
+      write_ = prepare(
+          "INSERT INTO documents(collection, id, data) VALUES(?1, ?2, ?3) "
+          "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data");
+      replace_ = prepare("UPDATE documents SET data = ?3 WHERE collection = ?1 AND id = ?2");
+      erase_ = prepare("DELETE FROM documents WHERE collection = ?1 AND id = ?2");
+    } catch (...) {
+      close();
+      throw;
+    }
+  }
+
+  ~SqliteDocumentTable() override { close(); }
+
+  std::optional<std::string> read(const std::string& collection, const std::string& id) override {
+    Use use(read_);
+    bindKey(*use, collection, id);
+    if (!step(*use)) return std::nullopt;
+    return columnText(*use, 0);
+  }
+
+  void scan(const std::string& collection, const Condition* narrowing,
+            const std::function<void(const std::string& id, std::string_view text)>& row) override {
+    Use use(narrowing ? scanNarrowed_ : scan_);
+    bindText(*use, 1, collection);
+    if (narrowing) {
+      bindText(*use, 2, jsonPathOf(narrowing->field));
+      bindValue(*use, 3, narrowing->value);
+    }
+    while (step(*use)) row(columnText(*use, 0), columnView(*use, 1));
+  }
+
+  bool insert(const std::string& collection, const std::string& id, std::string_view text) override {
+    run(insert_, collection, id, text);
+    return sqlite3_changes(db_) == 1;
+  }
+
+  void write(const std::string& collection, const std::string& id, std::string_view text) override {
+    run(write_, collection, id, text);
+  }
+
+  void erase(const std::string& collection, const std::string& id) override {
+    Use use(erase_);
+    bindKey(*use, collection, id);
+    step(*use);
+  }
+
+  std::optional<std::string> modify(const std::string& collection, const std::string& id,
+                                    const std::function<std::string(std::string_view)>& change) override {
+    execute("BEGIN IMMEDIATE");
+    try {
+      auto current = read(collection, id);
+      std::optional<std::string> changed;
+      if (current) {
+        changed = change(*current);
+        run(replace_, collection, id, *changed);
+      }
+      execute("COMMIT");
+      return changed;
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+
+ private:
+  [[noreturn]] void fail() const { throw StoreError(std::string("Database error: ") + sqlite3_errmsg(db_)); }
+
+  void execute(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
+  }
+
+  Statement prepare(const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) fail();
+    return Statement(statement);
+  }
+
+  // True while a row is ready; false when the statement is done.
+  bool step(sqlite3_stmt* statement) const {
+    int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    fail();
+  }
+
+  void bindText(sqlite3_stmt* statement, int index, std::string_view text) const {
+    if (sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
+      fail();
+  }
+
+  void bindKey(sqlite3_stmt* statement, const std::string& collection, const std::string& id) const {
+    bindText(statement, 1, collection);
+    bindText(statement, 2, id);
+  }
+
+  // A JSON text, number or boolean as json_extract gives it back (booleans as 1 and 0).
+  void bindValue(sqlite3_stmt* statement, int index, const Json& value) const {
+    int rc;
+    if (value.is_string()) return bindText(statement, index, value.get_ref<const std::string&>());
+    if (value.is_boolean()) rc = sqlite3_bind_int(statement, index, value.get<bool>() ? 1 : 0);
+    else if (value.is_number_integer() && !value.is_number_unsigned())
+      rc = sqlite3_bind_int64(statement, index, value.get<std::int64_t>());
+    else rc = sqlite3_bind_double(statement, index, value.get<double>());
+    if (rc != SQLITE_OK) fail();
+  }
+
+  // Valid until the statement steps again.
+  static std::string_view columnView(sqlite3_stmt* statement, int column) {
+    auto text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+                : std::string_view();
+  }
+
+  static std::string columnText(sqlite3_stmt* statement, int column) { return std::string(columnView(statement, column)); }
+
+  void run(const Statement& statement, const std::string& collection, const std::string& id, std::string_view text) {
+    Use use(statement);
+    bindKey(*use, collection, id);
+    bindText(*use, 3, text);
+    step(*use);
+  }
+
+  void close() {
+    read_.reset();
+    scan_.reset();
+    scanNarrowed_.reset();
+    insert_.reset();
+    write_.reset();
+    replace_.reset();
+    erase_.reset();
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+  sqlite3* db_ = nullptr;
+  Statement read_, scan_, scanNarrowed_, insert_, write_, replace_, erase_;
+};
+}  // namespace
+
+std::unique_ptr<DocumentTable> openSqliteDocumentTable(const std::string& path) {
+  return std::make_unique<SqliteDocumentTable>(path);
+}
+
+}  // namespace vendrika::cloud
