@@ -1,0 +1,28 @@
+#pragma once
+// Each device's own key-value storage: device settings per store, the preferred store, the
+// signed-in account's refresh token. A device is known by the long random id of its cookie;
+// since that id works like a password, the store keeps only its hash.
+#include "ui/cloud/document_store.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vendrika::cloud {
+
+class DeviceStorage {
+ public:
+  explicit DeviceStorage(DocumentStore& store) : store_(store) {}
+
+  // nullopt when the device holds nothing under the key. Throw StoreError as the store does.
+  std::optional<Json> get(const std::string& deviceId, const std::string& key);
+  void set(const std::string& deviceId, const std::string& key, const Json& value);
+  void remove(const std::string& deviceId, const std::string& key);
+  // The device's keys in text order.
+  std::vector<std::string> keys(const std::string& deviceId);
+
+ private:
+  DocumentStore& store_;
+};
+
+}  // namespace vendrika::cloud
