@@ -114,24 +114,22 @@ SignedIn Accounts::signIn(const std::string& email, const std::string& password,
                           const std::string& remoteAddress) {
   if (!isAcceptableEmail(email)) throw invalidEmail();
   std::string lowerEmail = lowerCase(email);
-  std::string accountKey = "account:" + lowerEmail;
-  std::string addressKey = "address:" + remoteAddress;
   int64_t now = clock_();
-  if (!throttle_.allows(accountKey, now) || !throttle_.allows(addressKey, now)) throw tooManyRequests();
+  if (!byAccount_.allows(lowerEmail, now) || !byAddress_.allows(remoteAddress, now)) throw tooManyRequests();
 
   auto account = findByEmail(lowerEmail);
   if (!account) {
-    // Counts against the address too, so probing for e-mails is slowed like guessing passwords.
-    throttle_.recordFailure(addressKey, now);
+    // Counts against the address, so probing for e-mails is slowed like guessing passwords.
+    byAddress_.recordFailure(remoteAddress, now);
     throw userNotFound();
   }
   if (!passwordMatches(text(account->data(), "passwordHash"), password)) {
-    throttle_.recordFailure(accountKey, now);
-    throttle_.recordFailure(addressKey, now);
+    byAccount_.recordFailure(lowerEmail, now);
+    byAddress_.recordFailure(remoteAddress, now);
     throw wrongPassword();
   }
   // The address keeps its failures: one's own account must not reset guessing at others.
-  throttle_.forgive(accountKey);
+  byAccount_.forgive(lowerEmail);
   store_.update(kAccounts, account->id, {FieldChange::set("lastSignInAt", now)});
   return startSession(accountOf(*account));
 }

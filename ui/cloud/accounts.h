@@ -46,6 +46,9 @@ struct SignedIn {
 };
 
 constexpr std::size_t kMinPasswordLength = 6;
+// Failed sign-ins within 15 minutes after which further attempts are refused.
+constexpr std::size_t kMaxSignInFailuresPerAccount = 5;
+constexpr std::size_t kMaxSignInFailuresPerAddress = 30;
 constexpr int64_t kPasswordResetLifetimeMs = 60 * 60 * 1000;
 // The page the password-reset e-mail links to, with the token in the query: "?token=...".
 inline constexpr std::string_view kPasswordResetPath = "/auth/reset";
@@ -92,7 +95,9 @@ class Accounts {
   Mailer& mailer_;
   std::string publicUrl_;
   Clock clock_;
-  SignInThrottle throttle_;
+  SignInThrottle byAccount_{kMaxSignInFailuresPerAccount};
+  // Higher: the devices of a shop, or every user of the desktop window, share one address.
+  SignInThrottle byAddress_{kMaxSignInFailuresPerAddress};
 };
 
 // The form of an e-mail address accounts accept: no blanks or control characters, one at sign

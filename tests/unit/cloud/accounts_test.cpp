@@ -103,24 +103,25 @@ TEST_F(AccountsTest, RefusedSignIns) {
   expectAuthError([&] { accounts.signIn("ann@", "secret1", "a"); }, "auth/invalid-email", kBadEmail);
 }
 
-TEST_F(AccountsTest, RepeatedFailuresLockTheAccountAndTheAddressForAWhile) {
+TEST_F(AccountsTest, RepeatedFailuresLockTheAccountForAWhile) {
   accounts.create("ann@shop.ke", "secret1");
   accounts.create("bob@shop.ke", "secret1");
-  for (int i = 0; i < 5; ++i) EXPECT_THROW(accounts.signIn("ann@shop.ke", "guess", "10.0.0.9"), AuthError);
+  for (std::size_t i = 0; i < kMaxSignInFailuresPerAccount; ++i)
+    EXPECT_THROW(accounts.signIn("ann@shop.ke", "guess", "10.0.0.9"), AuthError);
 
-  // Even the right password is refused, from any address; others' accounts are not locked.
+  // Even the right password is refused, from any address; other accounts are not locked.
   expectAuthError([&] { accounts.signIn("ann@shop.ke", "secret1", "10.0.0.2"); }, "auth/too-many-requests", kTooMany);
-  EXPECT_NO_THROW(accounts.signIn("bob@shop.ke", "secret1", "10.0.0.2"));
-  // The guessing address is refused for every account.
-  expectAuthError([&] { accounts.signIn("bob@shop.ke", "secret1", "10.0.0.9"); }, "auth/too-many-requests", kTooMany);
+  EXPECT_NO_THROW(accounts.signIn("bob@shop.ke", "secret1", "10.0.0.9"));
 
   now += 15 * 60 * 1000;
   EXPECT_NO_THROW(accounts.signIn("ann@shop.ke", "secret1", "10.0.0.9"));
 }
 
-TEST_F(AccountsTest, ProbingForUnknownEmailsLocksTheAddress) {
+TEST_F(AccountsTest, ManyFailuresFromOneAddressLockThatAddress) {
   accounts.create("ann@shop.ke", "secret1");
-  for (int i = 0; i < 5; ++i) EXPECT_THROW(accounts.signIn("x" + std::to_string(i) + "@shop.ke", "p", "10.0.0.9"), AuthError);
+  // Probing for e-mails counts as much as guessing passwords.
+  for (std::size_t i = 0; i < kMaxSignInFailuresPerAddress; ++i)
+    EXPECT_THROW(accounts.signIn("x" + std::to_string(i) + "@shop.ke", "p", "10.0.0.9"), AuthError);
   expectAuthError([&] { accounts.signIn("ann@shop.ke", "secret1", "10.0.0.9"); }, "auth/too-many-requests", kTooMany);
   EXPECT_NO_THROW(accounts.signIn("ann@shop.ke", "secret1", "10.0.0.1"));
 }
