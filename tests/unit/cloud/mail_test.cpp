@@ -3,12 +3,18 @@
 #include "ui/cloud/crypto.h"
 #include "ui/common/base64.h"
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace vendrika::cloud {
 namespace {
@@ -112,6 +118,98 @@ TEST(OutboxMailer, WritesOneWholeOwnerOnlyFilePerMessage) {
   EXPECT_EQ(decodedParts(mails[1]), std::vector<std::string>{"second"});
   EXPECT_THROW(mailer.send({"bad", "x", "", std::nullopt}), std::invalid_argument);
   fs::remove_all(dir);
+}
+
+TEST(SmtpMailer, FailureIsOneLineOnStderrWithoutThePassword) {
+  // A port nobody listens on: the connection is refused at once.
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor closed(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+  std::string url = "smtp://127.0.0.1:" + std::to_string(closed.local_endpoint().port());
+  closed.close();
+
+  testing::internal::CaptureStderr();
+  {
+    SmtpMailer mailer(url, "shop", "hunter22", "a@b.ke");
+    mailer.send({"ann@shop.ke", "Hi", "text", std::nullopt});
+    EXPECT_THROW(mailer.send({"bad", "Hi", "", std::nullopt}), std::invalid_argument);
+  }  // waits for the queued message
+  std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+  EXPECT_EQ(logged.rfind("mail: sending failed: ", 0), 0u) << logged;
+  EXPECT_EQ(logged.find("hunter22"), std::string::npos);
+}
+
+// A mail server for one connection, without encryption: it records the envelope and the message.
+class FakeSmtpServer {
+ public:
+  FakeSmtpServer() : acceptor_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~FakeSmtpServer() { thread_.join(); }
+  std::string url() const { return "smtp://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()); }
+
+  std::vector<std::string> commands;
+  std::string data;
+
+ private:
+  void serve() {
+    boost::asio::ip::tcp::socket socket(io_);
+    acceptor_.accept(socket);
+    boost::asio::streambuf buffer;
+    auto say = [&](const std::string& line) { boost::asio::write(socket, boost::asio::buffer(line + "\r\n")); };
+    auto readUntil = [&](const std::string& end) {
+      boost::system::error_code ec;
+      std::size_t n = boost::asio::read_until(socket, buffer, end, ec);
+      if (ec) return std::string();
+      std::string text(boost::asio::buffers_begin(buffer.data()), boost::asio::buffers_begin(buffer.data()) + n);
+      buffer.consume(n);
+      return text;
+    };
+    say("220 fake ESMTP");
+    for (std::string line; !(line = readUntil("\r\n")).empty();) {
+      std::string command = line.substr(0, line.size() - 2);
+      commands.push_back(command);
+      if (command.rfind("EHLO", 0) == 0) say("250 fake");
+      else if (command == "DATA") {
+        say("354 go on");
+        data = readUntil("\r\n.\r\n");
+        if (data.size() >= 3) data.resize(data.size() - 3);  // the terminating "." line
+        say("250 queued");
+      } else if (command == "QUIT") {
+        say("221 bye");
+        return;
+      } else say("250 OK");
+    }
+  }
+
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  std::thread thread_;
+};
+
+TEST(SmtpMailer, DeliversTheMessageToTheRecipient) {
+  FakeSmtpServer server;
+  {
+    SmtpMailer mailer(server.url(), "", "", "Vendrika <no-reply@vendrika.local>");
+    mailer.send({"ann@shop.ke", "Karibu", "Welcome!", std::nullopt});
+  }
+  EXPECT_NE(std::find(server.commands.begin(), server.commands.end(), "MAIL FROM:<no-reply@vendrika.local>"),
+            server.commands.end());
+  EXPECT_NE(std::find(server.commands.begin(), server.commands.end(), "RCPT TO:<ann@shop.ke>"), server.commands.end());
+  EXPECT_NE(server.data.find("Subject: Karibu\r\n"), std::string::npos);
+  EXPECT_EQ(decodedParts(server.data), std::vector<std::string>{"Welcome!"});
+}
+
+TEST(SmtpMailer, PasswordIsNeverSentWithoutEncryption) {
+  FakeSmtpServer server;
+  testing::internal::CaptureStderr();
+  {
+    SmtpMailer mailer(server.url(), "shop", "hunter22", "a@b.ke");
+    mailer.send({"ann@shop.ke", "Hi", "text", std::nullopt});
+  }
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("mail: sending failed"), std::string::npos);
+  for (const auto& command : server.commands) EXPECT_EQ(command.rfind("AUTH", 0), std::string::npos) << command;
+  EXPECT_TRUE(server.data.empty());
 }
 
 }  // namespace
