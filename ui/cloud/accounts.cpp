@@ -71,13 +71,8 @@ Account accountOf(const Document& document) {
 }  // namespace
 
 bool isAcceptableEmail(const std::string& email) {
-  if (email.empty() || email.size() > 254) return false;
-  for (unsigned char c : email)
-    if (c <= ' ' || c == 0x7f || c == '<' || c == '>' || c == ',' || c == ';' || c == '"' || c == '\\')
-      return false;
-  auto at = email.find('@');
-  if (at == 0 || at == std::string::npos || email.find('@', at + 1) != std::string::npos) return false;
-  auto dot = email.find('.', at + 2);
+  if (email.size() > 254 || !isPlainMailAddress(email)) return false;
+  auto dot = email.find('.', email.find('@') + 2);
   return dot != std::string::npos && dot + 1 < email.size();
 }
 

@@ -100,8 +100,8 @@ class Accounts {
   SignInThrottle byAddress_{kMaxSignInFailuresPerAddress};
 };
 
-// The form of an e-mail address accounts accept: no blanks or control characters, one at sign
-// with text before it, and a dot inside the part after it.
+// The form of an e-mail address accounts accept: a plain mail address (see mail.h) with a dot
+// inside the part after the at sign.
 bool isAcceptableEmail(const std::string& email);
 
 }  // namespace vendrika::cloud

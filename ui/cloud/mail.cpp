@@ -30,11 +30,8 @@ void requireHeaderSafe(const std::string& value, const char* what) {
 
 void requireAddress(const std::string& address) {
   requireHeaderSafe(address, "address");
-  auto at = address.find('@');
-  bool ok = at != std::string::npos && at > 0 && at + 1 < address.size() &&
-            address.find('@', at + 1) == std::string::npos &&
-            address.find_first_of(" <>,;:\"()[]\\") == std::string::npos;
-  if (!ok) throw std::invalid_argument("The address " + address + " is not a valid e-mail address.");
+  if (!isPlainMailAddress(address))
+    throw std::invalid_argument("The address " + address + " is not a valid e-mail address.");
 }
 
 // "Name <a@b>" or "a@b" gives "a@b".
@@ -95,6 +92,15 @@ std::string textPart(const std::string& subtype, const std::string& body) {
 
 
 }  // namespace
+
+bool isPlainMailAddress(std::string_view address) {
+  for (unsigned char c : address)
+    if (c <= ' ' || c == 0x7f) return false;
+  auto at = address.find('@');
+  return at != std::string_view::npos && at > 0 && at + 1 < address.size() &&
+         address.find('@', at + 1) == std::string_view::npos &&
+         address.find_first_of("<>,;:\"()[]\\") == std::string_view::npos;
+}
 
 std::string formatMail(const MailMessage& message, const std::string& from, int64_t nowMs) {
   requireAddress(message.to);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vendrika::cloud {
 
@@ -27,6 +28,10 @@ class Mailer {
 };
 
 inline constexpr const char* kDefaultMailFrom = "Vendrika <no-reply@vendrika.local>";
+
+// A bare address: one at sign with text on both sides, and no blanks, control characters or
+// characters that carry meaning in a header (<>,;:"()[]\).
+bool isPlainMailAddress(std::string_view address);
 
 // The RFC 5322 text of a message (CRLF line ends, MIME, UTF-8 bodies in base64).
 std::string formatMail(const MailMessage& message, const std::string& from, int64_t nowMs);
