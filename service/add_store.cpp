@@ -1,0 +1,68 @@
+#include "service/add_store.h"
+
+#include "service/store_access.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace vendrika::service {
+
+namespace {
+
+constexpr const char* kRights[] = {"sale",       "receivePayments", "addStock",   "countStock",
+                                   "manageItems", "manageUsers",     "supervisor", "readReports"};
+
+// The creator is the store's first member: number 0, its owner, with every right.
+Json owningMember(const Caller& caller, int64_t now) {
+  Json roles = Json::object();
+  for (const char* right : kRights) roles[right] = true;
+  return Json{{"id", 0},
+              {"owner", true},
+              {"details", {{"email", caller.email}}},
+              {"roles", roles},
+              {"creator", {{"email", caller.email}, {"date", now}, {"activity", "addUser()"}}}};
+}
+
+}  // namespace
+
+bool isValidHandle(std::string_view handle) {
+  return !handle.empty() && std::all_of(handle.begin(), handle.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+}
+
+server::HttpResponse addStore(StoreServiceContext& context, const ServiceCall& call) {
+  const Json& form = objectField(call.body, "store");
+  const std::string& storeName = textField(form, "storeName");
+  const std::string& userName = textField(form, "userName");
+  if (!isValidHandle(userName)) throw ServiceError(400, "Invalid User Name");
+  if (field(form, "termsAndConditions") != true)
+    throw ServiceError(400, "You must agree to the terms and conditions");
+
+  const std::string handle = lowerCase(userName);
+  const int64_t now = context.clock();
+  if (context.store.get(kStoreHandles, handle).exists)
+    throw ServiceError(409, "username " + userName + " already taken");
+  context.store.set(kStoreHandles, handle, Json{{"uid", call.caller.uid}, {"time", now}});
+
+  std::string storeId;
+  try {
+    storeId = context.store.add(kStores, Json{{"name", storeName}, {"userName", handle}});
+    context.store.set(kStoresAdmins, storeId,
+                      Json{{"name", storeName},
+                           {"admins", Json::array({call.caller.email})},
+                           {"adminsDetails", Json::array({owningMember(call.caller, now)})}});
+    context.store.update(kStoreHandles, handle, {cloud::FieldChange::set("storeID", storeId)});
+  } catch (...) {
+    // Leave nothing half made: the handle is free again and no store without members remains.
+    if (!storeId.empty()) {
+      context.store.remove(kStoresAdmins, storeId);
+      context.store.remove(kStores, storeId);
+    }
+    context.store.remove(kStoreHandles, handle);
+    throw;
+  }
+  return server::HttpResponse::json(200, Json{{"storeID", storeId}, {"userName", handle}});
+}
+
+}  // namespace vendrika::service

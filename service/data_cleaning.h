@@ -1,0 +1,12 @@
+#pragma once
+// /v1/data_cleaning: folds the old stock history of a store's items (normal and training) in
+// batches; the caller repeats the request while more remains.
+#include "service/service_call.h"
+
+namespace vendrika::service {
+
+// Body: `storeID`. Members only. Folds up to `cleaningBatchSize` items; answers
+// {"requestRecleaning": true} when more items wait, else {"requestRecleaning": false, "time"}.
+server::HttpResponse cleanStoreData(StoreServiceContext& context, const ServiceCall& call);
+
+}  // namespace vendrika::service

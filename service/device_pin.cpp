@@ -1,0 +1,39 @@
+#include "service/device_pin.h"
+
+#include "service/store_access.h"
+#include "ui/cloud/crypto.h"
+
+#include <sodium.h>
+
+#include <cstdio>
+
+namespace vendrika::service {
+
+std::string temporaryPin() {
+  cloud::initCrypto();
+  char digits[5];
+  std::snprintf(digits, sizeof digits, "%04u", static_cast<unsigned>(randombytes_uniform(10000)));
+  return digits;
+}
+
+server::HttpResponse addUserToDevice(StoreServiceContext& context, const ServiceCall& call) {
+  const std::string& phone = textField(call.body, "phone");
+  const std::string& email = textField(call.body, "email");
+  const std::string& storeId = textField(call.body, "store");
+  const Json storeAdmins = memberStore(context, storeId, call.caller);
+  const Json* member = findAdmin(storeAdmins, email);
+  if (!member) throw ServiceError(404, "No member of this store has that e-mail");
+  const Json& details = field(*member, "details");
+  if (text(details, "phone") != phone) throw ServiceError(403, "phone number mismatch");
+
+  const std::string pin = temporaryPin();
+  const int64_t now = context.clock();
+  context.mailer.send(cloud::MailMessage{
+      lowerCase(text(details, "email")), "Your temporary Vendrika PIN",
+      "Your temporary PIN for " + text(storeAdmins, "name") + " is " + pin +
+          ".\n\nEnter it on the lock screen of the device within 3 hours; it then becomes your PIN on that device.\n",
+      std::nullopt});
+  return server::HttpResponse::json(200, Json{{"pin", pin}, {"time", now}});
+}
+
+}  // namespace vendrika::service

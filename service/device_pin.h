@@ -1,0 +1,16 @@
+#pragma once
+// /sms/add-user-to-device: a temporary 4-digit PIN with which a member unlocks a shared device
+// for the first time (or after forgetting the PIN). It is mailed to the member and returned to
+// the device, which keeps only its hash.
+#include "service/service_call.h"
+
+namespace vendrika::service {
+
+// Four random digits from the system's secure source, leading zeros kept.
+std::string temporaryPin();
+
+// Body: `phone`, `email` (the member's), `store` (store id). The caller must be a member of the
+// store, and `phone` must equal the member's stored phone. Answers {"pin", "time"}.
+server::HttpResponse addUserToDevice(StoreServiceContext& context, const ServiceCall& call);
+
+}  // namespace vendrika::service

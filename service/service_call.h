@@ -1,0 +1,44 @@
+#pragma once
+// What every authenticated endpoint does first: prove the caller (a signed ID token in the
+// Authorization header) and read the JSON body, refusing anything malformed with a status and a
+// message the caller can show.
+#include "service/store_service.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vendrika::service {
+
+// A refusal: the HTTP status and the text of the {"error": ...} answer.
+class ServiceError : public std::runtime_error {
+ public:
+  ServiceError(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
+  int status() const { return status_; }
+
+ private:
+  int status_;
+};
+
+struct Caller {
+  std::string uid;
+  std::string email;  // lower case
+};
+
+struct ServiceCall {
+  Caller caller;
+  Json body;  // always an object
+};
+
+// 401 without a genuine, unexpired bearer token; 400 unless the body is a JSON object.
+ServiceCall openCall(const server::HttpRequest& request, const StoreServiceContext& context);
+
+// Field readers that refuse with 400 "Missing or invalid field: <name>".
+const std::string& textField(const Json& record, std::string_view name);  // non-empty text
+double numberField(const Json& record, std::string_view name);            // finite number
+const Json& objectField(const Json& record, std::string_view name);
+[[noreturn]] void invalidField(std::string_view name);
+
+std::string lowerCase(std::string_view text);
+
+}  // namespace vendrika::service

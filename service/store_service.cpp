@@ -1,0 +1,73 @@
+#include "service/store_service.h"
+
+#include "service/add_store.h"
+#include "service/change_owner.h"
+#include "service/data_cleaning.h"
+#include "service/device_pin.h"
+#include "service/mpesa_confirmation.h"
+#include "service/payment_qr.h"
+#include "service/payment_short_code.h"
+#include "service/send_email.h"
+
+#include <iostream>
+#include <memory>
+
+namespace vendrika::service {
+
+namespace {
+
+using server::HttpRequest;
+using server::HttpResponse;
+using Endpoint = std::function<HttpResponse(StoreServiceContext&, const ServiceCall&)>;
+
+constexpr int64_t kHourMs = 60 * 60 * 1000;
+
+// Every failure becomes an answer: refusals with their own status and text, store failures as
+// "try later", anything unforeseen as a plain 500 whose details stay in the server's console.
+server::HttpHandler guarded(server::HttpHandler handler) {
+  return [handler = std::move(handler)](const HttpRequest& request) {
+    try {
+      return handler(request);
+    } catch (const ServiceError& e) {
+      return HttpResponse::error(e.status(), e.what());
+    } catch (const cloud::StoreError& e) {
+      return HttpResponse::error(503, e.what());
+    } catch (const std::exception& e) {
+      std::cerr << "store service: " << request.path << ": " << e.what() << '\n';
+      return HttpResponse::error(500, "The store service failed; please try again");
+    }
+  };
+}
+
+// An endpoint for signed-in callers with a JSON body.
+server::HttpHandler authorized(StoreServiceContext& context, Endpoint endpoint) {
+  return guarded([&context, endpoint = std::move(endpoint)](const HttpRequest& request) {
+    return endpoint(context, openCall(request, context));
+  });
+}
+
+}  // namespace
+
+void mountStoreService(server::HttpRouter& router, StoreServiceContext& context) {
+  auto mailLimit = std::make_shared<cloud::SignInThrottle>(context.mailsPerHour, kHourMs);
+
+  router.add("POST", "/v1/add-store", authorized(context, addStore));
+  router.add("POST", "/v1/change_owner", authorized(context, requestOwnerChange));
+  router.add("GET", kConfirmOwnerChangePath,
+             guarded([&context](const HttpRequest& request) { return showOwnerChange(context, request); }));
+  router.add("POST", kConfirmOwnerChangePath,
+             guarded([&context](const HttpRequest& request) { return confirmOwnerChange(context, request); }));
+  router.add("POST", "/v1/gen_store_qr_code", authorized(context, genStoreQrCode));
+  router.add("POST", "/v1/set_payment_shortcode", authorized(context, setPaymentShortCode));
+  router.add("POST", "/v2/send_email",
+             authorized(context, [mailLimit](StoreServiceContext& ctx, const ServiceCall& call) {
+               return sendEmail(ctx, *mailLimit, call);
+             }));
+  router.add("POST", "/sms/add-user-to-device", authorized(context, addUserToDevice));
+  router.add("POST", "/v1/data_cleaning", authorized(context, cleanStoreData));
+  if (!context.mpesaToken.empty())
+    router.addPrefix("POST", kMpesaConfirmationPrefix,
+                     guarded([&context](const HttpRequest& request) { return confirmMpesaPayment(context, request); }));
+}
+
+}  // namespace vendrika::service

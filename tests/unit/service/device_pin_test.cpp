@@ -1,0 +1,61 @@
+#include "service/device_pin.h"
+
+#include "tests/unit/service/service_fixture.h"
+
+#include <set>
+
+namespace vendrika::service::testing {
+namespace {
+
+class DevicePinTest : public ServiceTest {
+ protected:
+  DevicePinTest() : storeId(createStore("owner@duka.co.ke")) {
+    addMember(storeId, "cashier@duka.co.ke", 1, "254712345678");
+  }
+
+  server::HttpResponse ask(const std::string& phone, const std::string& email) {
+    return post("/sms/add-user-to-device",
+                Json{{"phone", phone}, {"email", email}, {"store", storeId}, {"device", nullptr}, {"time", now}},
+                "owner@duka.co.ke");
+  }
+
+  std::string storeId;
+};
+
+TEST_F(DevicePinTest, MailsTheMemberTheSamePinItAnswers) {
+  const auto response = ask("254712345678", "Cashier@duka.co.ke");
+  ASSERT_EQ(response.status, 200) << response.body;
+  const Json result = answer(response);
+  const std::string pin = result["pin"];
+  EXPECT_EQ(pin.size(), 4u);
+  EXPECT_EQ(pin.find_first_not_of("0123456789"), std::string::npos);
+  EXPECT_EQ(result["time"], now);
+  ASSERT_EQ(mailer.sent.size(), 1u);
+  EXPECT_EQ(mailer.sent[0].to, "cashier@duka.co.ke");
+  EXPECT_NE(mailer.sent[0].text.find(" is " + pin + "."), std::string::npos);
+}
+
+TEST_F(DevicePinTest, RefusesAnotherPhoneOrANonMember) {
+  const auto mismatch = ask("254700000000", "cashier@duka.co.ke");
+  EXPECT_EQ(mismatch.status, 403);
+  EXPECT_EQ(answer(mismatch)["error"], "phone number mismatch");
+  const auto unknown = ask("254712345678", "stranger@mail.com");
+  EXPECT_EQ(unknown.status, 404);
+  // An empty phone is no phone at all.
+  EXPECT_EQ(ask("", "owner@duka.co.ke").status, 400);
+  EXPECT_TRUE(mailer.sent.empty());
+}
+
+TEST(TemporaryPin, IsFourRandomDigits) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) {
+    const std::string pin = temporaryPin();
+    ASSERT_EQ(pin.size(), 4u);
+    ASSERT_EQ(pin.find_first_not_of("0123456789"), std::string::npos);
+    seen.insert(pin);
+  }
+  EXPECT_GT(seen.size(), 150u);
+}
+
+}  // namespace
+}  // namespace vendrika::service::testing

@@ -1,0 +1,78 @@
+#include "tests/unit/service/service_fixture.h"
+
+#include "ui/cloud/crypto.h"
+
+#include <stdexcept>
+
+namespace vendrika::service::testing {
+
+void RecordingMailer::send(const cloud::MailMessage& message) {
+  if (message.to.find_first_of("\r\n") != std::string::npos) throw std::invalid_argument("bad address");
+  sent.push_back(message);
+}
+
+TempDir::TempDir()
+    : path(std::filesystem::temp_directory_path() / ("vendrika-service-test-" + cloud::randomToken(9))) {
+  std::filesystem::create_directories(path);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+ServiceTest::ServiceTest()
+    : store(cloud::openDocumentStore("sqlite::memory:", dir.path, io)),
+      idTokens(dir.path / "id-token.secret"),
+      context{*store, idTokens, mailer, "https://pos.example.co.ke/", "mpesa-path-secret", 90, [this] { return now; }} {
+  mountStoreService(router, context);
+}
+
+server::HttpResponse ServiceTest::request(const std::string& method, const std::string& path, const std::string& body,
+                                          const std::string& token) {
+  server::HttpRequest request;
+  request.method = method;
+  const auto question = path.find('?');
+  request.path = path.substr(0, question);
+  if (question != std::string::npos) {
+    const std::string query = path.substr(question + 1);
+    const auto equals = query.find('=');
+    request.query[query.substr(0, equals)] = query.substr(equals + 1);
+  }
+  if (!token.empty()) request.headers["authorization"] = "Bearer " + token;
+  request.body = body;
+  const server::HttpHandler* handler = router.find(method, request.path);
+  if (!handler) return server::HttpResponse::error(404, "no route");
+  return (*handler)(request);
+}
+
+server::HttpResponse ServiceTest::post(const std::string& path, const Json& body, const std::string& email) {
+  return request("POST", path, body.dump(), tokenFor(email));
+}
+
+std::string ServiceTest::tokenFor(const std::string& email) { return idTokens.issue("uid-" + email, email, now); }
+
+std::string ServiceTest::createStore(const std::string& ownerEmail, const std::string& handle) {
+  const auto response = post(
+      "/v1/add-store", Json{{"store", {{"storeName", "Duka " + handle}, {"userName", handle}, {"termsAndConditions", true}}}},
+      ownerEmail);
+  if (response.status != 200) throw std::runtime_error("add-store failed: " + response.body);
+  return answer(response)["storeID"].get<std::string>();
+}
+
+void ServiceTest::addMember(const std::string& storeId, const std::string& email, int id, const std::string& phone) {
+  Json member{{"id", id},
+              {"owner", false},
+              {"details", {{"displayName", email}, {"email", email}}},
+              {"roles", {{"sale", true}, {"manageUsers", false}}}};
+  if (!phone.empty()) member["details"]["phone"] = phone;
+  store->update("storesAdmins", storeId,
+                {cloud::FieldChange::arrayUnion("adminsDetails", Json::array({member})),
+                 cloud::FieldChange::arrayUnion("admins", Json::array({email}))});
+}
+
+Json ServiceTest::storeAdmins(const std::string& storeId) { return store->get("storesAdmins", storeId).data(); }
+
+Json ServiceTest::answer(const server::HttpResponse& response) { return Json::parse(response.body); }
+
+}  // namespace vendrika::service::testing

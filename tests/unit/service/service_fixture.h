@@ -1,0 +1,60 @@
+#pragma once
+// A store service over an in-memory SQLite store, a recording mailer and a hand-moved clock,
+// reached through its router as the server reaches it.
+#include "service/store_service.h"
+#include "src/server/http_types.h"
+#include "ui/cloud/store_factory.h"
+
+#include <boost/asio/io_context.hpp>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vendrika::service::testing {
+
+class RecordingMailer : public cloud::Mailer {
+ public:
+  void send(const cloud::MailMessage& message) override;
+  std::vector<cloud::MailMessage> sent;
+};
+
+// A fresh folder under the system's temporary directory, removed with the object.
+struct TempDir {
+  TempDir();
+  ~TempDir();
+  std::filesystem::path path;
+};
+
+class ServiceTest : public ::testing::Test {
+ protected:
+  ServiceTest();
+
+  // A request as the router receives it; `token` empty sends no Authorization header.
+  server::HttpResponse request(const std::string& method, const std::string& path, const std::string& body,
+                               const std::string& token = "");
+  // POST of a JSON body signed in as `email`.
+  server::HttpResponse post(const std::string& path, const Json& body, const std::string& email);
+  std::string tokenFor(const std::string& email);
+
+  // A store made through /v1/add-store with `ownerEmail` as its owner; answers its id.
+  std::string createStore(const std::string& ownerEmail, const std::string& handle = "duka_one");
+  // Adds a plain member the way the participants page does.
+  void addMember(const std::string& storeId, const std::string& email, int id, const std::string& phone = "");
+  Json storeAdmins(const std::string& storeId);
+
+  static Json answer(const server::HttpResponse& response);
+
+  TempDir dir;
+  boost::asio::io_context io;
+  std::unique_ptr<cloud::DocumentStore> store;
+  cloud::IdTokens idTokens;
+  RecordingMailer mailer;
+  int64_t now = 1'750'000'000'000;
+  StoreServiceContext context;
+  server::HttpRouter router;
+};
+
+}  // namespace vendrika::service::testing
