@@ -22,7 +22,9 @@ namespace vendrika::cloud {
 struct CloudOptions {
   std::filesystem::path dataDir;
   std::string databaseUrl;  // empty: the SQLite file in dataDir (see openDocumentStore)
-  std::string publicUrl;    // the site address put in e-mailed links, such as "https://pos.example.ke"
+  // The site address put in e-mailed links, such as "https://pos.example.ke"; the server gives
+  // its own origin when none is configured, as a link without a site cannot be followed.
+  std::string publicUrl;
   std::string smtpUrl;      // empty: mail goes to dataDir/outbox as .eml files
   std::string smtpUser;
   std::string smtpPassword;
