@@ -11,9 +11,11 @@ const char* kUsage =
     "usage: vendrika-server [--listen ADDR:PORT] [--data DIR] [--database URL] [--public-url URL]\n"
     "                       [--smtp-url URL] [--smtp-user USER] [--smtp-password PASSWORD]\n"
     "                       [--mail-from ADDRESS] [--mpesa-token TOKEN] [--google-client-id ID]\n"
+    "                       [--store-service-url URL] [--retention-days DAYS]\n"
     "Each flag may also be given as an environment variable: VENDRIKA_LISTEN, VENDRIKA_DATA,\n"
     "VENDRIKA_DATABASE, VENDRIKA_PUBLIC_URL, VENDRIKA_SMTP_URL, VENDRIKA_SMTP_USER,\n"
-    "VENDRIKA_SMTP_PASSWORD, VENDRIKA_MAIL_FROM, VENDRIKA_MPESA_TOKEN, VENDRIKA_GOOGLE_CLIENT_ID.\n";
+    "VENDRIKA_SMTP_PASSWORD, VENDRIKA_MAIL_FROM, VENDRIKA_MPESA_TOKEN, VENDRIKA_GOOGLE_CLIENT_ID,\n"
+    "VENDRIKA_STORE_SERVICE_URL, VENDRIKA_RETENTION_DAYS.\n";
 
 void setListen(ServerOptions& o, const std::string& value) {
   auto colon = value.rfind(':');
@@ -51,6 +53,10 @@ ServerOptions ServerOptions::fromCommandLine(int argc, char** argv) {
        {"VENDRIKA_SMTP_PASSWORD", [](ServerOptions& o, const std::string& v) { o.smtpPassword = v; }}},
       {"--mail-from", {"VENDRIKA_MAIL_FROM", [](ServerOptions& o, const std::string& v) { o.mailFrom = v; }}},
       {"--mpesa-token", {"VENDRIKA_MPESA_TOKEN", [](ServerOptions& o, const std::string& v) { o.mpesaToken = v; }}},
+      {"--store-service-url",
+       {"VENDRIKA_STORE_SERVICE_URL", [](ServerOptions& o, const std::string& v) { o.storeServiceUrl = v; }}},
+      {"--retention-days",
+       {"VENDRIKA_RETENTION_DAYS", [](ServerOptions& o, const std::string& v) { o.retentionDays = std::stoi(v); }}},
       {"--google-client-id",
        {"VENDRIKA_GOOGLE_CLIENT_ID", [](ServerOptions& o, const std::string& v) { o.googleClientId = v; }}},
   };

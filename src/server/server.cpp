@@ -5,6 +5,9 @@
 #include "src/assets/assets.h"
 #include "src/server/asio_clock.h"
 #include "src/server/session_registry.h"
+#include "service/store_service.h"
+#include "ui/cloud/cloud.h"
+#include "ui/cloud/store_service_client.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
@@ -80,6 +83,9 @@ struct Server::Impl {
   tcp::acceptor acceptor{io};
   asio::signal_set signals{io};
   HttpRouter router;
+  std::unique_ptr<cloud::Cloud> cloud;
+  std::unique_ptr<cloud::StoreServiceClient> storeService;
+  std::unique_ptr<service::StoreServiceContext> serviceContext;
   std::unique_ptr<SessionRegistry> sessions;
   unsigned short port = 0;
   std::string publicHost;
@@ -343,6 +349,17 @@ unsigned short Server::start() {
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) throw std::runtime_error("cannot listen on " + o.listenAddress + ":" + std::to_string(o.port) + ": " + ec.message());
   impl_->port = acceptor.local_endpoint().port();
+  const std::string publicUrl = o.publicUrl.empty() ? impl_->origin() : o.publicUrl;
+  impl_->cloud = cloud::openCloud(
+      cloud::CloudOptions{o.dataDir, o.databaseUrl, publicUrl, o.smtpUrl, o.smtpUser, o.smtpPassword, o.mailFrom},
+      impl_->io);
+  cloud::mountCloudRoutes(*impl_->cloud, impl_->router);
+  impl_->serviceContext = std::make_unique<service::StoreServiceContext>(service::StoreServiceContext{
+      *impl_->cloud->store, *impl_->cloud->idTokens, *impl_->cloud->mailer, publicUrl, o.mpesaToken});
+  impl_->serviceContext->retentionDays = o.retentionDays;
+  service::mountStoreService(impl_->router, *impl_->serviceContext);
+  impl_->storeService = std::make_unique<cloud::StoreServiceClient>(
+      impl_->io, o.storeServiceUrl.empty() ? impl_->origin() : o.storeServiceUrl);
   impl_->sessions = std::make_unique<SessionRegistry>(impl_->clock, impl_->origin());
   impl_->sessions->setRootFactory(impl_->rootFactory);
   asio::co_spawn(impl_->io, impl_->accept(), asio::detached);
@@ -370,7 +387,13 @@ void Server::stop() {
 unsigned short Server::port() const { return impl_->port; }
 std::string Server::origin() const { return impl_->origin(); }
 HttpRouter& Server::routes() { return impl_->router; }
-void Server::setRootFactory(runtime::Session::RootFactory factory) { impl_->rootFactory = std::move(factory); }
+void Server::setRootFactory(runtime::Session::RootFactory factory) {
+  impl_->rootFactory = factory;
+  if (impl_->sessions) impl_->sessions->setRootFactory(std::move(factory));
+}
+cloud::Cloud& Server::cloud() { return *impl_->cloud; }
+cloud::StoreServiceClient& Server::storeService() { return *impl_->storeService; }
+const ServerOptions& Server::options() const { return impl_->options; }
 boost::asio::io_context& Server::io() { return impl_->io; }
 
 }  // namespace vendrika::server

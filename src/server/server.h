@@ -13,6 +13,11 @@ namespace boost::asio {
 class io_context;
 }
 
+namespace vendrika::cloud {
+struct Cloud;
+class StoreServiceClient;
+}  // namespace vendrika::cloud
+
 namespace vendrika::server {
 
 struct ServerOptions {
@@ -27,6 +32,8 @@ struct ServerOptions {
   std::string mailFrom = "Vendrika <no-reply@vendrika.local>";
   std::string mpesaToken;      // secret path segment of the mobile-money confirmation endpoint
   std::string googleClientId;  // shows Google sign-in in browsers when set
+  std::string storeServiceUrl; // base address of the store service; empty: this server itself
+  int retentionDays = 90;      // stock history younger than this is kept entry by entry
   std::size_t maxMessageBytes = 1 << 20;       // one WebSocket message
   std::size_t maxUploadBytes = 10 << 20;       // one HTTP request body
 
@@ -56,6 +63,10 @@ class Server {
   HttpRouter& routes();
   // Builds the root component of every new page session.
   void setRootFactory(runtime::Session::RootFactory factory);
+  // The cloud layer and the store-service client, open once start() has succeeded.
+  cloud::Cloud& cloud();
+  cloud::StoreServiceClient& storeService();
+  const ServerOptions& options() const;
   boost::asio::io_context& io();
 
  private:

@@ -97,7 +97,7 @@ void Router::navigate(const std::string& target, NavigateOptions options) {
     }
     next.query = std::move(merged);
   }
-  changeTo(std::move(next), options.replace, false);
+  changeTo(std::move(next), options.replace, false, options.redirect);
 }
 
 void Router::navigate(const QueryParams& query, NavigateOptions options) {
@@ -128,8 +128,9 @@ int Router::listen(Listener listener) {
 
 void Router::unlisten(int id) { listeners_.erase(id); }
 
-void Router::changeTo(Url url, bool replace, bool fromBrowser) {
+void Router::changeTo(Url url, bool replace, bool fromBrowser, bool redirect) {
   current_ = std::move(url);
+  if (!redirect) requested_ = current_.str();
   if (!fromBrowser && onHistory) onHistory(current_.str(), replace);
   // Copy: a listener may unlisten itself or others.
   auto listeners = listeners_;

@@ -26,6 +26,7 @@ struct NavigateOptions {
   bool replace = false;     // replace the history entry instead of pushing one
   bool mergeQuery = false;  // keep current query parameters, overriding the given ones
   bool keepPath = false;    // change the query only
+  bool redirect = false;    // a redirect: the address asked for stays the requested one
 };
 
 class Router {
@@ -33,6 +34,8 @@ class Router {
   using Listener = std::function<void(const Url&)>;
 
   const Url& current() const { return current_; }
+  // The address asked for by the latest navigation, before any redirect.
+  const std::string& requested() const { return requested_; }
   std::string url() const { return current_.str(); }
   // Moves to `target` (a path with optional query). A query value of "" removes that parameter
   // when merging. Listeners run; the client's address follows.
@@ -52,8 +55,9 @@ class Router {
   std::function<void()> onBack;
 
  private:
-  void changeTo(Url url, bool replace, bool fromBrowser);
+  void changeTo(Url url, bool replace, bool fromBrowser, bool redirect = false);
   Url current_;
+  std::string requested_;
   int nextId_ = 0;
   std::map<int, Listener> listeners_;
 };

@@ -1,0 +1,555 @@
+#include "ui/context/firebase_service.h"
+
+#include "ui/catalogue/folders.h"
+#include "ui/catalogue/item.h"
+#include "ui/catalogue/item_details.h"
+#include "ui/catalogue/stock.h"
+#include "ui/common/sorting.h"
+#include "ui/context/report_window.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vendrika {
+
+namespace {
+constexpr std::int64_t kCleaningInterval = 86400000;  // 24 hours
+constexpr std::int64_t kTrainingReminderDelay = 300000;
+constexpr int kStartupLoaderMs = 120000;
+
+// Diagnostics go to the console only.
+void consoleLine(const std::string& line) { std::fprintf(stderr, "store context: %s\n", line.c_str()); }
+
+std::vector<Json> elementsOf(const Json& list) {
+  return list.is_array() ? std::vector<Json>(list.begin(), list.end()) : std::vector<Json>{};
+}
+
+// Fields of `top` written over `base`.
+void overlay(Json& base, const Json& top) {
+  if (!top.is_object()) return;
+  for (auto it = top.begin(); it != top.end(); ++it) base[it.key()] = it.value();
+}
+}  // namespace
+
+Json recordsOf(const std::vector<cloud::Document>& docs) {
+  Json list = Json::array();
+  for (const auto& doc : docs) {
+    Json record = Json::object();
+    record["id"] = doc.id;
+    overlay(record, doc.data());
+    list.push_back(std::move(record));
+  }
+  return list;
+}
+
+FirebaseService::FirebaseService(runtime::Session& session, AppServices& services)
+    : corvane(session),
+      session_(session),
+      services_(services),
+      auth_(*services.cloud.accounts, *services.cloud.idTokens, *services.cloud.devices, session.client().deviceId,
+            session.client().remoteAddress, services.io, [&session] { return session.clock().now(); }) {
+  // The route asked for by each navigation, before any redirect; the menu highlights it.
+  routeListener_ = session_.router().listen([this](const runtime::Url&) {
+    currentRoute = session_.router().requested();
+  });
+  authStateChange();
+}
+
+FirebaseService::~FirebaseService() {
+  *alive_ = false;
+  session_.router().unlisten(routeListener_);
+}
+
+// ---- start-up -------------------------------------------------------------------------------
+
+void FirebaseService::authStateChange() {
+  mainLoader = corvane.presentLoading({"Preparing Your Data...", kStartupLoaderMs, "corvane-loading"});
+  authListener_ = auth_.onAuthStateChanged(session_.wrap([this](const std::optional<cloud::Account>& account) {
+    onAccount(account);
+  }));
+}
+
+void FirebaseService::onAccount(const std::optional<cloud::Account>& account) {
+  signedInUser = account;
+  if (account) {
+    isLoginModalOpen = false;
+    if (!account->email.empty()) getUserStores(account->email);
+  } else {
+    isLoginModalOpen = true;
+    dismissMainLoader();
+  }
+}
+
+void FirebaseService::getUserStores(const std::string& email) {
+  if (!mainLoader) mainLoader = corvane.presentLoading({"Preparing your data...", kStartupLoaderMs, "corvane-loading"});
+  std::vector<cloud::Document> docs;
+  try {
+    docs = store().query(cloud::Query("storesAdmins").where("admins", "array-contains", email));
+  } catch (const std::exception& e) {
+    corvane.presentToast({e.what(), "", "top", 3000, ""});
+    dismissMainLoader();
+    return;
+  }
+  signedInUserStores = recordsOf(docs);
+  for (std::size_t i = 0; i < docs.size(); ++i) {
+    // The entry's store document is read in the background; nothing waits for it.
+    std::weak_ptr<bool> alive = alive_;
+    session_.clock().post(session_.wrap([this, alive, id = docs[i].id, i] {
+      if (alive.lock()) addMoreDetailsToUserStore(id, i);
+    }));
+  }
+  dismissMainLoader();
+  if (signedInUserStores.empty()) {
+    isNewStoreModalOpen = true;
+  } else if (signedInUserStores.size() == 1) {
+    getSelectedStoreChanges(signedInUserStores[0]);
+  } else {
+    auto preferred = deviceGet("preferred-store");
+    const std::string preferredId = preferred && preferred->is_string() ? preferred->get<std::string>() : "";
+    auto it = std::find_if(signedInUserStores.begin(), signedInUserStores.end(),
+                           [&](const Json& entry) { return text(entry, "id") == preferredId; });
+    if (!preferredId.empty() && it != signedInUserStores.end()) getSelectedStoreChanges(*it);
+    else isSelectStoreModalOpen = true;
+  }
+}
+
+void FirebaseService::addMoreDetailsToUserStore(const std::string& storeId, std::size_t position) {
+  try {
+    auto doc = store().get("stores", storeId);
+    if (!doc.exists || position >= signedInUserStores.size() || text(signedInUserStores[position], "id") != storeId)
+      return;
+    overlay(signedInUserStores[position], doc.data());
+    signedInUserStores[position]["id"] = storeId;
+  } catch (const std::exception& e) {
+    consoleLine(std::string("store details not read: ") + e.what());
+  }
+}
+
+void FirebaseService::getSelectedStoreChanges(const Json& entry) {
+  isSelectStoreModalOpen = false;
+  selectedEntry_ = entry;
+  const std::string id = text(entry, "id");
+  auto settings = deviceGet("store" + id);
+  if (settings && settings->is_object()) {
+    storeOfflineSettings = *settings;
+    isTrainingMode = field(storeOfflineSettings, "trainingMode") == Json(true);
+    if (isTrainingMode) alertItsTrainingData();
+  } else {
+    storeOfflineSettings = Json::object();
+    isTrainingMode = false;
+  }
+  storeListener_ = store().listenDocument(
+      "stores", id, session_.wrap([this](const cloud::Document& doc) { onStoreDocument(doc); }),
+      [](const std::string& error) { consoleLine("store listener stopped: " + error); });
+  storesAdminsListener_ = store().listenDocument(
+      "storesAdmins", id, session_.wrap([this](const cloud::Document& doc) { onStoresAdminsDocument(doc); }),
+      [](const std::string& error) { consoleLine("store-admins listener stopped: " + error); });
+}
+
+std::string FirebaseService::storeId() const {
+  if (operatingStore.is_object()) return text(operatingStore, "id");
+  return text(selectedEntry_, "id");
+}
+
+void FirebaseService::rebuildOperatingStore() {
+  if (!storeFields_.is_object()) return;  // without the store document no store operates
+  Json merged = selectedEntry_.is_object() ? selectedEntry_ : Json::object();
+  overlay(merged, storeFields_);
+  overlay(merged, storesAdminsFields_);
+  merged["id"] = text(selectedEntry_, "id");
+  operatingStore = std::move(merged);
+}
+
+void FirebaseService::bindAdmin() {
+  admin = nullptr;
+  const std::string email = signedInUser ? signedInUser->email : "";
+  for (const auto& record : elementsOf(field(operatingStore, "adminsDetails"))) {
+    if (!email.empty() && text(field(record, "details"), "email") == email) {
+      admin = record;
+      break;
+    }
+  }
+}
+
+void FirebaseService::onStoreDocument(const cloud::Document& doc) {
+  if (!doc.exists) return;
+  storeFields_ = doc.data();
+  rebuildOperatingStore();
+  isNewStoreModalOpen = false;
+  if (!listsOpened_) {
+    bindAdmin();
+    getAllDBs();
+    const Json& cleaned = field(operatingStore, "lastDataCleaned");
+    if (!cleaned.is_number() || now() - cleaned.get<double>() > kCleaningInterval) cleanData();
+  } else if (admin.is_null()) {
+    bindAdmin();
+  }
+}
+
+void FirebaseService::onStoresAdminsDocument(const cloud::Document& doc) {
+  if (!doc.exists) return;
+  storesAdminsFields_ = doc.data();
+  rebuildOperatingStore();
+  const Json members = field(doc.data(), "adminsDetails");
+  auto isMember = [&](const Json& id) {
+    for (const auto& record : elementsOf(members)) {
+      if (field(record, "id") == id) return true;
+    }
+    return false;
+  };
+  // Members who left the store leave this device too.
+  for (const auto& user : elementsOf(field(storeOfflineSettings, "admins"))) {
+    if (!isMember(field(user, "id"))) removeUserFromDevice(user);
+  }
+  if (admin.is_object()) {
+    Json current;
+    for (const auto& record : elementsOf(members)) {
+      if (field(record, "id") == field(admin, "id")) current = record;
+    }
+    if (current.is_null()) {
+      removeUserFromDevice(admin);
+      admin = nullptr;
+    } else {
+      admin = current;
+    }
+  }
+}
+
+// ---- live lists -----------------------------------------------------------------------------
+
+std::string FirebaseService::collection(std::string_view name) const {
+  if (isTrainingMode && name != "stkToolDirectPays") return "training-" + std::string(name);
+  return std::string(name);
+}
+
+void FirebaseService::openList(const std::string& name, const cloud::Query& query,
+                               std::function<void(const std::vector<cloud::Document>&)> onNext) {
+  lists_.erase(name);  // the previous listener of this list stops first
+  lists_[name] = store().listen(query, session_.wrap(std::move(onNext)), [name](const std::string& error) {
+    // The list keeps its last content; nothing is shown to the user.
+    consoleLine("live list " + name + " stopped: " + error);
+  });
+}
+
+void FirebaseService::getAllDBs() {
+  listsOpened_ = true;
+  const std::string id = storeId();
+  auto byStore = [&](std::string_view name) { return cloud::Query(collection(name)).where("storeID", "==", id); };
+  openList("allItems", byStore("items").where("active", "==", true),
+           [this](const std::vector<cloud::Document>& docs) { onItems(docs); });
+  openList("openBills", byStore("bills").where("active", "==", true), [this](const std::vector<cloud::Document>& docs) {
+    Json bills = recordsOf(docs);
+    std::stable_sort(bills.begin(), bills.end(), [](const Json& a, const Json& b) {
+      return num(field(a, "created"), "time") < num(field(b, "created"), "time");
+    });
+    openBills = std::move(bills);
+    openBillsChangeObservable.emit("open bills changed");
+  });
+  openList("allClients", byStore("storeClients"),
+           [this](const std::vector<cloud::Document>& docs) { allClients = recordsOf(docs); });
+  openList("latestExpenditure", byStore("expenses").order("date", true).take(allLogsLimit),
+           [this](const std::vector<cloud::Document>& docs) { latestExpenditure = recordsOf(docs); });
+  openList("latestExtraIncome", byStore("additionalIncomes").order("date", true).take(allLogsLimit),
+           [this](const std::vector<cloud::Document>& docs) { latestExtraIncome = recordsOf(docs); });
+  openList("wiredPays", byStore("stkToolDirectPays").where("used", "==", false),
+           [this](const std::vector<cloud::Document>& docs) { wiredPays = recordsOf(docs); });
+  openList("allLogs", byStore("logs").order("theLog.time", true).take(allLogsLimit),
+           [this](const std::vector<cloud::Document>& docs) { allLogs = recordsOf(docs); });
+  getFromTo();
+  loadRecentSales();
+  loadDeletedSales();
+}
+
+void FirebaseService::loadRecentSales() {
+  openList("recentSales",
+           cloud::Query(collection("bills"))
+               .where("storeID", "==", storeId())
+               .where("active", "==", false)
+               .order("closingTime", true)
+               .take(recentSalesLimit),
+           [this](const std::vector<cloud::Document>& docs) { recentSales = recordsOf(docs); });
+}
+
+void FirebaseService::loadDeletedSales() {
+  openList("deletedSales",
+           cloud::Query(collection("trash")).where("storeID", "==", storeId()).order("created.time", true).take(recentSalesLimit),
+           [this](const std::vector<cloud::Document>& docs) { deletedSales = recordsOf(docs); });
+}
+
+void FirebaseService::onItems(const std::vector<cloud::Document>& docs) {
+  Json items = recordsOf(docs);
+  const Reservations reserved(elementsOf(openBills), elementsOf(unsavedItems));
+  for (auto& item : items) addItemDetails(item, reserved);
+  allItems = std::move(items);
+  sortItems();
+  if (!itemsDelivered_) {
+    itemsDelivered_ = true;
+    allItemChangesObservable.emit(allItems);
+    Json misspelt = Json::array();
+    for (const auto& item : allItems) {
+      if (field(item, "type") == Json("track Stock")) misspelt.push_back(item);
+    }
+    if (!misspelt.empty()) toBeDeleted(misspelt);
+  }
+  try {
+    checkForMissingFolder(store(), storeId(), field(operatingStore, "folders"), elementsOf(allItems));
+  } catch (const std::exception& e) {
+    consoleLine(std::string("folder repair not written: ") + e.what());
+  }
+}
+
+void FirebaseService::sortItems() { util::sortArrayMarks(allItems, filterSettings.key, filterSettings.desc); }
+
+void FirebaseService::updateFilter(const std::string& key) {
+  if (key == filterSettings.key) {
+    filterSettings.desc = !filterSettings.desc;
+  } else {
+    filterSettings.key = key;
+    filterSettings.desc = false;
+  }
+  sortItems();
+  allItemChangesObservable.emit(allItems);
+}
+
+void FirebaseService::toBeDeleted(const Json& items) {
+  try {
+    vendrika::toBeDeleted(store(), actingContext(), elementsOf(items));
+  } catch (const std::exception& e) {
+    consoleLine(std::string("item type not rewritten: ") + e.what());
+  }
+}
+
+// ---- device settings and training mode ------------------------------------------------------
+
+std::optional<Json> FirebaseService::deviceGet(const std::string& key) {
+  try {
+    return services_.cloud.devices->get(session_.client().deviceId, key);
+  } catch (const std::exception& e) {
+    consoleLine(std::string("device storage not read: ") + e.what());
+    return std::nullopt;
+  }
+}
+
+void FirebaseService::deviceSet(const std::string& key, const Json& value) {
+  services_.cloud.devices->set(session_.client().deviceId, key, value);
+}
+
+void FirebaseService::deviceRemove(const std::string& key) {
+  services_.cloud.devices->remove(session_.client().deviceId, key);
+}
+
+void FirebaseService::saveStoreOfflineSettings() {
+  try {
+    deviceSet("store" + storeId(), storeOfflineSettings);
+  } catch (const std::exception& e) {
+    showError(e.what());
+  }
+}
+
+void FirebaseService::removeUserFromDevice(const Json& adminRecord) {
+  Json& users = storeOfflineSettings["admins"];
+  if (!users.is_array()) {
+    if (users.is_null()) storeOfflineSettings.erase("admins");
+    return;
+  }
+  const Json id = field(adminRecord, "id");
+  auto it = std::find_if(users.begin(), users.end(), [&](const Json& u) { return field(u, "id") == id; });
+  if (it == users.end()) return;
+  users.erase(it);
+  saveStoreOfflineSettings();
+}
+
+void FirebaseService::alertItsTrainingData() {
+  runtime::AlertOptions alert;
+  alert.header = "Training Mode is on";
+  alert.message = "you data is stored in training bucket, go to settings>device to turn it off";
+  alert.backdropDismiss = false;
+  alert.buttons.push_back({"Ok", "", nullptr});
+  alert.onDismiss = [this](const std::string&, const runtime::AlertResponse&) {
+    trainingTimer_ = session_.setTimeout(kTrainingReminderDelay, [this] { runTrainingReminder(); });
+  };
+  corvane.presentAlert(std::move(alert));
+}
+
+void FirebaseService::runTrainingReminder() {
+  if (!flag(operatingStore, "disableTrainingMode")) return alertItsTrainingData();
+  isTrainingMode = false;
+  storeOfflineSettings["trainingMode"] = false;
+  saveStoreOfflineSettings();
+  runtime::AlertOptions alert;
+  alert.header = "Warning!!!";
+  alert.subHeader = "Training mode has been switched off!";
+  alert.backdropDismiss = false;
+  alert.buttons.push_back({"OK", "", nullptr});
+  // The open lists still read the training collections: start again on the real ones.
+  alert.onDismiss = [this](const std::string&, const runtime::AlertResponse&) { reloadAfter(100); };
+  corvane.presentAlert(std::move(alert));
+}
+
+void FirebaseService::updateTrainingMode() {
+  saveStoreOfflineSettings();
+  session_.router().navigate("/sale");
+  reloadAfter(100);
+}
+
+void FirebaseService::reloadAfter(std::int64_t delayMs) {
+  reloadTimer_ = session_.setTimeout(delayMs, [this] { session_.reload(); });
+}
+
+// ---- account --------------------------------------------------------------------------------
+
+void FirebaseService::signIn(const std::string& email, const std::string& password) { auth_.signIn(email, password); }
+
+void FirebaseService::createAccount(const std::string& email, const std::string& password) {
+  auth_.createAccount(email, password);
+}
+
+void FirebaseService::sendPasswordReset(const std::string& email) {
+  services_.cloud.accounts->sendPasswordReset(email);
+}
+
+void FirebaseService::logout() {
+  runtime::AlertOptions alert;
+  alert.header = "Logout";
+  alert.message = "you might loss offline data!";
+  alert.buttons.push_back({"Cancel", "cancel", nullptr});
+  alert.buttons.push_back({"Ok", "", [this](runtime::AlertResponse&) {
+                             isSelectStoreModalOpen = false;
+                             auth_.signOut();
+                             // Nothing of the store stays in memory: the page starts afresh at the sign-in.
+                             if (hasOperatingStore()) reloadAfter(0);
+                             return true;
+                           }});
+  corvane.presentAlert(std::move(alert));
+}
+
+// ---- store service --------------------------------------------------------------------------
+
+void FirebaseService::callStoreService(const std::string& path, const Json& body,
+                                       std::function<void(const cloud::ServiceAnswer&)> done) {
+  std::string token;
+  try {
+    token = auth_.idToken();
+  } catch (const std::exception& e) {
+    cloud::ServiceAnswer answer;
+    answer.error = e.what();
+    done(answer);
+    return;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  services_.storeService.post(path, body, token, [this, alive, done = std::move(done)](const cloud::ServiceAnswer& a) {
+    if (!alive.lock()) return;
+    done(a);
+    session_.invalidate();
+  });
+}
+
+void FirebaseService::sendEmail(const Json& body) {
+  callStoreService(endpoints::welcomeUrl, body, [](const cloud::ServiceAnswer& answer) {
+    consoleLine("send_email answered " + std::to_string(answer.status) + (answer.ok() ? "" : ": " + answer.error));
+  });
+}
+
+void FirebaseService::cleanData() {
+  const std::string id = storeId();
+  callStoreService(endpoints::cleanDataUrl, Json{{"storeID", id}}, [this, id](const cloud::ServiceAnswer& answer) {
+    if (!answer.ok()) return consoleLine("data cleaning failed: " + answer.error);
+    if (field(answer.body, "requestRecleaning") == Json(true)) return cleanData();
+    try {
+      store().update("storesAdmins", id, {cloud::FieldChange::set("lastDataCleaned", field(answer.body, "time"))});
+    } catch (const std::exception& e) {
+      consoleLine(std::string("lastDataCleaned not written: ") + e.what());
+    }
+  });
+}
+
+void FirebaseService::uploadImage(const std::string& dataUrl, const std::string& path,
+                                  std::function<void(const std::string&, const std::string&)> done) {
+  try {
+    done(services_.cloud.files->upload(path + "thumbnail", dataUrl), "");
+  } catch (const std::exception& e) {
+    done("", e.what());
+  }
+}
+
+void FirebaseService::deleteImage(const std::string& urlOrPath) {
+  try {
+    services_.cloud.files->remove(urlOrPath);
+  } catch (const std::exception& e) {
+    consoleLine(std::string("image not deleted: ") + e.what());
+  }
+}
+
+bool FirebaseService::adminTest(const Json& bill) {
+  if (!text(field(admin, "details"), "email").empty() &&
+      text(field(admin, "details"), "email") == text(bill, "tableOwner"))
+    return true;
+  const bool supervisor = flag(field(admin, "roles"), "supervisor");
+  runtime::AlertOptions alert;
+  alert.message = std::string("you don't have permission. ") +
+                  (supervisor ? "Go to table settings to change admin" : "Contact your supervisor to manage the table");
+  alert.buttons.push_back({"ok", "", nullptr});
+  corvane.presentAlert(std::move(alert));
+  return false;
+}
+
+// ---- report window ----------------------------------------------------------------------------
+
+void FirebaseService::getFromTo() {
+  if (auto window = reportWindow(typeOfQuery, text(operatingStore, "storeOpens"), now())) {
+    from = window->from;
+    to = window->to;
+  }
+  if (hasOperatingStore()) queryArchives();
+}
+
+void FirebaseService::queryArchives() {
+  const std::string id = storeId();
+  const double fromMs = isoToMs(from), toMs = isoToMs(to);
+  const std::string fromText = msToIso(fromMs), toText = msToIso(toMs);
+  auto bills = [&](bool active) {
+    return recordsOf(store().query(cloud::Query(collection("bills"))
+                                       .where("active", "==", active)
+                                       .where("storeID", "==", id)
+                                       .where("created.time", ">=", number(fromMs))
+                                       .where("created.time", "<=", number(toMs))));
+  };
+  auto byDate = [&](std::string_view name) {
+    return recordsOf(store().query(cloud::Query(collection(name))
+                                       .where("storeID", "==", id)
+                                       .where("date", ">=", fromText)
+                                       .where("date", "<=", toText)));
+  };
+  try {
+    // All four are read before any is applied, so the figures always belong together.
+    Json closed = bills(false), open = bills(true), expenses = byDate("expenses"), incomes = byDate("additionalIncomes");
+    dataToAnalyze = std::move(closed);
+    openDataToAnalyze = std::move(open);
+    otherExpensesToAnalyze = std::move(expenses);
+    otherExtraIncomeToAnalyze = std::move(incomes);
+  } catch (const std::exception& e) {
+    consoleLine(std::string("report queries failed: ") + e.what());
+    return;
+  }
+  barObservable.emit(dataToAnalyze);
+}
+
+ActingContext FirebaseService::actingContext() const {
+  ActingContext context;
+  context.storeId = storeId();
+  context.isTrainingMode = isTrainingMode;
+  context.admin = admin.is_object() ? admin : Json::object();
+  context.clock = [&session = session_] { return session.clock().now(); };
+  return context;
+}
+
+void FirebaseService::dismissMainLoader() {
+  if (mainLoader) corvane.dismissLoading(*mainLoader);
+  mainLoader.reset();
+}
+
+void FirebaseService::showError(const std::string& message, int durationMs) {
+  corvane.presentToast({message, "", "top", durationMs, "danger"});
+}
+
+}  // namespace vendrika
