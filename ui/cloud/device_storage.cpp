@@ -24,7 +24,8 @@ std::optional<Json> DeviceStorage::get(const std::string& deviceId, const std::s
 }
 
 void DeviceStorage::set(const std::string& deviceId, const std::string& key, const Json& value) {
-  store_.set(kCollection, documentId(deviceId, key), {{"device", deviceHash(deviceId)}, {"key", key}, {"value", value}});
+  store_.set(kCollection, documentId(deviceId, key),
+             {{"device", deviceHash(deviceId)}, {"key", key}, {"value", value}});
 }
 
 void DeviceStorage::remove(const std::string& deviceId, const std::string& key) {

@@ -21,12 +21,14 @@ Json parseStored(const std::string& collection, const std::string& id, std::stri
 }
 }  // namespace
 
-DocumentCache::DocumentCache(DocumentChanged onChange) : onChange_(std::move(onChange)), sweepAt_(kMinimumSweep) {
+DocumentCache::DocumentCache(DocumentChanged onChange)
+    : onChange_(std::move(onChange)), sweepAt_(kMinimumSweep) {
   if (sodium_init() < 0) throw StoreError("The secure random source is unavailable");
   crypto_shorthash_keygen(fingerprintKey_.data());
 }
 
-DocumentData DocumentCache::read(const std::string& collection, const std::string& id, std::string_view text) {
+DocumentData DocumentCache::read(const std::string& collection, const std::string& id,
+                                 std::string_view text) {
   return intern(collection, id, text, false, [&] { return parseStored(collection, id, text); });
 }
 
@@ -35,7 +37,8 @@ DocumentData DocumentCache::written(const std::string& collection, const std::st
   return intern(collection, id, text, true, [&] { return std::move(fields); });
 }
 
-DocumentData DocumentCache::reloaded(const std::string& collection, const std::string& id, std::string_view text) {
+DocumentData DocumentCache::reloaded(const std::string& collection, const std::string& id,
+                                     std::string_view text) {
   return intern(collection, id, text, true, [&] { return parseStored(collection, id, text); });
 }
 
@@ -49,8 +52,8 @@ void DocumentCache::removed(const std::string& collection, const std::string& id
 }
 
 template <class Parse>
-DocumentData DocumentCache::intern(const std::string& collection, const std::string& id, std::string_view text,
-                                   bool isChange, Parse parse) {
+DocumentData DocumentCache::intern(const std::string& collection, const std::string& id,
+                                   std::string_view text, bool isChange, Parse parse) {
   if (versions_.size() >= sweepAt_) sweepExpired();
   const auto print = fingerprint(text);
   Version& version = versions_[keyOf(collection, id)];
@@ -64,7 +67,8 @@ DocumentData DocumentCache::intern(const std::string& collection, const std::str
 
 std::uint64_t DocumentCache::fingerprint(std::string_view text) const {
   unsigned char hash[crypto_shorthash_BYTES];
-  crypto_shorthash(hash, reinterpret_cast<const unsigned char*>(text.data()), text.size(), fingerprintKey_.data());
+  crypto_shorthash(hash, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                   fingerprintKey_.data());
   std::uint64_t value = 0;
   for (unsigned char byte : hash) value = (value << 8) | byte;
   return value;

@@ -27,7 +27,8 @@ class DocumentCache {
   DocumentData read(const std::string& collection, const std::string& id, std::string_view text);
   // A document as written here (fields already parsed) or re-read after a change made
   // elsewhere: a change unless it equals the version held.
-  DocumentData written(const std::string& collection, const std::string& id, Json&& fields, std::string_view text);
+  DocumentData written(const std::string& collection, const std::string& id, Json&& fields,
+                       std::string_view text);
   DocumentData reloaded(const std::string& collection, const std::string& id, std::string_view text);
   // The document is gone.
   void removed(const std::string& collection, const std::string& id);

@@ -5,7 +5,9 @@
 namespace vendrika::cloud {
 
 namespace {
-bool isLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool isLetterOrDigit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 // Long enough for any id the store makes or a page derives; a notification carrying it stays
 // far below the database's payload limit.
@@ -21,11 +23,16 @@ const Json& Document::data() const {
 
 Query& Query::where(std::string field, std::string_view op, Json value) {
   Op parsed;
-  if (op == "==") parsed = Op::Equal;
-  else if (op == "array-contains") parsed = Op::ArrayContains;
-  else if (op == ">=") parsed = Op::GreaterOrEqual;
-  else if (op == "<=") parsed = Op::LessOrEqual;
-  else throw StoreError("Unsupported query operator: " + std::string(op));
+  if (op == "==")
+    parsed = Op::Equal;
+  else if (op == "array-contains")
+    parsed = Op::ArrayContains;
+  else if (op == ">=")
+    parsed = Op::GreaterOrEqual;
+  else if (op == "<=")
+    parsed = Op::LessOrEqual;
+  else
+    throw StoreError("Unsupported query operator: " + std::string(op));
   conditions.push_back({std::move(field), parsed, std::move(value)});
   return *this;
 }
@@ -43,7 +50,8 @@ Query& Query::take(std::size_t n) {
 
 bool isValidCollectionName(std::string_view name) {
   return !name.empty() && name.size() <= kMaxCollectionNameLength &&
-         std::all_of(name.begin(), name.end(), [](char c) { return isLetterOrDigit(c) || c == '-' || c == '_'; });
+         std::all_of(name.begin(), name.end(),
+                     [](char c) { return isLetterOrDigit(c) || c == '-' || c == '_'; });
 }
 
 bool isValidFieldPath(std::string_view path) {

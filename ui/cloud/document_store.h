@@ -64,9 +64,11 @@ struct FieldChange {
   enum class Kind { Set, ArrayUnion, ArrayRemove };
   std::string path;  // dotted path
   Kind kind = Kind::Set;
-  Json value;        // for the array kinds: the list of elements
+  Json value;  // for the array kinds: the list of elements
 
-  static FieldChange set(std::string path, Json value) { return {std::move(path), Kind::Set, std::move(value)}; }
+  static FieldChange set(std::string path, Json value) {
+    return {std::move(path), Kind::Set, std::move(value)};
+  }
   static FieldChange arrayUnion(std::string path, Json elements) {
     return {std::move(path), Kind::ArrayUnion, std::move(elements)};
   }

@@ -21,7 +21,8 @@ Json& fieldFor(Json& data, std::string_view path) {
 }
 
 bool containsValue(const Json& array, const Json& value) {
-  return std::any_of(array.begin(), array.end(), [&](const Json& element) { return equalValues(element, value); });
+  return std::any_of(array.begin(), array.end(),
+                     [&](const Json& element) { return equalValues(element, value); });
 }
 
 void applyChange(Json& data, const FieldChange& change) {
@@ -30,7 +31,9 @@ void applyChange(Json& data, const FieldChange& change) {
     throw StoreError("Array elements must be given as a list: \"" + change.path + "\"");
   Json& target = fieldFor(data, change.path);
   switch (change.kind) {
-    case FieldChange::Kind::Set: target = change.value; break;
+    case FieldChange::Kind::Set:
+      target = change.value;
+      break;
     case FieldChange::Kind::ArrayUnion:
       if (!target.is_array()) target = Json::array();
       for (const auto& element : change.value)

@@ -81,7 +81,8 @@ Subscription ListenerRegistry::listen(const Query& query, QueryCallback onNext, 
 
 Subscription ListenerRegistry::listenDocument(const std::string& collection, const std::string& id,
                                               DocumentCallback onNext, ErrorCallback onError) {
-  auto listener = std::make_shared<DocumentListener>(collection + '/' + id, std::move(onNext), std::move(onError));
+  auto listener =
+      std::make_shared<DocumentListener>(collection + '/' + id, std::move(onNext), std::move(onError));
   try {
     listener->document = readDocument_(collection, id);
   } catch (const std::exception& e) {
@@ -117,8 +118,8 @@ void ListenerRegistry::fail(const std::shared_ptr<Listener>& listener, const std
   });
 }
 
-void ListenerRegistry::changed(const std::string& collection, const std::string& id, const DocumentData& before,
-                               const DocumentData& after) {
+void ListenerRegistry::changed(const std::string& collection, const std::string& id,
+                               const DocumentData& before, const DocumentData& after) {
   if (auto it = queryListeners_.find(collection); it != queryListeners_.end()) {
     for (const auto& listener : it->second) update(*listener, id, before, after);
   }
@@ -158,7 +159,8 @@ void ListenerRegistry::update(QueryListener& listener, const std::string& id, co
     } else {
       auto& writable = listener.writableResult();
       writable.erase(writable.begin() + static_cast<std::ptrdiff_t>(at));
-      if (nowMatches) writable.insert(std::lower_bound(writable.begin(), writable.end(), fresh, inOrder), fresh);
+      if (nowMatches)
+        writable.insert(std::lower_bound(writable.begin(), writable.end(), fresh, inOrder), fresh);
     }
   } else if (nowMatches && !(full && freshAfterLast)) {
     auto& writable = listener.writableResult();
@@ -216,8 +218,10 @@ bool ListenerRegistry::watches(const std::string& collection, const std::string&
 
 void ListenerRegistry::failAll(const std::string& message) {
   std::vector<std::shared_ptr<Listener>> all;
-  for (const auto& [collection, listeners] : queryListeners_) all.insert(all.end(), listeners.begin(), listeners.end());
-  for (const auto& [key, listeners] : documentListeners_) all.insert(all.end(), listeners.begin(), listeners.end());
+  for (const auto& [collection, listeners] : queryListeners_)
+    all.insert(all.end(), listeners.begin(), listeners.end());
+  for (const auto& [key, listeners] : documentListeners_)
+    all.insert(all.end(), listeners.begin(), listeners.end());
   for (const auto& listener : all) fail(listener, message);
 }
 

@@ -48,7 +48,8 @@ class ListenerRegistry : public std::enable_shared_from_this<ListenerRegistry> {
   Subscription attach(const std::shared_ptr<Listener>& listener);
   void detach(const Listener& listener);
   void fail(const std::shared_ptr<Listener>& listener, const std::string& message);
-  void update(QueryListener& listener, const std::string& id, const DocumentData& before, const DocumentData& after);
+  void update(QueryListener& listener, const std::string& id, const DocumentData& before,
+              const DocumentData& after);
   void markDirty(const std::shared_ptr<Listener>& listener);
   void flush();
   void deliver(QueryListener& listener);

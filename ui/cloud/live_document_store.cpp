@@ -14,7 +14,8 @@ constexpr int kIdAttempts = 5;
 // A new id of letters and digits from the system's secure random source: ids are not
 // guessable, and collisions are as unlikely as 119 random bits make them.
 std::string newDocumentId() {
-  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   if (sodium_init() < 0) throw StoreError("The secure random source is unavailable");
   std::string id(kDocumentIdLength, ' ');
   for (char& c : id) c = kAlphabet[randombytes_uniform(static_cast<std::uint32_t>(kAlphabet.size()))];
@@ -140,8 +141,10 @@ Subscription LiveDocumentStore::listenDocument(const std::string& collection, co
 void LiveDocumentStore::reload(const std::vector<DocumentKey>& keys) {
   for (const auto& key : keys) {
     if (!listeners_->watches(key.collection, key.id)) continue;
-    if (auto text = table_->read(key.collection, key.id)) cache_.reloaded(key.collection, key.id, *text);
-    else cache_.removed(key.collection, key.id);
+    if (auto text = table_->read(key.collection, key.id))
+      cache_.reloaded(key.collection, key.id, *text);
+    else
+      cache_.removed(key.collection, key.id);
   }
 }
 

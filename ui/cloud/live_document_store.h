@@ -19,7 +19,8 @@ class LiveDocumentStore : public DocumentStore {
 
   std::string add(const std::string& collection, const Json& data) override;
   void set(const std::string& collection, const std::string& id, const Json& data) override;
-  void update(const std::string& collection, const std::string& id, const std::vector<FieldChange>& changes) override;
+  void update(const std::string& collection, const std::string& id,
+              const std::vector<FieldChange>& changes) override;
   void remove(const std::string& collection, const std::string& id) override;
   Document get(const std::string& collection, const std::string& id) override;
   std::vector<Document> query(const Query& query) override;

@@ -21,16 +21,20 @@ PostgresConnection::PostgresConnection(const std::string& url) : connection_(PQc
     throw StoreError(message);
   }
   // Notices (such as "relation already exists, skipping") are not for the user.
-  PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      connection_, [](void*, const char*) {}, nullptr);
 }
 
 PostgresConnection::~PostgresConnection() { PQfinish(connection_); }
 
-PostgresResult PostgresConnection::execute(const char* sql, std::initializer_list<std::string_view> parameters) {
-  if (PQstatus(connection_) == CONNECTION_BAD) {
-    PQreset(connection_);
-    if (PQstatus(connection_) != CONNECTION_OK) throw StoreError(errorOf(connection_));
-  }
+void PostgresConnection::reopenIfBroken() {
+  if (PQstatus(connection_) == CONNECTION_OK) return;
+  PQreset(connection_);
+  if (PQstatus(connection_) != CONNECTION_OK) throw StoreError(errorOf(connection_));
+}
+
+PostgresResult PostgresConnection::execute(const char* sql,
+                                           std::initializer_list<std::string_view> parameters) {
   std::vector<const char*> values;
   std::vector<int> lengths, formats;
   for (auto parameter : parameters) {
@@ -38,8 +42,8 @@ PostgresResult PostgresConnection::execute(const char* sql, std::initializer_lis
     lengths.push_back(static_cast<int>(parameter.size()));
     formats.push_back(1);
   }
-  PostgresResult result(PQexecParams(connection_, sql, static_cast<int>(values.size()), nullptr, values.data(),
-                                     lengths.data(), formats.data(), 0));
+  PostgresResult result(PQexecParams(connection_, sql, static_cast<int>(values.size()), nullptr,
+                                     values.data(), lengths.data(), formats.data(), 0));
   auto status = PQresultStatus(result.native());
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw StoreError(errorOf(connection_));
   return result;

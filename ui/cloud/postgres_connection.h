@@ -15,7 +15,8 @@ class PostgresResult {
   explicit PostgresResult(PGresult* result) : result_(result) {}
   int rows() const { return PQntuples(result_.get()); }
   std::string_view value(int row, int column) const {
-    return {PQgetvalue(result_.get(), row, column), static_cast<std::size_t>(PQgetlength(result_.get(), row, column))};
+    return {PQgetvalue(result_.get(), row, column),
+            static_cast<std::size_t>(PQgetlength(result_.get(), row, column))};
   }
   PGresult* native() const { return result_.get(); }
 
@@ -34,8 +35,10 @@ class PostgresConnection {
   PostgresConnection(const PostgresConnection&) = delete;
   PostgresConnection& operator=(const PostgresConnection&) = delete;
 
-  // Runs one statement whose parameters ($1, $2, ...) are texts; a connection found broken is
-  // opened again first. Throws StoreError when the statement fails.
+  // Opens a broken connection again; called only between transactions. Throws StoreError when
+  // the database cannot be reached.
+  void reopenIfBroken();
+  // Runs one statement whose parameters ($1, $2, ...) are texts. Throws StoreError when it fails.
   PostgresResult execute(const char* sql, std::initializer_list<std::string_view> parameters = {});
   // The server process serving this connection: notifications name it as their sender.
   int backendPid() const { return PQbackendPID(connection_); }

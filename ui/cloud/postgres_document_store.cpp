@@ -17,8 +17,8 @@ class PostgresDocumentStore::ChangeFeed : public std::enable_shared_from_this<Ch
   using Changed = std::function<void(const std::vector<DocumentKey>&)>;
   using Lost = std::function<void(const std::string&)>;
 
-  ChangeFeed(const std::string& url, boost::asio::io_context& io, std::function<int()> ownWriter, Changed onChanged,
-             Lost onLost)
+  ChangeFeed(const std::string& url, boost::asio::io_context& io, std::function<int()> ownWriter,
+             Changed onChanged, Lost onLost)
       : connection_(url),
         socket_(io, connection_.socket()),
         ownWriter_(std::move(ownWriter)),
@@ -29,7 +29,7 @@ class PostgresDocumentStore::ChangeFeed : public std::enable_shared_from_this<Ch
 
   ~ChangeFeed() {
     // The socket belongs to libpq, which closes it.
-    socket_.release();
+    if (socket_.is_open()) socket_.release();
   }
 
   bool lost() const { return lost_; }
@@ -47,9 +47,13 @@ class PostgresDocumentStore::ChangeFeed : public std::enable_shared_from_this<Ch
   }
 
   void readable() {
-    if (!PQconsumeInput(connection_.native())) {
+    if (!PQconsumeInput(connection_.native()) || PQstatus(connection_.native()) != CONNECTION_OK) {
+      // libpq has closed the socket; its number must leave the event loop before a new
+      // connection can be given the same one.
+      socket_.release();
       lost_ = true;
-      onLost_("The connection to the database was lost: " + std::string(PQerrorMessage(connection_.native())));
+      onLost_("The connection to the database was lost: " +
+              std::string(PQerrorMessage(connection_.native())));
       return;
     }
     std::set<std::pair<std::string, std::string>> changed;
@@ -79,9 +83,12 @@ class PostgresDocumentStore::ChangeFeed : public std::enable_shared_from_this<Ch
 PostgresDocumentStore::PostgresDocumentStore(const std::string& url, boost::asio::io_context& io)
     : PostgresDocumentStore(std::make_shared<PostgresConnection>(url), url, io) {}
 
-PostgresDocumentStore::PostgresDocumentStore(std::shared_ptr<PostgresConnection> writer, const std::string& url,
-                                             boost::asio::io_context& io)
-    : LiveDocumentStore(makePostgresDocumentTable(writer), io), writer_(std::move(writer)), url_(url), io_(io) {
+PostgresDocumentStore::PostgresDocumentStore(std::shared_ptr<PostgresConnection> writer,
+                                             const std::string& url, boost::asio::io_context& io)
+    : LiveDocumentStore(makePostgresDocumentTable(writer), io),
+      writer_(std::move(writer)),
+      url_(url),
+      io_(io) {
   watchChanges();
 }
 

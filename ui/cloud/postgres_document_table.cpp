@@ -21,16 +21,23 @@ constexpr const char* kScanContaining =
 // Each write is one statement ($1 collection, $2 id, $3 channel, $4 text) whose notification
 // goes out, on commit, only when the write touched a row.
 const std::string kNotifyChanged =
-    " SELECT pg_notify($3::text, json_build_object('collection', $1::text, 'id', $2::text)::text) FROM changed";
+    " SELECT pg_notify($3::text, json_build_object('collection', $1::text, 'id', $2::text)::text) FROM "
+    "changed";
 const std::string kInsert =
-    "WITH changed AS (INSERT INTO documents(collection, id, data) VALUES ($1::text, $2::text, $4::text::json) "
-    "ON CONFLICT DO NOTHING RETURNING 1)" + kNotifyChanged;
+    "WITH changed AS (INSERT INTO documents(collection, id, data) VALUES ($1::text, $2::text, "
+    "$4::text::json) "
+    "ON CONFLICT DO NOTHING RETURNING 1)" +
+    kNotifyChanged;
 const std::string kWrite =
-    "WITH changed AS (INSERT INTO documents(collection, id, data) VALUES ($1::text, $2::text, $4::text::json) "
-    "ON CONFLICT (collection, id) DO UPDATE SET data = excluded.data RETURNING 1)" + kNotifyChanged;
+    "WITH changed AS (INSERT INTO documents(collection, id, data) VALUES ($1::text, $2::text, "
+    "$4::text::json) "
+    "ON CONFLICT (collection, id) DO UPDATE SET data = excluded.data RETURNING 1)" +
+    kNotifyChanged;
 const std::string kReplace =
-    "WITH changed AS (UPDATE documents SET data = $4::text::json WHERE collection = $1::text AND id = $2::text "
-    "RETURNING 1)" + kNotifyChanged;
+    "WITH changed AS (UPDATE documents SET data = $4::text::json WHERE collection = $1::text AND id = "
+    "$2::text "
+    "RETURNING 1)" +
+    kNotifyChanged;
 const std::string kErase =
     "WITH changed AS (DELETE FROM documents WHERE collection = $1::text AND id = $2::text RETURNING 1)" +
     kNotifyChanged;
@@ -46,47 +53,50 @@ Json containmentOf(std::string_view path, const Json& value) {
 
 class PostgresDocumentTable final : public DocumentTable {
  public:
-  explicit PostgresDocumentTable(std::shared_ptr<PostgresConnection> connection) : db_(std::move(connection)) {
+  explicit PostgresDocumentTable(std::shared_ptr<PostgresConnection> connection)
+      : connection_(std::move(connection)) {
     inTransaction([&] {
-      db_->execute(kSchemaLock);
-      db_->execute(kCreateTable);
-      db_->execute(kCreateIndex);
+      connection_->execute(kSchemaLock);
+      connection_->execute(kCreateTable);
+      connection_->execute(kCreateIndex);
     });
   }
 
   std::optional<std::string> read(const std::string& collection, const std::string& id) override {
-    auto result = db_->execute(kRead, {collection, id});
+    auto result = db().execute(kRead, {collection, id});
     if (result.rows() == 0) return std::nullopt;
     return std::string(result.value(0, 0));
   }
 
   void scan(const std::string& collection, const Condition* narrowing,
             const std::function<void(const std::string& id, std::string_view text)>& row) override {
-    auto result = narrowing ? db_->execute(kScanContaining, {collection, containmentOf(narrowing->field, narrowing->value).dump()})
-                            : db_->execute(kScan, {collection});
+    auto result = narrowing
+                      ? db().execute(kScanContaining,
+                                     {collection, containmentOf(narrowing->field, narrowing->value).dump()})
+                      : db().execute(kScan, {collection});
     for (int i = 0; i < result.rows(); ++i) row(std::string(result.value(i, 0)), result.value(i, 1));
   }
 
   bool insert(const std::string& collection, const std::string& id, std::string_view text) override {
-    return db_->execute(kInsert.c_str(), {collection, id, kDocumentChangesChannel, text}).rows() == 1;
+    return db().execute(kInsert.c_str(), {collection, id, kDocumentChangesChannel, text}).rows() == 1;
   }
 
   void write(const std::string& collection, const std::string& id, std::string_view text) override {
-    db_->execute(kWrite.c_str(), {collection, id, kDocumentChangesChannel, text});
+    db().execute(kWrite.c_str(), {collection, id, kDocumentChangesChannel, text});
   }
 
   void erase(const std::string& collection, const std::string& id) override {
-    db_->execute(kErase.c_str(), {collection, id, kDocumentChangesChannel});
+    db().execute(kErase.c_str(), {collection, id, kDocumentChangesChannel});
   }
 
   std::optional<std::string> modify(const std::string& collection, const std::string& id,
                                     const std::function<std::string(std::string_view)>& change) override {
     std::optional<std::string> changed;
     inTransaction([&] {
-      auto current = db_->execute(kReadForUpdate, {collection, id});
+      auto current = connection_->execute(kReadForUpdate, {collection, id});
       if (current.rows() == 0) return;
       changed = change(current.value(0, 0));
-      db_->execute(kReplace.c_str(), {collection, id, kDocumentChangesChannel, *changed});
+      connection_->execute(kReplace.c_str(), {collection, id, kDocumentChangesChannel, *changed});
     });
     return changed;
   }
@@ -94,17 +104,23 @@ class PostgresDocumentTable final : public DocumentTable {
  private:
   template <class Body>
   void inTransaction(Body body) {
-    db_->execute("BEGIN");
+    db().execute("BEGIN");
     try {
       body();
-      db_->execute("COMMIT");
+      connection_->execute("COMMIT");
     } catch (...) {
-      PQclear(PQexec(db_->native(), "ROLLBACK"));
+      PQclear(PQexec(connection_->native(), "ROLLBACK"));
       throw;
     }
   }
 
-  std::shared_ptr<PostgresConnection> db_;
+  // The connection for a new statement or transaction, opened again when it broke.
+  PostgresConnection& db() {
+    connection_->reopenIfBroken();
+    return *connection_;
+  }
+
+  std::shared_ptr<PostgresConnection> connection_;
 };
 }  // namespace
 

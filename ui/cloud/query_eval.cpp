@@ -11,13 +11,16 @@ bool holds(const Condition& condition, const Json& data) {
   const Json* value = valueAt(data, condition.field);
   if (!value) return false;
   switch (condition.op) {
-    case Op::Equal: return equalValues(*value, condition.value);
+    case Op::Equal:
+      return equalValues(*value, condition.value);
     case Op::ArrayContains:
       return value->is_array() && std::any_of(value->begin(), value->end(), [&](const Json& element) {
                return equalValues(element, condition.value);
              });
-    case Op::GreaterOrEqual: return sameType(*value, condition.value) && compareValues(*value, condition.value) >= 0;
-    case Op::LessOrEqual: return sameType(*value, condition.value) && compareValues(*value, condition.value) <= 0;
+    case Op::GreaterOrEqual:
+      return sameType(*value, condition.value) && compareValues(*value, condition.value) >= 0;
+    case Op::LessOrEqual:
+      return sameType(*value, condition.value) && compareValues(*value, condition.value) <= 0;
   }
   return false;
 }

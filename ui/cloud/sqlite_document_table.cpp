@@ -43,7 +43,8 @@ std::string jsonPathOf(std::string_view fieldPath) {
 class SqliteDocumentTable final : public DocumentTable {
  public:
   explicit SqliteDocumentTable(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
       std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
       throw StoreError("Cannot open the database " + path + ": " + message);
@@ -52,12 +53,15 @@ class SqliteDocumentTable final : public DocumentTable {
       sqlite3_busy_timeout(db_, 5000);
       execute("PRAGMA journal_mode=WAL");
       execute(
-          "CREATE TABLE IF NOT EXISTS documents(collection TEXT NOT NULL, id TEXT NOT NULL, data TEXT NOT NULL, "
+          "CREATE TABLE IF NOT EXISTS documents(collection TEXT NOT NULL, id TEXT NOT NULL, data TEXT NOT "
+          "NULL, "
           "PRIMARY KEY(collection, id))");
       read_ = prepare("SELECT data FROM documents WHERE collection = ?1 AND id = ?2");
       scan_ = prepare("SELECT id, data FROM documents WHERE collection = ?1");
-      scanNarrowed_ = prepare("SELECT id, data FROM documents WHERE collection = ?1 AND json_extract(data, ?2) = ?3");
-      insert_ = prepare("INSERT INTO documents(collection, id, data) VALUES(?1, ?2, ?3) ON CONFLICT DO NOTHING");
+      scanNarrowed_ =
+          prepare("SELECT id, data FROM documents WHERE collection = ?1 AND json_extract(data, ?2) = ?3");
+      insert_ =
+          prepare("INSERT INTO documents(collection, id, data) VALUES(?1, ?2, ?3) ON CONFLICT DO NOTHING");
       write_ = prepare(
           "INSERT INTO documents(collection, id, data) VALUES(?1, ?2, ?3) "
           "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data");
@@ -144,7 +148,8 @@ class SqliteDocumentTable final : public DocumentTable {
   }
 
   void bindText(sqlite3_stmt* statement, int index, std::string_view text) const {
-    if (sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
+    if (sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
+        SQLITE_OK)
       fail();
   }
 
@@ -157,10 +162,12 @@ class SqliteDocumentTable final : public DocumentTable {
   void bindValue(sqlite3_stmt* statement, int index, const Json& value) const {
     int rc;
     if (value.is_string()) return bindText(statement, index, value.get_ref<const std::string&>());
-    if (value.is_boolean()) rc = sqlite3_bind_int(statement, index, value.get<bool>() ? 1 : 0);
+    if (value.is_boolean())
+      rc = sqlite3_bind_int(statement, index, value.get<bool>() ? 1 : 0);
     else if (value.is_number_integer() && !value.is_number_unsigned())
       rc = sqlite3_bind_int64(statement, index, value.get<std::int64_t>());
-    else rc = sqlite3_bind_double(statement, index, value.get<double>());
+    else
+      rc = sqlite3_bind_double(statement, index, value.get<double>());
     if (rc != SQLITE_OK) fail();
   }
 
@@ -171,9 +178,12 @@ class SqliteDocumentTable final : public DocumentTable {
                 : std::string_view();
   }
 
-  static std::string columnText(sqlite3_stmt* statement, int column) { return std::string(columnView(statement, column)); }
+  static std::string columnText(sqlite3_stmt* statement, int column) {
+    return std::string(columnView(statement, column));
+  }
 
-  void run(const Statement& statement, const std::string& collection, const std::string& id, std::string_view text) {
+  void run(const Statement& statement, const std::string& collection, const std::string& id,
+           std::string_view text) {
     Use use(statement);
     bindKey(*use, collection, id);
     bindText(*use, 3, text);

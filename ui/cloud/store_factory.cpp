@@ -7,13 +7,15 @@
 namespace vendrika::cloud {
 
 std::unique_ptr<DocumentStore> openDocumentStore(const std::string& databaseUrl,
-                                                 const std::filesystem::path& dataDir, boost::asio::io_context& io) {
+                                                 const std::filesystem::path& dataDir,
+                                                 boost::asio::io_context& io) {
   const std::string_view url = databaseUrl;
   if (url.empty()) {
     std::error_code error;
     std::filesystem::create_directories(dataDir, error);
     if (error) throw StoreError("Cannot create the data folder " + dataDir.string() + ": " + error.message());
-    return std::make_unique<LiveDocumentStore>(openSqliteDocumentTable((dataDir / "vendrika.db").string()), io);
+    return std::make_unique<LiveDocumentStore>(openSqliteDocumentTable((dataDir / "vendrika.db").string()),
+                                               io);
   }
   if (url.starts_with("sqlite:"))
     return std::make_unique<LiveDocumentStore>(openSqliteDocumentTable(std::string(url.substr(7))), io);

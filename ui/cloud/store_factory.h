@@ -17,6 +17,7 @@ namespace vendrika::cloud {
 // opens a PostgreSQL database shared with other server processes. Listener deliveries are
 // posted to `io`. Throws StoreError for an unknown URL or a database that cannot be opened.
 std::unique_ptr<DocumentStore> openDocumentStore(const std::string& databaseUrl,
-                                                 const std::filesystem::path& dataDir, boost::asio::io_context& io);
+                                                 const std::filesystem::path& dataDir,
+                                                 boost::asio::io_context& io);
 
 }  // namespace vendrika::cloud

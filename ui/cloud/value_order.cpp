@@ -10,15 +10,22 @@ namespace vendrika::cloud {
 namespace {
 int typeRank(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: return 0;
-    case Json::value_t::boolean: return 1;
+    case Json::value_t::null:
+      return 0;
+    case Json::value_t::boolean:
+      return 1;
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return 2;
-    case Json::value_t::string: return 3;
-    case Json::value_t::array: return 4;
-    case Json::value_t::object: return 5;
-    default: return 6;
+    case Json::value_t::number_float:
+      return 2;
+    case Json::value_t::string:
+      return 3;
+    case Json::value_t::array:
+      return 4;
+    case Json::value_t::object:
+      return 5;
+    default:
+      return 6;
   }
 }
 
@@ -55,15 +62,20 @@ int compareValues(const Json& a, const Json& b) {
   int ra = typeRank(a), rb = typeRank(b);
   if (ra != rb) return threeWay(ra, rb);
   switch (ra) {
-    case 1: return threeWay(a.get<bool>(), b.get<bool>());
-    case 2: return compareNumbers(a.get<double>(), b.get<double>());
-    case 3: return threeWay(a.get_ref<const std::string&>().compare(b.get_ref<const std::string&>()), 0);
+    case 1:
+      return threeWay(a.get<bool>(), b.get<bool>());
+    case 2:
+      return compareNumbers(a.get<double>(), b.get<double>());
+    case 3:
+      return threeWay(a.get_ref<const std::string&>().compare(b.get_ref<const std::string&>()), 0);
     case 4:
       for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
         if (int c = compareValues(a[i], b[i]); c != 0) return c;
       return threeWay(a.size(), b.size());
-    case 5: return compareObjects(a, b);
-    default: return 0;
+    case 5:
+      return compareObjects(a, b);
+    default:
+      return 0;
   }
 }
 

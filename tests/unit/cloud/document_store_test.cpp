@@ -1,5 +1,6 @@
 // One conformance suite for every document store backend: SQLite always, PostgreSQL when
 // VENDRIKA_TEST_PG_URL names a database (./test.sh starts a throwaway one).
+#include "ui/cloud/postgres_connection.h"
 #include "ui/cloud/store_factory.h"
 
 #include <boost/asio/io_context.hpp>
@@ -42,7 +43,8 @@ bool pumpUntil(boost::asio::io_context& io, Done done, std::chrono::milliseconds
 }
 
 void pumpFor(boost::asio::io_context& io, std::chrono::milliseconds time) {
-  pumpUntil(io, [] { return false; }, time);
+  pumpUntil(
+      io, [] { return false; }, time);
 }
 
 // Every snapshot a query listener delivered, and every error.
@@ -56,7 +58,9 @@ struct QueryLog {
   ErrorCallback onError() {
     return [this](const std::string& message) { errors.push_back(message); };
   }
-  std::vector<std::string> lastIds() const { return snapshots.empty() ? std::vector<std::string>{} : idsOf(snapshots.back()); }
+  std::vector<std::string> lastIds() const {
+    return snapshots.empty() ? std::vector<std::string>{} : idsOf(snapshots.back());
+  }
 };
 
 class DocumentStoreTest : public ::testing::TestWithParam<std::string> {
@@ -93,8 +97,6 @@ class DocumentStoreTest : public ::testing::TestWithParam<std::string> {
 
   boost::asio::io_context io;  // outlives the stores
   std::unique_ptr<DocumentStore> store;
-
- private:
   fs::path dir_;
   std::string url_;
   std::string suffix_ = randomSuffix();
@@ -105,7 +107,8 @@ TEST_P(DocumentStoreTest, AddSetGetUpdateAndRemove) {
   const Json soda = {{"name", "Soda"}, {"price", 50}, {"zeta", true}, {"alpha", {{"b", 1}, {"a", 2}}}};
   const std::string id = store->add(items, soda);
   EXPECT_EQ(id.size(), 20u);
-  EXPECT_TRUE(std::all_of(id.begin(), id.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }));
+  EXPECT_TRUE(
+      std::all_of(id.begin(), id.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }));
 
   Document read = store->get(items, id);
   EXPECT_TRUE(read.exists);
@@ -113,7 +116,8 @@ TEST_P(DocumentStoreTest, AddSetGetUpdateAndRemove) {
   EXPECT_EQ(read.data().dump(), soda.dump()) << "fields keep their order";
 
   store->update(items, id, {FieldChange::set("price", 60)});
-  EXPECT_EQ(store->get(items, id).data(), (Json{{"name", "Soda"}, {"price", 60}, {"zeta", true}, {"alpha", {{"b", 1}, {"a", 2}}}}));
+  EXPECT_EQ(store->get(items, id).data(),
+            (Json{{"name", "Soda"}, {"price", 60}, {"zeta", true}, {"alpha", {{"b", 1}, {"a", 2}}}}));
 
   store->set(items, id, {{"name", "Water"}});
   EXPECT_EQ(store->get(items, id).data(), (Json{{"name", "Water"}})) << "set replaces the whole document";
@@ -146,10 +150,12 @@ TEST_P(DocumentStoreTest, UpdateOfMissingDocumentFailsAndCreatesNothing) {
 TEST_P(DocumentStoreTest, UpdateFollowsDottedPaths) {
   const auto items = collection("items");
   store->set(items, "d", {{"a", {{"b", 1}, {"keep", true}}}, {"n", 5}});
-  store->update(items, "d",
-                {FieldChange::set("a.b", 2), FieldChange::set("x.y.z", 3), FieldChange::set("n.m", "replaces 5")});
-  EXPECT_EQ(store->get(items, "d").data(),
-            (Json{{"a", {{"b", 2}, {"keep", true}}}, {"n", {{"m", "replaces 5"}}}, {"x", {{"y", {{"z", 3}}}}}}));
+  store->update(
+      items, "d",
+      {FieldChange::set("a.b", 2), FieldChange::set("x.y.z", 3), FieldChange::set("n.m", "replaces 5")});
+  EXPECT_EQ(
+      store->get(items, "d").data(),
+      (Json{{"a", {{"b", 2}, {"keep", true}}}, {"n", {{"m", "replaces 5"}}}, {"x", {{"y", {{"z", 3}}}}}}));
 }
 
 TEST_P(DocumentStoreTest, ConditionsCompareOnlyValuesOfOneType) {
@@ -235,7 +241,8 @@ TEST_P(DocumentStoreTest, ArrayContainsMatchesArraysOnly) {
   store->set(c, "lists", {{"tags", {Json::array({"x"})}}});
   store->set(c, "none", Json::object());
 
-  EXPECT_EQ(idsOf(store->query(Query(c).where("tags", "array-contains", "x"))), (std::vector<std::string>{"list"}));
+  EXPECT_EQ(idsOf(store->query(Query(c).where("tags", "array-contains", "x"))),
+            (std::vector<std::string>{"list"}));
   EXPECT_EQ(idsOf(store->query(Query(c).where("tags", "array-contains", Json{{"k", 1.0}}))),
             (std::vector<std::string>{"objects"}));
   EXPECT_EQ(idsOf(store->query(Query(c).where("tags", "array-contains", Json::array({"x"})))),
@@ -264,8 +271,8 @@ TEST_P(DocumentStoreTest, InvalidNamesAndPathsAreRefused) {
   const auto items = collection("items");
   store->set(items, "kept", {{"a", 1}});
 
-  const std::vector<std::string> badCollections = {"items'; DROP TABLE documents;--", "", "a/b", "a b", "a.b",
-                                                   std::string(101, 'a')};
+  const std::vector<std::string> badCollections = {
+      "items'; DROP TABLE documents;--", "", "a/b", "a b", "a.b", std::string(101, 'a')};
   for (const auto& bad : badCollections) {
     SCOPED_TRACE("collection \"" + bad + "\"");
     EXPECT_THROW(store->add(bad, {{"a", 1}}), StoreError);
@@ -310,8 +317,8 @@ TEST_P(DocumentStoreTest, QueryListenerFollowsDocumentsEnteringAndLeaving) {
   store->set(items, "b", {{"storeID", "s2"}, {"active", true}});
 
   QueryLog log;
-  auto subscription =
-      store->listen(Query(items).where("storeID", "==", "s1").where("active", "==", true), log.onNext(), log.onError());
+  auto subscription = store->listen(Query(items).where("storeID", "==", "s1").where("active", "==", true),
+                                    log.onNext(), log.onError());
   EXPECT_TRUE(log.snapshots.empty()) << "the first snapshot is posted, not delivered during listen";
   ASSERT_TRUE(pumpUntil([&] { return log.snapshots.size() == 1; }));
   EXPECT_EQ(log.lastIds(), (std::vector<std::string>{"a"}));
@@ -323,7 +330,8 @@ TEST_P(DocumentStoreTest, QueryListenerFollowsDocumentsEnteringAndLeaving) {
 
   store->update(items, "a", {FieldChange::set("name", "A2")});
   ASSERT_TRUE(pumpUntil([&] { return log.snapshots.size() == 3; }));
-  auto a = std::find_if(log.snapshots.back().begin(), log.snapshots.back().end(), [](auto& d) { return d.id == "a"; });
+  auto a = std::find_if(log.snapshots.back().begin(), log.snapshots.back().end(),
+                        [](auto& d) { return d.id == "a"; });
   ASSERT_NE(a, log.snapshots.back().end());
   EXPECT_EQ(a->data()["name"], "A2");
 
@@ -476,8 +484,10 @@ TEST_P(DocumentStoreTest, SecondStoreOnOneDatabaseSeesEveryWrite) {
   auto other = openAnother();
   QueryLog log;
   std::vector<Document> seen;
-  auto querySubscription = other->listen(Query(items).where("storeID", "==", "s1"), log.onNext(), log.onError());
-  auto documentSubscription = other->listenDocument(items, "d", [&](const Document& d) { seen.push_back(d); });
+  auto querySubscription =
+      other->listen(Query(items).where("storeID", "==", "s1"), log.onNext(), log.onError());
+  auto documentSubscription =
+      other->listenDocument(items, "d", [&](const Document& d) { seen.push_back(d); });
   ASSERT_TRUE(pumpUntil([&] { return log.snapshots.size() == 1 && seen.size() == 1; }));
 
   store->set(items, "d", {{"storeID", "s1"}, {"n", 1}});
@@ -493,6 +503,43 @@ TEST_P(DocumentStoreTest, SecondStoreOnOneDatabaseSeesEveryWrite) {
   ASSERT_TRUE(pumpUntil([&] { return seen.size() == 4 && log.lastIds().empty(); }));
   EXPECT_FALSE(seen.back().exists);
   EXPECT_TRUE(log.errors.empty());
+}
+
+TEST_P(DocumentStoreTest, LostChangeFeedEndsListenersAndTheNextListenerWatchesAgain) {
+  if (!isPostgres()) GTEST_SKIP() << "only PostgreSQL watches changes made elsewhere";
+  const auto items = collection("items");
+  // A name of its own, so that only this store's connections are cut.
+  const std::string name = "vendrika_test_" + suffix_;
+  auto watched = openDocumentStore(
+      url_ + (url_.find('?') == std::string::npos ? "?" : "&") + "application_name=" + name, dir_, io);
+  QueryLog log;
+  std::vector<std::string> documentErrors;
+  auto querySubscription = watched->listen(Query(items), log.onNext(), log.onError());
+  auto documentSubscription = watched->listenDocument(
+      items, "d", [](const Document&) {},
+      [&](const std::string& message) { documentErrors.push_back(message); });
+  ASSERT_TRUE(pumpUntil([&] { return log.snapshots.size() == 1; }));
+
+  PostgresConnection admin(url_);
+  admin.execute(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = $1::text AND query "
+      "LIKE 'LISTEN%'",
+      {name});
+  ASSERT_TRUE(pumpUntil([&] { return log.errors.size() == 1 && documentErrors.size() == 1; }));
+  store->set(items, "d", {{"n", 1}});
+  pumpFor(io, 200ms);
+  EXPECT_EQ(log.errors.size(), 1u);
+  EXPECT_EQ(documentErrors.size(), 1u);
+  EXPECT_EQ(log.snapshots.size(), 1u);
+
+  QueryLog again;
+  auto againSubscription = watched->listen(Query(items), again.onNext(), again.onError());
+  ASSERT_TRUE(pumpUntil([&] { return again.snapshots.size() == 1; }));
+  EXPECT_EQ(again.lastIds(), (std::vector<std::string>{"d"}));
+  store->set(items, "e", {{"n", 2}});
+  ASSERT_TRUE(pumpUntil([&] { return again.snapshots.size() == 2; }));
+  EXPECT_EQ(again.lastIds(), (std::vector<std::string>{"d", "e"}));
+  EXPECT_TRUE(again.errors.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DocumentStoreTest, ::testing::Values("sqlite", "postgresql"),
