@@ -26,7 +26,7 @@ Json owningMember(const Caller& caller, int64_t now) {
 }  // namespace
 
 bool isValidHandle(std::string_view handle) {
-  return !handle.empty() && std::all_of(handle.begin(), handle.end(), [](char c) {
+  return !handle.empty() && handle.size() <= kMaxHandleLength && std::all_of(handle.begin(), handle.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
   });
 }

@@ -4,12 +4,14 @@
 
 namespace vendrika::service {
 
-// Handles are unique in lower case; each one is claimed by a document under the lower-cased
-// handle in this collection before the store is made, so a taken handle is refused even when
-// the store documents were written by another server process.
+// Handles are unique in lower case. Each one is claimed by a document under the lower-cased
+// handle in this collection before the store is made. Requests of one server run one at a time,
+// so its check and claim never interleave; servers sharing one database could both pass the check
+// only within the same instant, as the document store has no write that fails on an existing id.
 inline constexpr const char* kStoreHandles = "storeHandles";
+inline constexpr std::size_t kMaxHandleLength = 100;
 
-// True for a non-empty handle of letters, digits and '_' only.
+// True for a handle of 1 to kMaxHandleLength letters, digits and '_'.
 bool isValidHandle(std::string_view handle);
 
 // Body: `store` {`storeName`, `userName`, `termsAndConditions` true}.

@@ -57,6 +57,7 @@ TEST_F(AddStoreTest, RefusesInvalidFormsAndWritesNothing) {
       {storeForm("Shop", "with space"), "Invalid User Name"},
       {storeForm("Shop", "hyphen-ated"), "Invalid User Name"},
       {storeForm("Shop", "name'; DROP"), "Invalid User Name"},
+      {storeForm("Shop", std::string(101, 'a')), "Invalid User Name"},
       {storeForm("Shop", "ok_name", false), "You must agree to the terms and conditions"},
       {storeForm("Shop", "ok_name", "true"), "You must agree to the terms and conditions"},
       {storeForm("", "ok_name"), "Missing or invalid field: storeName"},
