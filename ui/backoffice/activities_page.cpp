@@ -1,0 +1,40 @@
+#include "ui/backoffice/activities_page.h"
+
+#include "ui/backoffice/short_date_time.h"
+#include "ui/shell/page_header.h"
+
+#include <cmath>
+
+namespace vendrika {
+
+namespace {
+// Log status codes above this are warnings.
+constexpr double kWarningAbove = 4;
+
+void renderEntry(runtime::Html& html, const Json& theLog) {
+  html.el("div", {{"class", "activity-card"}}, [&] {
+    html.el("div", {{"class", "activity-meta"}}, [&] {
+      html.el("span", {{"class", "activity-time"}}, shortDateTime(static_cast<std::int64_t>(std::llround(num(theLog, "time")))));
+      html.el("span", {{"class", "activity-admin"}}, text(theLog, "admin"));
+    });
+    const bool warning = num(theLog, "logStatusCode") > kWarningAbove;
+    html.el("p", {{"class", warning ? "activity-text color-danger" : "activity-text color-secondary"}},
+            text(theLog, "action") + " - " + text(theLog, "details"));
+  });
+}
+}  // namespace
+
+ActivitiesPage::ActivitiesPage(runtime::Session& session, FirebaseService& firebase)
+    : Component(session), firebase_(firebase) {}
+
+void ActivitiesPage::render(runtime::Html& html) {
+  html.el("app-activities", {{"class", "page"}}, [&] {
+    shell::pageHeader(html, firebase_, "NOTIFICATION");
+    html.el("div", {{"class", "page-content activity-list"}}, [&] {
+      // The live list arrives newest first, at most the store context's log limit.
+      for (const auto& log : firebase_.allLogs) renderEntry(html, field(log, "theLog"));
+    });
+  });
+}
+
+}  // namespace vendrika

@@ -1,0 +1,63 @@
+#include "ui/shell/app_root.h"
+
+#include "ui/backoffice/activities_page.h"
+#include "ui/shell/page_header.h"
+#include "ui/shell/placeholder_page.h"
+
+namespace vendrika::shell {
+
+namespace {
+std::unique_ptr<runtime::Component> makePage(const Route& route, runtime::Session& session,
+                                             FirebaseService& firebase) {
+  if (route.page == "activities") return std::make_unique<ActivitiesPage>(session, firebase);
+  return std::make_unique<PlaceholderPage>(session, firebase, pageTitle(route.page));
+}
+}  // namespace
+
+AppRoot::AppRoot(runtime::Session& session, AppServices& services)
+    : Component(session), firebase_(session, services), menu_(session, firebase_) {
+  handle(kOpenMenuHandler, [this](const runtime::Event&) { menu_.open(); });
+  routeListener_ = session.router().listen([this](const runtime::Url& url) { follow(url); });
+  std::weak_ptr<bool> alive = alive_;
+  session.onActivity([this, alive] {
+    if (alive.lock()) firebase_.lastActivity = firebase_.now();
+  });
+  follow(session.router().current());
+}
+
+AppRoot::~AppRoot() {
+  *alive_ = false;
+  session().router().unlisten(routeListener_);
+}
+
+void AppRoot::follow(const runtime::Url& url) {
+  Route next = resolveRoute(url.path);
+  if (!next.redirectTo.empty()) {
+    runtime::Url target = url;
+    target.path = next.redirectTo;
+    session().router().navigate(target.str(), {.replace = true, .redirect = true});
+    return;
+  }
+  route_ = std::move(next);
+}
+
+void AppRoot::render(runtime::Html& html) {
+  // Locking covers everything, whoever locked: the menu does not wait behind the lock screen.
+  if (firebase_.isPinModelOpen) menu_.close();
+  if (!page_ || pageRoute_ != route_) {
+    page_ = makePage(route_, session(), firebase_);
+    pageRoute_ = route_;
+  }
+  html.el("div", {{"class", "app-root"}}, [&] {
+    html.el("main", {{"class", "page-outlet"}}, [&] {
+      html.mount(*page_, route_.page);
+    });
+    html.mount(menu_, "menu");
+  });
+}
+
+std::unique_ptr<runtime::Component> makeAppRoot(runtime::Session& session, AppServices& services) {
+  return std::make_unique<AppRoot>(session, services);
+}
+
+}  // namespace vendrika::shell

@@ -1,0 +1,46 @@
+#pragma once
+// app-root: the frame of the UI. It owns the session's FirebaseService, shows the page of the
+// current route (redirecting addresses the routes send elsewhere), hosts the side menu and the
+// full-screen dialogs, and counts the user's activity for the idle lock.
+#include "ui/context/app_services.h"
+#include "ui/context/firebase_service.h"
+#include "ui/runtime/component.h"
+#include "ui/shell/routes.h"
+#include "ui/shell/side_menu.h"
+
+#include <memory>
+
+namespace vendrika::shell {
+
+class AppRoot : public runtime::Component {
+ public:
+  AppRoot(runtime::Session& session, AppServices& services);
+  ~AppRoot() override;
+
+  void render(runtime::Html& html) override;
+
+  FirebaseService& firebase() { return firebase_; }
+  const Route& route() const { return route_; }
+
+ private:
+  // Follows the address: a redirect replaces it, any other route becomes the current one.
+  void follow(const runtime::Url& url);
+
+  FirebaseService firebase_;  // first in, last out: everything below uses it
+  SideMenu menu_;
+  // TODO(dialogs): LoginDialog login_; SelectStoreDialog selectStore_; NewStoreDialog newStore_;
+  // mounted in render() once ui/context/login_dialog.h, select_store_dialog.h and
+  // new_store_dialog.h land.
+  Route route_;
+  // The page is built when next drawn, never while a handler of the page it replaces may still
+  // be running (a page that navigates away from itself).
+  std::unique_ptr<runtime::Component> page_;
+  Route pageRoute_;
+  int routeListener_ = -1;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// What the server calls for every new page session.
+std::unique_ptr<runtime::Component> makeAppRoot(runtime::Session& session, AppServices& services);
+
+}  // namespace vendrika::shell

@@ -1,0 +1,61 @@
+#include "ui/shell/icons.h"
+
+#include <string>
+
+namespace vendrika::shell {
+
+namespace {
+// One path per icon on a 24-unit grid, stroked; circles are two half arcs.
+std::string_view pathOf(Icon which) {
+  switch (which) {
+    case Icon::menu: return "M4 7h16M4 12h16M4 17h16";
+    case Icon::cash:
+      return "M4 6h16a1 1 0 0 1 1 1v10a1 1 0 0 1-1 1H4a1 1 0 0 1-1-1V7a1 1 0 0 1 1-1z"
+             "M12 9.5a2.5 2.5 0 1 0 0 5a2.5 2.5 0 1 0 0-5zM6.5 10v4M17.5 10v4";
+    case Icon::pricetags:
+      return "M3 4v6.2l9.3 9.3a1.5 1.5 0 0 0 2.1 0l5.1-5.1a1.5 1.5 0 0 0 0-2.1L10.2 3H4a1 1 0 0 0-1 1z"
+             "M7.5 6a1.5 1.5 0 1 0 0 3a1.5 1.5 0 1 0 0-3zM13.5 3l8 8";
+    case Icon::happy:
+      return "M12 3a9 9 0 1 0 0 18a9 9 0 1 0 0-18zM9 10h.01M15 10h.01M8 14a4.6 4.6 0 0 0 8 0";
+    case Icon::book:
+      return "M12 6.5C10 5 7 4.5 3.5 5v13c3.5-.5 6.5 0 8.5 1.5c2-1.5 5-2 8.5-1.5V5C17 4.5 14 5 12 6.5zM12 6.5v13";
+    case Icon::cog:
+      return "M12 9a3 3 0 1 0 0 6a3 3 0 1 0 0-6zM12 5.5a6.5 6.5 0 1 0 0 13a6.5 6.5 0 1 0 0-13z"
+             "M12 2v3.5M12 18.5V22M2 12h3.5M18.5 12H22M4.9 4.9l2.5 2.5M16.6 16.6l2.5 2.5M4.9 19.1l2.5-2.5"
+             "M16.6 7.4l2.5-2.5";
+    case Icon::notificationsCircle:
+      return "M12 2.5a9.5 9.5 0 1 0 0 19a9.5 9.5 0 1 0 0-19zM8 15.5h8l-1.2-1.6V11a2.8 2.8 0 0 0-5.6 0v2.9z"
+             "M10.8 17.5h2.4";
+    case Icon::analytics:
+      return "M3.5 20.5h17M5 16l4.5-5.5 4 3.5L19 6.5M5 16h.01M9.5 10.5h.01M13.5 14h.01M19 6.5h.01";
+    case Icon::expand: return "M4 9V4h5M4 4l5.5 5.5M20 9V4h-5M20 4l-5.5 5.5M4 15v5h5M4 20l5.5-5.5M20 15v5h-5M20 20l-5.5-5.5";
+    case Icon::contract: return "M9.5 4.5v5h-5M4 4l5.5 5.5M14.5 4.5v5h5M20 4l-5.5 5.5M9.5 19.5v-5h-5M4 20l5.5-5.5M14.5 19.5v-5h5M20 20l-5.5-5.5";
+    case Icon::storefront:
+      return "M3.5 9.5L5 4h14l1.5 5.5M3.5 9.5a2.8 2.8 0 0 0 5.6 0a2.9 2.9 0 0 0 5.8 0a2.8 2.8 0 0 0 5.6 0z"
+             "M5 12.5V20h14v-7.5M9.5 20v-5h5v5";
+    case Icon::cube: return "M12 3l8 4.5v9L12 21l-8-4.5v-9zM4 7.5l8 4.5 8-4.5M12 12v9";
+    case Icon::person: return "M12 4a4 4 0 1 0 0 8a4 4 0 1 0 0-8zM4.5 20.5a7.5 7.5 0 0 1 15 0";
+    case Icon::swap: return "M4 8h15M15.5 4.5L19 8l-3.5 3.5M20 16H5M8.5 12.5L5 16l3.5 3.5";
+    case Icon::lockClosed: return "M6 11h12v10H6zM8.5 11V7.5a3.5 3.5 0 0 1 7 0V11M12 15v2";
+    case Icon::logOut: return "M10 4H6a1 1 0 0 0-1 1v14a1 1 0 0 0 1 1h4M15 8l4 4-4 4M19 12H9.5";
+  }
+  return "";
+}
+}  // namespace
+
+void icon(runtime::Html& html, Icon which, std::string_view cssClass) {
+  std::string classes = "icon";
+  if (!cssClass.empty()) classes += " " + std::string(cssClass);
+  html.el("svg",
+          {{"class", classes},
+           {"viewBox", "0 0 24 24"},
+           {"fill", "none"},
+           {"stroke", "currentColor"},
+           {"stroke-width", "1.6"},
+           {"stroke-linecap", "round"},
+           {"stroke-linejoin", "round"},
+           {"aria-hidden", "true"}},
+          [&] { html.el("path", {{"d", std::string(pathOf(which))}}); });
+}
+
+}  // namespace vendrika::shell

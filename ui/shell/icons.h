@@ -1,0 +1,32 @@
+#pragma once
+// Outline icons drawn as inline SVG in the text colour, so they follow whatever colour their
+// element has (a danger header, a highlighted menu entry).
+#include "ui/runtime/html.h"
+
+#include <string_view>
+
+namespace vendrika::shell {
+
+enum class Icon {
+  menu,
+  cash,
+  pricetags,
+  happy,
+  book,
+  cog,
+  notificationsCircle,
+  analytics,
+  expand,
+  contract,
+  storefront,
+  cube,
+  person,
+  swap,
+  lockClosed,
+  logOut,
+};
+
+// <svg class="icon {cssClass}">; the size comes from the style sheet (1em unless the class says).
+void icon(runtime::Html& html, Icon which, std::string_view cssClass = "");
+
+}  // namespace vendrika::shell

@@ -1,0 +1,29 @@
+#include "ui/shell/page_header.h"
+
+#include "ui/shell/icons.h"
+
+namespace vendrika::shell {
+
+namespace {
+// The side menu belongs to the root, not to the page; the button names the root's component id
+// (the key the session mounts the root under) so its click reaches the root from any page.
+constexpr const char* kRootComponentId = "root";
+}  // namespace
+
+void pageHeader(runtime::Html& html, const FirebaseService& firebase, std::string_view title,
+                const std::function<void()>& endControls) {
+  const char* colour = firebase.isTrainingMode ? "page-header color-danger" : "page-header color-corvane";
+  html.el("header", {{"class", colour}}, [&] {
+    html.el("button",
+            {{"class", "icon-button menu-button"},
+             {"type", "button"},
+             {"aria-label", "menu"},
+             {"data-c", kRootComponentId},
+             runtime::on("click", kOpenMenuHandler)},
+            [&] { icon(html, Icon::menu); });
+    html.el("h1", {{"class", "page-title"}}, title);
+    if (endControls) html.el("div", {{"class", "page-header-end"}}, endControls);
+  });
+}
+
+}  // namespace vendrika::shell
