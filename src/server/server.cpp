@@ -6,6 +6,8 @@
 #include "src/server/asio_clock.h"
 #include "src/server/session_registry.h"
 #include "service/store_service.h"
+#include "ui/context/app_services.h"
+#include "ui/shell/app_root.h"
 #include "ui/cloud/cloud.h"
 #include "ui/cloud/store_service_client.h"
 
@@ -86,6 +88,7 @@ struct Server::Impl {
   std::unique_ptr<cloud::Cloud> cloud;
   std::unique_ptr<cloud::StoreServiceClient> storeService;
   std::unique_ptr<service::StoreServiceContext> serviceContext;
+  std::unique_ptr<AppServices> appServices;
   std::unique_ptr<SessionRegistry> sessions;
   unsigned short port = 0;
   std::string publicHost;
@@ -360,7 +363,15 @@ unsigned short Server::start() {
   service::mountStoreService(impl_->router, *impl_->serviceContext);
   impl_->storeService = std::make_unique<cloud::StoreServiceClient>(
       impl_->io, o.storeServiceUrl.empty() ? impl_->origin() : o.storeServiceUrl);
+  AppConfig config;
+  config.googleClientId = o.googleClientId;
+  impl_->appServices = std::make_unique<AppServices>(AppServices{*impl_->cloud, *impl_->storeService, impl_->io, config});
   impl_->sessions = std::make_unique<SessionRegistry>(impl_->clock, impl_->origin());
+  if (!impl_->rootFactory) {
+    impl_->rootFactory = [services = impl_->appServices.get()](runtime::Session& session) {
+      return shell::makeAppRoot(session, *services);
+    };
+  }
   impl_->sessions->setRootFactory(impl_->rootFactory);
   asio::co_spawn(impl_->io, impl_->accept(), asio::detached);
   return impl_->port;

@@ -31,6 +31,10 @@ void overlay(Json& base, const Json& top) {
 }
 }  // namespace
 
+bool cleaningDue(const Json& lastDataCleaned, std::int64_t now) {
+  return !lastDataCleaned.is_number() || static_cast<double>(now) - lastDataCleaned.get<double>() > kCleaningInterval;
+}
+
 Json recordsOf(const std::vector<cloud::Document>& docs) {
   Json list = Json::array();
   for (const auto& doc : docs) {
@@ -179,8 +183,7 @@ void FirebaseService::onStoreDocument(const cloud::Document& doc) {
   if (!listsOpened_) {
     bindAdmin();
     getAllDBs();
-    const Json& cleaned = field(operatingStore, "lastDataCleaned");
-    if (!cleaned.is_number() || now() - cleaned.get<double>() > kCleaningInterval) cleanData();
+    if (cleaningDue(field(operatingStore, "lastDataCleaned"), now())) cleanData();
   } else if (admin.is_null()) {
     bindAdmin();
   }

@@ -172,6 +172,9 @@ class FirebaseService {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// The store's data is cleaned when it never was, or more than 24 hours ago.
+bool cleaningDue(const Json& lastDataCleaned, std::int64_t now);
+
 // Lists of records from documents: each element is the document's fields with `id` set to the
 // document id unless the document holds an `id` of its own.
 Json recordsOf(const std::vector<cloud::Document>& docs);
