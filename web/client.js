@@ -248,7 +248,12 @@ document.addEventListener('keydown', (e) => {
     const n = filter.split(':')[1];
     ok = numbersOnly(e.key, el.value || '', n === undefined ? undefined : Number(n));
   }
-  if (!ok) e.preventDefault();
+  if (!ok) {
+    e.preventDefault();
+    // A field may want to say which key it refused.
+    const refused = handlerFor(el, 'refused');
+    if (refused) sendEvent(el, refused, { key: e.key });
+  }
 }, true);
 
 // ---- navigation ------------------------------------------------------------------------
