@@ -1,0 +1,188 @@
+// The new-store dialog: the handle's refused keys, the form's messages, the taken handle, and
+// creating a store through the real store service.
+#include <gtest/gtest.h>
+
+#include "tests/ui/store_dialogs_page.h"
+#include "tests/ui/store_service_host.h"
+
+namespace vendrika::testing {
+namespace {
+
+void fill(AppFixture& app, const std::string& storeName, const std::string& userName, bool terms) {
+  app.session.type("storeName", storeName);
+  app.session.type("userName", userName);
+  app.session.type("termsAndConditions", terms ? "true" : "false");
+}
+
+TEST(NewStoreForm, FieldMessages) {
+  EXPECT_EQ(storeNameError(""), "Store Name is required");
+  EXPECT_EQ(storeNameError("Mama Duka"), "");
+  const struct {
+    const char* userName;
+    const char* message;
+  } cases[] = {
+      {"", "User Name is required"},
+      {"mama_duka_2", ""},
+      {"Mama_Duka", ""},
+      {"mama duka", "Invalid User Name"},
+      {"mama-duka", "Invalid User Name"},
+      {"m\xC3\xA1ma", "Invalid User Name"},
+      {"@mama", "Invalid User Name"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(userNameError(c.userName), c.message) << c.userName;
+  EXPECT_EQ(termsError(false), "You must agree to the Corvane Seller's Terms of Service ");
+  EXPECT_EQ(termsError(true), "");
+}
+
+class NewStore : public ::testing::Test {
+ protected:
+  // An account without stores gets the dialog.
+  void signUpWithoutStores() {
+    signUp(app, page, "mama@duka.co");
+    ASSERT_TRUE(page.firebase.isNewStoreModalOpen);
+  }
+  void registerNewStore() { app.session.fireOn(kNewStoreId, "registerNewStore", {}); }
+
+  ReservedPort port;
+  AppFixture app{port.origin()};
+  StoreServiceHost service{app, port};
+  StoreDialogsPage& page = openStoreDialogs(app);
+};
+
+TEST_F(NewStore, TheHandleRefusesKeysOutsideLettersDigitsAndUnderscoreWithAToast) {
+  signUpWithoutStores();
+  const std::string html = app.session.html();
+  EXPECT_TRUE(contains(html, "data-keys=\"handle\""));
+  EXPECT_TRUE(contains(html, "refused:blockInvalidCharacters"));
+
+  const struct {
+    const char* key;
+    const char* toast;  // null: accepted without a word
+  } cases[] = {
+      {" ", "invalid character: "},
+      {"-", "invalid character:-"},
+      {"@", "invalid character:@"},
+      {"\xC3\xA9", "invalid character:\xC3\xA9"},
+      {"a", nullptr},
+      {"Z", nullptr},
+      {"7", nullptr},
+      {"_", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::size_t before = app.session.overlays().toasts().size();
+    app.session.fireOn(kNewStoreId, "blockInvalidCharacters", keyEvent(c.key));
+    const auto& toasts = app.session.overlays().toasts();
+    if (!c.toast) {
+      EXPECT_EQ(toasts.size(), before) << c.key;
+      continue;
+    }
+    ASSERT_EQ(toasts.size(), before + 1) << c.key;
+    EXPECT_EQ(toasts.back().options.message, c.toast);
+    EXPECT_EQ(toasts.back().options.color, "danger");
+    EXPECT_EQ(toasts.back().options.position, "top");
+    EXPECT_EQ(toasts.back().options.duration, 2000);
+  }
+}
+
+TEST_F(NewStore, MessagesShowOnceAFieldIsTouchedAndRegisterWaitsForAValidForm) {
+  signUpWithoutStores();
+  std::string html = app.session.html();
+  EXPECT_TRUE(contains(html, " Register new store "));
+  EXPECT_TRUE(contains(html, ">Store Name*</label>"));
+  EXPECT_TRUE(contains(html, ">Store's User Name*</label>"));
+  EXPECT_TRUE(contains(html, "I have read and agreed to "));
+  EXPECT_TRUE(contains(html, ">Vendrika POS Terms and conditions</a>"));
+  EXPECT_TRUE(contains(html, "Powered by:"));
+  EXPECT_FALSE(contains(html, "aria-label=\"Close\""));  // the account has no store to go back to
+  EXPECT_FALSE(contains(html, "Store Name is required"));
+  EXPECT_TRUE(contains(html, "disabled> Register </button>"));
+
+  app.session.fireOn(kNewStoreId, "touch", runtime::Event{"storeName", "", "", false});
+  EXPECT_TRUE(contains(app.session.html(), "Store Name is required"));
+  app.session.type("userName", "mama duka");
+  app.session.fireOn(kNewStoreId, "touch", runtime::Event{"userName", "", "", false});
+  EXPECT_TRUE(contains(app.session.html(), "Invalid User Name"));
+
+  fill(app, "Mama Duka", "mama_duka", false);
+  html = app.session.html();
+  EXPECT_TRUE(contains(html, "You must agree to the Corvane Seller's Terms of Service "));
+  EXPECT_TRUE(contains(html, "disabled> Register </button>"));
+  registerNewStore();
+  EXPECT_EQ(service.requests(), 0);
+
+  app.session.type("termsAndConditions", "true");
+  html = app.session.html();
+  EXPECT_FALSE(contains(html, "disabled> Register </button>"));
+  EXPECT_FALSE(contains(html, "auth-error"));
+}
+
+TEST_F(NewStore, AHandleTakenInAnyCaseIsRefusedWithAnAlert) {
+  addStore(app, "store-x", "Other Duka", "mama_duka", "other@duka.co");
+  signUpWithoutStores();
+  fill(app, "Mama Duka", "Mama_Duka", true);
+  registerNewStore();
+  const auto& alerts = app.session.overlays().alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts.back().options.header, "Error");
+  EXPECT_EQ(alerts.back().options.message, "username Mama_Duka already taken");
+  ASSERT_EQ(alerts.back().options.buttons.size(), 1u);
+  EXPECT_EQ(alerts.back().options.buttons[0].text, "OK");
+  EXPECT_TRUE(app.session.overlays().loadings().empty());
+  EXPECT_EQ(service.requests(), 0);
+}
+
+TEST_F(NewStore, TheServiceMakesTheStoreAndASecondLaterItOpensOnTheItemsPage) {
+  signUpWithoutStores();
+  page.firebase.deviceSet("preferred-store", "gone-store");
+  fill(app, "Mama Duka", "Mama_Duka", true);
+  registerNewStore();
+  ASSERT_EQ(app.session.overlays().loadings().size(), 1u);
+  EXPECT_EQ(app.session.overlays().loadings().back().options.message, "opening new store");
+  EXPECT_EQ(app.session.overlays().loadings().back().options.duration, 120000);
+
+  const int rendered = page.renders;
+  ASSERT_TRUE(runUntil(app, [&] { return page.renders > rendered; })) << "no answer from the store service";
+  EXPECT_EQ(service.requests(), 1);
+  auto made = app.store().query(cloud::Query("stores").where("userName", "==", "mama_duka"));
+  ASSERT_EQ(made.size(), 1u);
+  const std::string storeId = made[0].id;
+
+  app.advance(999);
+  EXPECT_NE(app.session.url(), "/items");
+  EXPECT_EQ(app.session.overlays().loadings().size(), 1u);
+
+  app.advance(1);
+  EXPECT_EQ(app.session.url(), "/items");
+  EXPECT_FALSE(page.firebase.deviceGet("preferred-store"));
+  EXPECT_TRUE(app.session.overlays().loadings().empty());
+  const auto& toast = app.session.overlays().toasts().back();
+  EXPECT_EQ(toast.options.color, "success");
+  EXPECT_EQ(toast.options.position, "top");
+  EXPECT_EQ(toast.options.duration, 2000);
+  ASSERT_EQ(page.firebase.signedInUserStores.size(), 1u);
+  EXPECT_EQ(text(page.firebase.signedInUserStores[0], "id"), storeId);
+
+  // The new store's document closes the dialog.
+  EXPECT_FALSE(page.firebase.isNewStoreModalOpen);
+  EXPECT_EQ(page.firebase.storeId(), storeId);
+}
+
+TEST(NewStoreOffline, WithoutAnAnswerTheFormKeepsItsValues) {
+  AppFixture app;  // its store service is not there
+  StoreDialogsPage& page = openStoreDialogs(app);
+  signUp(app, page, "mama@duka.co");
+  fill(app, "Mama Duka", "mama_duka", true);
+  app.session.fireOn(kNewStoreId, "registerNewStore", {});
+  ASSERT_TRUE(runUntil(app, [&] { return !app.session.overlays().toasts().empty(); }));
+  const auto& toast = app.session.overlays().toasts().back();
+  EXPECT_EQ(toast.options.message, "Error: check internet connectivity ");
+  EXPECT_EQ(toast.options.color, "danger");
+  EXPECT_EQ(toast.options.position, "top");
+  EXPECT_EQ(toast.options.duration, 2000);
+  EXPECT_TRUE(app.session.overlays().loadings().empty());
+  EXPECT_TRUE(page.firebase.isNewStoreModalOpen);
+  EXPECT_TRUE(contains(app.session.html(), "value=\"mama_duka\""));
+}
+
+}  // namespace
+}  // namespace vendrika::testing

@@ -1,0 +1,338 @@
+// The sign-in and store-selection dialogs: password strength, the dialog's e-mail rule, the
+// form checks of each view, the account operations and their failures, the Google option, and
+// choosing a store.
+#include <gtest/gtest.h>
+
+#include "tests/ui/store_dialogs_page.h"
+
+namespace vendrika::testing {
+namespace {
+
+const runtime::Overlays::ShownToast* lastToast(AppFixture& app) {
+  const auto& toasts = app.session.overlays().toasts();
+  return toasts.empty() ? nullptr : &toasts.back();
+}
+
+TEST(PasswordStrength, PointsForLengthAndKinds) {
+  const struct {
+    const char* password;
+    const char* strength;
+  } cases[] = {
+      {"", ""},
+      {"abc", "Weak"},
+      {"ab", "Weak"},
+      {"Ab1", "Medium"},
+      {"Ab1!xyz", "Strong"},       // all four kinds below 8 characters
+      {"abcdefgh", "Medium"},      // 8 lower-case letters
+      {"Abcdefg1", "Strong"},      // three kinds at 8 characters
+      {"abcdefghijk", "Medium"},   // 11 characters still count 2
+      {"abcdefghijkl", "Medium"},  // 12 lower-case letters
+      {"Abcdefghijkl", "Strong"},  // two kinds at 12 characters
+      {"a~b`c", "Weak"},           // ~ and ` are not punctuation here
+      {"aaaaaaa@", "Medium"},      // the at sign is
+      {"Aa1\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
+       "Strong"},  // emoji count twice: 11
+  };
+  for (const auto& c : cases) EXPECT_EQ(checkPasswordStrength(c.password), c.strength) << c.password;
+  // Each character of the punctuation set is one kind: "a" and it make Medium.
+  for (char c : std::string_view("\"!#$%^&*()_+-=[]{};':\\|,.<>/?@"))
+    EXPECT_EQ(checkPasswordStrength(std::string("a") + c), "Medium") << c;
+}
+
+TEST(SignInEmail, TheDialogsOwnRule) {
+  const struct {
+    const char* email;
+    bool valid;
+  } cases[] = {
+      {"a@b.co", true},     {"first.last+tag@duka-shop.co.ke", true},
+      {"a_b%c@x.io", true}, {"A@X.COM", true},
+      {"a@b..co", true},    {"", false},
+      {"a@b.c", false},  // a single letter after the last dot
+      {"a@b.c0", false},    {"a@.co", false},
+      {"@x.co", false},     {"a@", false},
+      {"a b@x.co", false},  {"a@b@c.co", false},
+      {"a@x.co ", false},   {"a@x.c-o", false},
+      {"a!@x.co", false},   {"\xC3\xA4@x.co", false},
+      {"a@x_y.co", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(validateEmail(c.email), c.valid) << c.email;
+}
+
+TEST(PasswordLabels, StrengthAndConfirmation) {
+  EXPECT_EQ(newPasswordLabel(""), " Password ");
+  EXPECT_EQ(newPasswordLabel("abc"), "Weak Password ");
+  EXPECT_EQ(newPasswordLabel("Abcdefg1"), "Strong Password ");
+  const struct {
+    const char* password0;
+    const char* password1;
+    const char* label;
+  } cases[] = {
+      {"", "", "Confirm Password "},
+      {"Abcdefg1", "", "Confirm Password "},  // empty, even when the new password is not
+      {"Abcdefg1", "Abcdefg1", "Confirm Password "},
+      {"Abcdefg1", "Abcdefg", " Password Mismatch"},
+      {"", "x", " Password Mismatch"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(confirmPasswordLabel(c.password0, c.password1), c.label) << c.password1;
+}
+
+class SignInDialog : public ::testing::Test {
+ protected:
+  // Fills the form of `view` and submits it.
+  void submit(const std::string& view, const std::string& email, const std::string& password,
+              const std::string& password1 = "") {
+    app.session.fire("showView", view);
+    app.session.type("email", email);
+    app.session.type(view == "Login" ? "password" : "password0", password);
+    if (view == "Register") app.session.type("password1", password1);
+    app.session.fire("submit");
+    app.settle();
+  }
+
+  AppFixture app;
+  StoreDialogsPage& page = openStoreDialogs(app);
+};
+
+TEST_F(SignInDialog, OpensSignedOutWithTheLoginView) {
+  ASSERT_TRUE(page.firebase.isLoginModalOpen);
+  const std::string html = app.session.html();
+  EXPECT_TRUE(contains(html, "to continue to vendrikaApp please ..."));
+  EXPECT_TRUE(contains(html, ">Email</label>"));
+  EXPECT_TRUE(contains(html, "placeholder=\"email\""));
+  EXPECT_TRUE(contains(html, ">Password</label>"));
+  EXPECT_TRUE(contains(html, "placeholder=\"password\""));
+  EXPECT_TRUE(contains(html, ">Forgot Password</a>"));
+  EXPECT_TRUE(contains(html, "> Register Email </a>"));
+  EXPECT_TRUE(contains(html, "type=\"submit\">Login</button>"));
+  EXPECT_TRUE(contains(html, "data-c=\"root/select\" hidden>"));
+  EXPECT_TRUE(contains(html, "data-c=\"root/new-store\" hidden>"));
+}
+
+TEST_F(SignInDialog, FormChecksOfEachViewShowInTheMiddle) {
+  const struct {
+    const char* view;
+    const char* email;
+    const char* password;
+    const char* password1;
+    const char* message;
+  } cases[] = {
+      {"Login", "", "Duka#2024", "", "Missing email"},
+      {"Login", "mama@duka.c", "Duka#2024", "", "invalid email"},
+      {"Login", "mama@duka.co", "", "", "Missing Password"},
+      {"Register", "", "", "", "Missing email"},
+      {"Register", "mama@duka.co", "", "", "Missing Password"},
+      {"Register", "mama@duka.co", "abc", "abc", "The Password Selected is Weak"},
+      {"Register", "mama@duka.co", "abcdefgh", "abcdefgh", "The Password Selected is Medium"},
+      {"Register", "mama@duka.co", "Abcdefg1!", "Abcdefg1", "Password Mismatch"},
+      {"Reset Password", "mama@duka", "", "", "invalid email"},
+  };
+  for (const auto& c : cases) {
+    submit(c.view, c.email, c.password, c.password1);
+    const auto* toast = lastToast(app);
+    ASSERT_NE(toast, nullptr) << c.message;
+    EXPECT_EQ(toast->options.message, c.message);
+    EXPECT_EQ(toast->options.position, "middle") << c.message;
+    EXPECT_EQ(toast->options.duration, 3000) << c.message;
+    EXPECT_EQ(page.login.view(), c.view);
+  }
+  EXPECT_FALSE(page.firebase.signedInUser);
+}
+
+TEST_F(SignInDialog, RegisterCreatesTheAccountOnlyWithAStrongMatchingPassword) {
+  submit("Register", "mama@duka.co", "abcdefgh", "abcdefgh");
+  EXPECT_FALSE(page.firebase.signedInUser);
+  EXPECT_THROW(app.cloud().accounts->signIn("mama@duka.co", "abcdefgh", "127.0.0.1"), cloud::AuthError);
+
+  submit("Register", "mama@duka.co", "Duka#2024", "Duka#2024");
+  ASSERT_TRUE(page.firebase.signedInUser);
+  EXPECT_EQ(page.firebase.signedInUser->email, "mama@duka.co");
+  EXPECT_FALSE(page.firebase.isLoginModalOpen);
+  EXPECT_TRUE(contains(app.session.html(), "data-c=\"root/login\" hidden>"));
+}
+
+TEST_F(SignInDialog, RegisterLabelsFollowWhatIsTyped) {
+  app.session.fire("showView", "Register");
+  app.session.type("password0", "Abcdefg1");
+  std::string html = app.session.html();
+  EXPECT_TRUE(contains(html, "class=\"auth-label good\" for=\"login-password0\">Strong Password </label>"));
+  EXPECT_TRUE(contains(html, "class=\"auth-label bad\" for=\"login-password1\">Confirm Password </label>"));
+  app.session.type("password1", "Abc");
+  EXPECT_TRUE(contains(app.session.html(),
+                       "class=\"auth-label bad\" for=\"login-password1\"> Password Mismatch</label>"));
+  app.session.type("password1", "Abcdefg1");
+  EXPECT_TRUE(contains(app.session.html(),
+                       "class=\"auth-label good\" for=\"login-password1\">Confirm Password </label>"));
+  app.session.type("password0", "abc");
+  EXPECT_TRUE(contains(app.session.html(),
+                       "class=\"auth-label bad\" for=\"login-password0\">Weak Password </label>"));
+  EXPECT_TRUE(contains(app.session.html(), ">I have an account</a>"));
+}
+
+TEST_F(SignInDialog, ThePasswordEyeAppearsOnFirstFocusAndShowsTheText) {
+  EXPECT_FALSE(contains(app.session.html(), "eye-toggle"));
+  app.session.fire("revealEye", "password");
+  EXPECT_TRUE(contains(app.session.html(), "aria-label=\"Show password\""));
+  EXPECT_TRUE(contains(app.session.html(), "id=\"login-password\" type=\"password\""));
+  app.session.fire("toggleEye", "password");
+  EXPECT_TRUE(contains(app.session.html(), "id=\"login-password\" type=\"text\""));
+  EXPECT_TRUE(contains(app.session.html(), "aria-label=\"Hide password\""));
+}
+
+TEST_F(SignInDialog, AWrongPasswordShowsTheServicesMessageAtTheTop) {
+  app.cloud().accounts->create("mama@duka.co", "Duka#2024");
+  std::string expected;
+  try {
+    app.cloud().accounts->signIn("mama@duka.co", "Duka#2025", "192.0.2.1");
+  } catch (const cloud::AuthError& e) {
+    expected = e.what();
+  }
+  ASSERT_FALSE(expected.empty());
+
+  submit("Login", "mama@duka.co", "Duka#2025");
+  const auto* toast = lastToast(app);
+  ASSERT_NE(toast, nullptr);
+  EXPECT_EQ(toast->options.message, expected);
+  EXPECT_EQ(toast->options.position, "top");
+  EXPECT_EQ(toast->options.duration, 3000);
+  EXPECT_TRUE(page.firebase.isLoginModalOpen);
+  EXPECT_TRUE(contains(app.session.html(), "value=\"mama@duka.co\""));
+
+  submit("Login", "mama@duka.co", "Duka#2024");
+  ASSERT_TRUE(page.firebase.signedInUser);
+  EXPECT_FALSE(page.firebase.isLoginModalOpen);
+}
+
+TEST_F(SignInDialog, ResetMailsTheLinkAndReturnsToLogin) {
+  app.cloud().accounts->create("mama@duka.co", "Duka#2024");
+  app.session.fire("showView", "Reset Password");
+  std::string html = app.session.html();
+  EXPECT_FALSE(contains(html, "type=\"password\""));
+  EXPECT_TRUE(contains(html, "type=\"submit\">Reset Password</button>"));
+  EXPECT_TRUE(contains(html, ">Login</a>"));
+
+  // An unknown account stays in the view with the service's message at the top.
+  app.session.type("email", "nobody@duka.co");
+  app.session.fire("submit");
+  ASSERT_NE(lastToast(app), nullptr);
+  EXPECT_EQ(lastToast(app)->options.position, "top");
+  EXPECT_EQ(page.login.view(), "Reset Password");
+
+  const std::size_t toasts = app.session.overlays().toasts().size();
+  app.session.type("email", "mama@duka.co");
+  app.session.fire("submit");
+  app.settle();
+  EXPECT_EQ(page.login.view(), "Login");
+  ASSERT_EQ(app.session.overlays().toasts().size(), toasts)
+      << app.session.overlays().toasts().back().options.message;
+}
+
+TEST(SignInGoogleOption, OnlyWithoutTheBridgeAndWithAClientId) {
+  const struct {
+    bool bridge;
+    const char* clientId;
+    bool shown;
+  } cases[] = {
+      {false, "", false},
+      {false, "123.apps.example", true},
+      {true, "123.apps.example", false},
+      {true, "", false},
+  };
+  for (const auto& c : cases) {
+    AppFixture app;
+    app.services.config.googleClientId = c.clientId;
+    openStoreDialogs(app);
+    app.session.session().receive(std::string(R"({"t":"bridge-present","present":)") +
+                                  (c.bridge ? "true" : "false") + "}");
+    const std::string html = app.session.html();
+    EXPECT_EQ(contains(html, "Sign in with Google"), c.shown) << c.bridge << c.clientId;
+    EXPECT_EQ(contains(html, ">or</p>"), c.shown) << c.bridge << c.clientId;
+  }
+}
+
+class SelectStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    addStore(app, "store-a", "Mama Duka", "mama_duka", "mama@duka.co");
+    addStore(app, "store-b", "Baba Bar", "baba_bar", "mama@duka.co");
+    signUp(app, page, "mama@duka.co");
+  }
+
+  std::string preferredStore() {
+    auto value = page.firebase.deviceGet("preferred-store");
+    return value && value->is_string() ? value->get<std::string>() : "";
+  }
+
+  AppFixture app;
+  StoreDialogsPage& page = openStoreDialogs(app);
+};
+
+TEST_F(SelectStore, ListsTheAccountsStoresAndTheNewStoreCard) {
+  ASSERT_TRUE(page.firebase.isSelectStoreModalOpen);
+  const std::string html = app.session.html();
+  EXPECT_TRUE(contains(html, "Select Store to Continue"));
+  EXPECT_TRUE(contains(html, "mama@duka.co"));
+  EXPECT_TRUE(contains(html, "<span>Logout</span>"));
+  const std::size_t first = html.find("Mama Duka");
+  const std::size_t second = html.find("Baba Bar");
+  const std::size_t create = html.find("Create New");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, create);
+  EXPECT_TRUE(contains(html, "@mama_duka"));
+  EXPECT_TRUE(contains(html, "Add new business"));
+  EXPECT_TRUE(contains(html, "data-arg=\"store-b\""));
+}
+
+TEST_F(SelectStore, ChoosingRemembersTheStoreAndAnotherChoiceReloadsASecondLater) {
+  app.session.fireOn(kSelectStoreId, "selectStore", runtime::Event{"nowhere", "", "", false});
+  EXPECT_TRUE(page.firebase.isSelectStoreModalOpen);
+  EXPECT_EQ(preferredStore(), "");
+
+  app.session.fireOn(kSelectStoreId, "selectStore", runtime::Event{"store-b", "", "", false});
+  app.settle();
+  EXPECT_FALSE(page.firebase.isSelectStoreModalOpen);
+  EXPECT_EQ(preferredStore(), "store-b");
+  ASSERT_TRUE(page.firebase.hasOperatingStore());
+  EXPECT_EQ(page.firebase.storeId(), "store-b");
+
+  // The menu's "CHANGE STORE" opens the choice again while a store operates.
+  page.firebase.isSelectStoreModalOpen = true;
+  app.session.fireOn(kSelectStoreId, "selectStore", runtime::Event{"store-a", "", "", false});
+  app.settle();
+  EXPECT_EQ(preferredStore(), "store-a");
+  auto reloads = [&] {
+    int n = 0;
+    for (const auto& command : app.session.commands()) n += command.value("cmd", "") == "reload";
+    return n;
+  };
+  app.advance(999);
+  EXPECT_EQ(reloads(), 0);
+  app.advance(1);
+  EXPECT_EQ(reloads(), 1);
+}
+
+TEST_F(SelectStore, CreateNewOpensTheNewStoreDialogWhichCanCloseBackToTheChoice) {
+  app.session.fireOn(kSelectStoreId, "registerNewStore", {});
+  EXPECT_FALSE(page.firebase.isSelectStoreModalOpen);
+  ASSERT_TRUE(page.firebase.isNewStoreModalOpen);
+  EXPECT_TRUE(contains(app.session.html(), "aria-label=\"Close\""));
+
+  app.session.fire("close");
+  EXPECT_FALSE(page.firebase.isNewStoreModalOpen);
+  EXPECT_TRUE(page.firebase.isSelectStoreModalOpen);
+}
+
+TEST_F(SelectStore, LogoutAsksFirstAndSignsOut) {
+  app.session.fireOn(kSelectStoreId, "logout", {});
+  ASSERT_EQ(app.session.overlays().alerts().size(), 1u);
+  EXPECT_EQ(app.session.overlays().alerts().back().options.header, "Logout");
+  app.session.overlays().pressAlertButton("Ok");
+  app.settle();
+  EXPECT_FALSE(page.firebase.signedInUser);
+  EXPECT_TRUE(page.firebase.isLoginModalOpen);
+  EXPECT_FALSE(page.firebase.isSelectStoreModalOpen);
+}
+
+}  // namespace
+}  // namespace vendrika::testing

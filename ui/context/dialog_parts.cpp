@@ -1,0 +1,76 @@
+#include "ui/context/dialog_parts.h"
+
+#include <array>
+#include <utility>
+
+namespace vendrika {
+
+namespace {
+
+using runtime::Html;
+
+// Stroked paths on a 24 by 24 grid; the stroke takes the text colour.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kOutlines{{
+    {"eye", "M2 12s3.6-7 10-7 10 7 10 7-3.6 7-10 7S2 12 2 12z M12 9a3 3 0 1 0 0 6a3 3 0 1 0 0-6z"},
+    {"eye-off",
+     "M2 12s3.6-7 10-7c2 0 3.7.7 5.1 1.6 M22 12s-3.6 7-10 7c-2 0-3.7-.7-5.1-1.6 M9.9 9.9a3 3 0 0 0 4.2 4.2 "
+     "M3 3l18 18"},
+    {"log-out", "M10 4H6a2 2 0 0 0-2 2v12a2 2 0 0 0 2 2h4 M15 16l4-4-4-4 M19 12H9"},
+    {"close", "M6 6l12 12 M18 6L6 18"},
+    {"storefront",
+     "M3 9l1.6-5h14.8L21 9 M3 9a3 3 0 0 0 6 0a3 3 0 0 0 6 0a3 3 0 0 0 6 0 M5 11.5V20h14v-8.5 M10 20v-5h4v5"},
+    {"person", "M12 12a4 4 0 1 0 0-8a4 4 0 1 0 0 8z M4 21c0-4 3.6-7 8-7s8 3 8 7"},
+}};
+
+}  // namespace
+
+void outlineIcon(Html& html, std::string_view name) {
+  for (const auto& [iconName, path] : kOutlines) {
+    if (iconName != name) continue;
+    html.el("svg",
+            {{"class", "icon"},
+             {"viewBox", "0 0 24 24"},
+             {"aria-hidden", "true"},
+             {"fill", "none"},
+             {"stroke", "currentColor"},
+             {"stroke-width", "1.8"},
+             {"stroke-linecap", "round"},
+             {"stroke-linejoin", "round"}},
+            [&] {
+              html.el("path", {{"d", path}});
+            });
+    return;
+  }
+}
+
+void googleLogo(Html& html) {
+  // Four arcs of one ring, each in its colour; the last one ends in the bar of the G.
+  constexpr std::array<std::pair<std::string_view, std::string_view>, 4> parts{{
+      {"#ea4335", "M19.1 6.9A9 9 0 0 0 4 7.3"},
+      {"#fbbc05", "M4 7.3a9 9 0 0 0 0 9.4"},
+      {"#34a853", "M4 16.7a9 9 0 0 0 14.6 1.5"},
+      {"#4285f4", "M18.6 18.2A9 9 0 0 0 21 12h-9"},
+  }};
+  html.el("svg",
+          {{"class", "google-logo"},
+           {"viewBox", "0 0 24 24"},
+           {"aria-hidden", "true"},
+           {"fill", "none"},
+           {"stroke-width", "3.2"}},
+          [&] {
+            for (const auto& [colour, path] : parts) html.el("path", {{"d", path}, {"stroke", colour}});
+          });
+}
+
+void productIcon(Html& html, std::string_view cssClass) {
+  html.el("img", {{"class", cssClass}, {"src", "/assets/icon/favicon.svg"}, {"alt", "Vendrika"}});
+}
+
+void logoutControl(Html& html) {
+  html.el("button", {{"class", "logout-control"}, {"type", "button"}, runtime::on("click", "logout")}, [&] {
+    outlineIcon(html, "log-out");
+    html.el("span", {}, "Logout");
+  });
+}
+
+}  // namespace vendrika

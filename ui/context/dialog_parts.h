@@ -1,0 +1,23 @@
+#pragma once
+// Pieces the sign-in and store dialogs share: small outline icons drawn as inline SVG (the page
+// needs no icon font), the product icon, and the sign-out control.
+#include <string_view>
+
+#include "ui/runtime/html.h"
+
+namespace vendrika {
+
+// Names: "eye", "eye-off", "log-out", "close", "storefront", "person". An unknown name draws
+// nothing.
+void outlineIcon(runtime::Html& html, std::string_view name);
+
+// The four-coloured "G" of the Google sign-in option.
+void googleLogo(runtime::Html& html);
+
+// The product icon, at the size the CSS class gives it.
+void productIcon(runtime::Html& html, std::string_view cssClass);
+
+// A "Logout" button with its icon, sending the enclosing dialog's `logout`.
+void logoutControl(runtime::Html& html);
+
+}  // namespace vendrika

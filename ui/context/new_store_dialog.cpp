@@ -1,0 +1,217 @@
+#include "ui/context/new_store_dialog.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "ui/context/dialog_parts.h"
+#include "ui/context/firebase_service.h"
+
+namespace vendrika {
+
+using runtime::Attr;
+using runtime::Attrs;
+using runtime::Event;
+using runtime::Html;
+
+namespace {
+
+constexpr const char* kTermsField = "termsAndConditions";
+// The store service takes handles of at most this many characters.
+constexpr const char* kMaxHandleLength = "100";
+
+// Handles are ASCII by the time they are compared, so ASCII lower case is the service's.
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+  return text;
+}
+
+}  // namespace
+
+bool isHandleCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::string storeNameError(std::string_view storeName) {
+  return storeName.empty() ? "Store Name is required" : "";
+}
+
+std::string userNameError(std::string_view userName) {
+  if (userName.empty()) return "User Name is required";
+  if (!std::all_of(userName.begin(), userName.end(), isHandleCharacter)) return "Invalid User Name";
+  return "";
+}
+
+std::string termsError(bool termsAndConditions) {
+  return termsAndConditions ? "" : "You must agree to the Corvane Seller's Terms of Service ";
+}
+
+NewStoreDialog::NewStoreDialog(runtime::Session& session, FirebaseService& firebase)
+    : Component(session), firebase_(firebase) {
+  handle("registerNewStore", [this](const Event&) { registerNewStore(); });
+  handle("blockInvalidCharacters", [this](const Event& e) { blockInvalidCharacters(e.key); });
+  handle("touch", [this](const Event& e) { touched_.insert(e.arg); });
+  handle("close", [this](const Event&) { close(); });
+  handle("logout", [this](const Event&) { firebase_.logout(); });
+  bindField("storeName", storeName_);
+  bindField("userName", userName_);
+  bindField(kTermsField, [this](const std::string& value) {
+    termsAndConditions_ = value == "true";
+    touched_.insert(kTermsField);
+  });
+}
+
+bool NewStoreDialog::formValid() const {
+  return storeNameError(storeName_).empty() && userNameError(userName_).empty() &&
+         termsError(termsAndConditions_).empty();
+}
+
+void NewStoreDialog::blockInvalidCharacters(const std::string& key) {
+  if (key.empty() || (key.size() == 1 && isHandleCharacter(key[0]))) return;
+  firebase_.corvane.presentToast({"invalid character:" + key, "", "top", 2000, "danger"});
+}
+
+void NewStoreDialog::close() {
+  firebase_.isNewStoreModalOpen = false;
+  // Without an operating store, closing would leave nothing to do: go back to the choice.
+  if (!firebase_.hasOperatingStore()) firebase_.isSelectStoreModalOpen = true;
+}
+
+void NewStoreDialog::registerNewStore() {
+  if (!formValid()) return;
+
+  std::vector<cloud::Document> sameHandle;
+  try {
+    sameHandle =
+        firebase_.store().query(cloud::Query("stores").where("userName", "==", lowerCase(userName_)));
+  } catch (const std::exception& e) {
+    firebase_.corvane.presentToast({e.what(), "", "top", 2000, "danger"});
+    return;
+  }
+  if (!sameHandle.empty()) {
+    runtime::AlertOptions alert;
+    alert.header = "Error";
+    alert.message = "username " + userName_ + " already taken";
+    alert.buttons.push_back({"OK", "", nullptr});
+    firebase_.corvane.presentAlert(std::move(alert));
+    return;
+  }
+
+  loading_ = firebase_.corvane.presentLoading({"opening new store", 120000, "corvane-loading"});
+  const Json form{{"storeName", storeName_}, {"userName", userName_}, {kTermsField, termsAndConditions_}};
+  std::weak_ptr<bool> alive = alive_;
+  firebase_.callStoreService(
+      endpoints::addStoreUrl, Json{{"store", form}}, [this, alive](const cloud::ServiceAnswer& answer) {
+        if (alive.expired()) return;
+        if (!answer.ok()) {
+          firebase_.corvane.presentToast({"Error: check internet connectivity ", "", "top", 2000, "danger"});
+          firebase_.corvane.dismissLoading(loading_);
+          return;
+        }
+        storeCreatedTimer_ = session().setTimeout(1000, [this] { storeCreated(); });
+      });
+}
+
+void NewStoreDialog::storeCreated() {
+  firebase_.deviceRemove("preferred-store");
+  if (firebase_.signedInUser) firebase_.getUserStores(firebase_.signedInUser->email);
+  session().router().navigate("/items");
+  firebase_.corvane.dismissLoading(loading_);
+  firebase_.corvane.presentToast({"Store " + storeName_ + " is ready", "", "top", 2000, "success"});
+  // The dialog stays mounted: a later store starts from an empty form.
+  storeName_.clear();
+  userName_.clear();
+  termsAndConditions_ = false;
+  touched_.clear();
+}
+
+void NewStoreDialog::render(Html& html) {
+  if (!firebase_.isNewStoreModalOpen) {
+    html.el("app-new-store", {Attr::flag("hidden", true)});
+    return;
+  }
+  const AppConfig& config = firebase_.services().config;
+  html.el("app-new-store", {{"class", "new-store-dialog"}, {"role", "dialog"}, {"aria-modal", "true"}}, [&] {
+    html.el("header", {{"class", "new-store-bar"}}, [&] {
+      if (!firebase_.signedInUserStores.empty()) {
+        html.el("button",
+                {{"class", "icon-button"},
+                 {"type", "button"},
+                 {"aria-label", "Close"},
+                 runtime::on("click", "close")},
+                [&] { outlineIcon(html, "close"); });
+      }
+      html.el("h1", {{"class", "new-store-title"}}, " Register new store ");
+      logoutControl(html);
+    });
+    html.el("div", {{"class", "new-store-card"}}, [&] {
+      productIcon(html, "new-store-logo");
+      html.el(
+          "form",
+          {{"class", "new-store-form"},
+           runtime::on("submit", "registerNewStore"),
+           Attr::flag("novalidate", true)},
+          [&] {
+            renderField(html, "storeName", "Store Name*", storeName_, storeNameError(storeName_), false);
+            renderField(html, "userName", "Store's User Name*", userName_, userNameError(userName_), true);
+            renderTerms(html);
+            html.el("button",
+                    {{"class", "new-store-submit"}, {"type", "submit"}, Attr::flag("disabled", !formValid())},
+                    " Register ");
+          });
+    });
+    html.el("footer", {{"class", "powered-by"}}, [&] {
+      html.el("span", {}, "Powered by:");
+      html.el("a", {{"href", config.makerUrl}, {"target", "_blank"}, {"rel", "noopener"}},
+              [&] { productIcon(html, "maker-logo"); });
+    });
+  });
+}
+
+void NewStoreDialog::renderField(Html& html, const std::string& name, const std::string& label,
+                                 const std::string& value, const std::string& error, bool handleKeys) {
+  const std::string id = "new-store-" + name;
+  html.el("div", {{"class", "auth-field"}}, [&] {
+    html.el("label", {{"class", "auth-label"}, {"for", id}}, label);
+    Attrs input = runtime::binding(name, value);
+    input.insert(input.end(), {{"id", id}, {"type", "text"}, {"autocomplete", "off"}, runtime::arg(name)});
+    if (handleKeys) {
+      input.push_back(runtime::keyFilter("handle"));
+      input.emplace_back("maxlength", kMaxHandleLength);
+      input.push_back(runtime::onAll({{"focusout", "touch"}, {"refused", "blockInvalidCharacters"}}));
+    } else {
+      input.push_back(runtime::on("focusout", "touch"));
+    }
+    html.el("input", input);
+    renderMessage(html, name, error);
+  });
+}
+
+void NewStoreDialog::renderTerms(Html& html) {
+  const std::string id = std::string("new-store-") + kTermsField;
+  html.el("div", {{"class", "auth-field"}}, [&] {
+    html.el("div", {{"class", "terms-row"}}, [&] {
+      html.el("span", {}, [&] {
+        html.text("I have read and agreed to ");
+        html.el("a",
+                {{"href", firebase_.services().config.termsUrl}, {"target", "_blank"}, {"rel", "noopener"}},
+                "Vendrika POS Terms and conditions");
+      });
+      Attrs box = runtime::binding(kTermsField, "true");
+      box.insert(box.end(), {{"id", id},
+                             {"type", "checkbox"},
+                             {"aria-label", "I agree to the terms and conditions"},
+                             Attr::flag("checked", termsAndConditions_),
+                             runtime::on("focusout", "touch"),
+                             runtime::arg(kTermsField)});
+      html.el("input", box);
+    });
+    renderMessage(html, kTermsField, termsError(termsAndConditions_));
+  });
+}
+
+void NewStoreDialog::renderMessage(Html& html, const std::string& name, const std::string& error) {
+  if (!error.empty() && touched_.count(name)) html.el("p", {{"class", "auth-error"}}, error);
+}
+
+}  // namespace vendrika

@@ -1,0 +1,93 @@
+#include "ui/context/select_store_dialog.h"
+
+#include "ui/context/dialog_parts.h"
+#include "ui/context/firebase_service.h"
+
+namespace vendrika {
+
+using runtime::Attr;
+using runtime::Event;
+using runtime::Html;
+
+SelectStoreDialog::SelectStoreDialog(runtime::Session& session, FirebaseService& firebase)
+    : Component(session), firebase_(firebase) {
+  handle("selectStore", [this](const Event& e) { selectStore(e.arg); });
+  handle("logout", [this](const Event&) { firebase_.logout(); });
+  handle("registerNewStore", [this](const Event&) { registerNewStore(); });
+}
+
+void SelectStoreDialog::selectStore(const std::string& storeId) {
+  for (const Json& entry : firebase_.signedInUserStores) {
+    if (text(entry, "id") != storeId) continue;
+    const Json chosen = entry;  // the list may be rebuilt while the store opens
+    // The open store's listeners and lists belong to it; a fresh page opens the new one.
+    if (firebase_.hasOperatingStore()) firebase_.reloadAfter(1000);
+    firebase_.deviceSet("preferred-store", storeId);
+    firebase_.getSelectedStoreChanges(chosen);
+    return;
+  }
+}
+
+void SelectStoreDialog::registerNewStore() {
+  firebase_.isSelectStoreModalOpen = false;
+  firebase_.isNewStoreModalOpen = true;
+}
+
+void SelectStoreDialog::render(Html& html) {
+  if (!firebase_.isSelectStoreModalOpen) {
+    html.el("app-select-store", {Attr::flag("hidden", true)});
+    return;
+  }
+  html.el("app-select-store", {{"class", "store-dialog"}, {"role", "dialog"}, {"aria-modal", "true"}}, [&] {
+    renderAccountBar(html);
+    html.el("h1", {{"class", "store-heading"}}, "Select Store to Continue");
+    html.el("div", {{"class", "store-grid"}}, [&] {
+      for (const Json& entry : firebase_.signedInUserStores) renderStoreCard(html, entry);
+      html.el("button",
+              {{"class", "store-card store-card-new"},
+               {"type", "button"},
+               runtime::on("click", "registerNewStore")},
+              [&] {
+                html.el("span", {{"class", "store-logo"}}, [&] { outlineIcon(html, "storefront"); });
+                html.el("span", {{"class", "store-name"}}, "Create New");
+                html.el("span", {{"class", "store-handle"}}, "Add new business");
+              });
+    });
+  });
+}
+
+void SelectStoreDialog::renderAccountBar(Html& html) {
+  const cloud::Account account = firebase_.signedInUser.value_or(cloud::Account{});
+  html.el("header", {{"class", "account-bar"}}, [&] {
+    if (account.photoURL.empty()) {
+      html.el("span", {{"class", "account-photo"}}, [&] { outlineIcon(html, "person"); });
+    } else {
+      html.el("img", {{"class", "account-photo"}, {"src", account.photoURL}, {"alt", ""}});
+    }
+    html.el("div", {{"class", "account-who"}}, [&] {
+      html.el("strong", {}, account.displayName);
+      html.el("span", {}, account.email);
+    });
+    logoutControl(html);
+  });
+}
+
+void SelectStoreDialog::renderStoreCard(Html& html, const Json& entry) {
+  const std::string logo = text(field(field(entry, "logo"), "small"));
+  html.el("button",
+          {{"class", "store-card"},
+           {"type", "button"},
+           runtime::on("click", "selectStore"),
+           runtime::arg(text(entry, "id"))},
+          [&] {
+            if (logo.empty()) {
+              html.el("span", {{"class", "store-logo"}}, [&] { outlineIcon(html, "storefront"); });
+            } else {
+              html.el("img", {{"class", "store-logo"}, {"src", logo}, {"alt", ""}});
+            }
+            html.el("span", {{"class", "store-name"}}, text(entry, "name"));
+            html.el("span", {{"class", "store-handle"}}, "@" + text(entry, "userName"));
+          });
+}
+
+}  // namespace vendrika
