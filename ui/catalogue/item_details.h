@@ -10,8 +10,15 @@ namespace vendrika {
 // The item's sale entries followed by its stock entries, as stored (no item: an empty list).
 Json createTrans(const Json& item);
 
-// Sets the derived fields on the item. Reserved quantities come from one pass over the open
-// lines, so a whole catalogue costs one look-up per item.
+// Sets every derived field on the item (a record), the history `itemsTransactions` included:
+// what the item view shows for its one item.
 void addItemDetails(Json& item, const Reservations& reserved);
+
+// Sets the derived fields except `itemsTransactions`: what the live item list needs on every
+// delivery. Only the item view reads the history, and copying every item's whole history on
+// every delivery would cost more than all the other figures together (and double the memory
+// the histories take), so the list leaves it to the view. Reserved quantities come from one
+// pass over the open lines, so each item costs one look-up whatever the number of open bills.
+void addItemFigures(Json& item, const Reservations& reserved);
 
 }  // namespace vendrika

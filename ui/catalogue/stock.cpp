@@ -27,9 +27,9 @@ double Reservations::of(std::string_view itemId) const {
 
 double calcSales(const Json& item) { return sumOfQuantities(saleEntries(item)); }
 
-double calcStocks(const Json& item) {
-  return num(item, "startingStock") + sumOfQuantities(stockEntries(item)) - calcSales(item);
-}
+double stockReceived(const Json& item) { return num(item, "startingStock") + sumOfQuantities(stockEntries(item)); }
+
+double calcStocks(const Json& item) { return stockReceived(item) - calcSales(item); }
 
 double temStock(const Json& item, const Reservations& reserved) { return reserved.of(itemId(item)); }
 

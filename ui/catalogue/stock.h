@@ -27,7 +27,9 @@ class Reservations {
 };
 
 double calcSales(const Json& item);
-// Stock on hand before open orders: `startingStock`, plus every stock entry, less the sales.
+// Everything the item ever had: `startingStock` (0 when absent) plus every stock entry.
+double stockReceived(const Json& item);
+// Stock on hand before open orders: stockReceived − calcSales.
 double calcStocks(const Json& item);
 // Quantity of the item held by open bills and pending order lines.
 double temStock(const Json& item, const Reservations& reserved);

@@ -99,6 +99,20 @@ TEST(StockArithmetic, TransactionsAreNewestFirstWithSalesBeforeStockAtEqualTimes
   EXPECT_TRUE(createTrans(Json()).empty());
 }
 
+TEST(StockArithmetic, ListFiguresAreTheDetailsWithoutTheHistory) {
+  Json listed = trackedItem({{{"stockID", "s1"}, {"quantity", 10}, {"time", 1}}}, {{{"saleID", "b1"}, {"quantity", 4}, {"time", 2}}});
+  Json viewed = listed;
+  const Reservations reserved({openBill({{{"id", "soda"}, {"orderQuantity", 3}}})}, {});
+  addItemFigures(listed, reserved);
+  addItemDetails(viewed, reserved);
+  EXPECT_FALSE(listed.contains("itemsTransactions"));
+  viewed.erase("itemsTransactions");
+  EXPECT_EQ(listed, viewed);
+  // Stored fields keep their order and values ahead of the derived ones.
+  EXPECT_EQ(listed.begin().key(), "id");
+  EXPECT_EQ(listed["stocks"][0]["quantity"], 10);
+}
+
 TEST(StockArithmetic, DetailsCanBeRecomputedOnTheSameItem) {
   Json item = trackedItem({{{"stockID", "s1"}, {"quantity", 10}, {"time", 1}}}, Json::array());
   addItemDetails(item, Reservations({}, {{{"id", "soda"}, {"orderQuantity", 4}}}));
