@@ -19,7 +19,7 @@ class AppFixture {
   // `serviceUrl`: base address of a store service (empty: none reachable).
   explicit AppFixture(std::string serviceUrl = "http://127.0.0.1:9")
       : dir_(makeDir()),
-        cloud_(cloud::openCloud(cloud::CloudOptions{dir_, "sqlite::memory:", "http://127.0.0.1:9", "", "", "", ""},
+        cloud_(cloud::openCloud(cloud::CloudOptions{dir_, "sqlite::memory:", "http://127.0.0.1:9"},
                                 io)),
         client_(io, std::move(serviceUrl)),
         services{*cloud_, client_, io, AppConfig{}} {}

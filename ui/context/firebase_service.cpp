@@ -90,7 +90,7 @@ void FirebaseService::getUserStores(const std::string& email) {
   try {
     docs = store().query(cloud::Query("storesAdmins").where("admins", "array-contains", email));
   } catch (const std::exception& e) {
-    corvane.presentToast({e.what(), "", "top", 3000, ""});
+    corvane.presentToast({e.what(), "", "top", 3000, "danger"});
     dismissMainLoader();
     return;
   }
@@ -418,6 +418,7 @@ void FirebaseService::logout() {
   alert.buttons.push_back({"Cancel", "cancel", nullptr});
   alert.buttons.push_back({"Ok", "", [this](runtime::AlertResponse&) {
                              isSelectStoreModalOpen = false;
+                             isNewStoreModalOpen = false;
                              auth_.signOut();
                              // Nothing of the store stays in memory: the page starts afresh at the sign-in.
                              if (hasOperatingStore()) reloadAfter(0);
