@@ -69,7 +69,7 @@ ListenerRegistry::~ListenerRegistry() = default;
 Subscription ListenerRegistry::listen(const Query& query, QueryCallback onNext, ErrorCallback onError) {
   auto listener = std::make_shared<QueryListener>(query, std::move(onNext), std::move(onError));
   try {
-    listener->result = std::make_shared<std::vector<Document>>(runQuery_(query));
+    listener->result = std::make_shared<std::vector<Document>>(firstResult(query));
   } catch (const std::exception& e) {
     fail(listener, e.what());
     return attach(listener);
@@ -77,6 +77,16 @@ Subscription ListenerRegistry::listen(const Query& query, QueryCallback onNext, 
   queryListeners_[query.collection].push_back(listener);
   markDirty(listener);
   return attach(listener);
+}
+
+// Sessions of one store watch the same queries: a listener of the same query, kept up to date,
+// already holds the result, and copying it is far cheaper than reading the collection.
+std::vector<Document> ListenerRegistry::firstResult(const Query& query) {
+  if (auto it = queryListeners_.find(query.collection); it != queryListeners_.end()) {
+    for (const auto& other : it->second)
+      if (!other->stale && sameQuery(other->query, query)) return *other->result;
+  }
+  return runQuery_(query);
 }
 
 Subscription ListenerRegistry::listenDocument(const std::string& collection, const std::string& id,

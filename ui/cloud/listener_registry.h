@@ -45,6 +45,7 @@ class ListenerRegistry : public std::enable_shared_from_this<ListenerRegistry> {
   struct QueryListener;
   struct DocumentListener;
 
+  std::vector<Document> firstResult(const Query& query);
   Subscription attach(const std::shared_ptr<Listener>& listener);
   void detach(const Listener& listener);
   void fail(const std::shared_ptr<Listener>& listener, const std::string& message);

@@ -4,6 +4,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/post.hpp>
 
 #include <set>
 #include <utility>
@@ -24,7 +25,12 @@ class PostgresDocumentStore::ChangeFeed : public std::enable_shared_from_this<Ch
         ownWriter_(std::move(ownWriter)),
         onChanged_(std::move(onChanged)),
         onLost_(std::move(onLost)) {
-    connection_.execute((std::string("LISTEN ") + kDocumentChangesChannel).c_str());
+    try {
+      connection_.execute((std::string("LISTEN ") + kDocumentChangesChannel).c_str());
+    } catch (...) {
+      socket_.release();
+      throw;
+    }
   }
 
   ~ChangeFeed() {
@@ -34,7 +40,12 @@ class PostgresDocumentStore::ChangeFeed : public std::enable_shared_from_this<Ch
 
   bool lost() const { return lost_; }
 
-  void start() { wait(); }
+  // Notifications that came in with the answer to LISTEN wait in libpq, not on the socket.
+  void start() {
+    boost::asio::post(socket_.get_executor(), [weak = weak_from_this()] {
+      if (auto self = weak.lock()) self->readable();
+    });
+  }
 
  private:
   void wait() {

@@ -69,6 +69,15 @@ bool precedes(const Query& query, const Document& a, const Document& b) {
   return query.descending ? order > 0 : order < 0;
 }
 
+bool sameQuery(const Query& a, const Query& b) {
+  return a.collection == b.collection && a.orderBy == b.orderBy && a.descending == b.descending &&
+         a.limit == b.limit &&
+         std::equal(a.conditions.begin(), a.conditions.end(), b.conditions.begin(), b.conditions.end(),
+                    [](const Condition& x, const Condition& y) {
+                      return x.field == y.field && x.op == y.op && equalValues(x.value, y.value);
+                    });
+}
+
 void arrange(const Query& query, std::vector<Document>& documents) {
   auto before = [&](const Document& a, const Document& b) { return precedes(query, a, b); };
   if (query.limit && *query.limit < documents.size()) {

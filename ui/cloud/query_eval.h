@@ -22,6 +22,9 @@ bool matches(const Query& query, const Json& data);
 // id alone; a descending order reverses both.
 bool precedes(const Query& query, const Document& a, const Document& b);
 
+// Whether two queries always have the same result.
+bool sameQuery(const Query& a, const Query& b);
+
 // Sorts matching documents into result order and cuts them to the limit.
 void arrange(const Query& query, std::vector<Document>& documents);
 

@@ -425,6 +425,26 @@ TEST_P(DocumentStoreTest, LimitedOrderedListenerRefillsWhenADocumentLeaves) {
   EXPECT_EQ(log.snapshots.back()[0].data()["score"], 3.5);
 }
 
+TEST_P(DocumentStoreTest, ListenersOfOneQueryAgreeWithAFreshQuery) {
+  const auto c = collection("scores");
+  for (int i = 1; i <= 5; ++i) store->set(c, "s" + std::to_string(i), {{"score", i}, {"storeID", "s1"}});
+  const auto top = Query(c).where("storeID", "==", "s1").order("score", true).take(2);
+  QueryLog first, second, third;
+  auto firstSubscription = store->listen(top, first.onNext());
+  ASSERT_TRUE(pumpUntil([&] { return first.snapshots.size() == 1; }));
+
+  store->update(c, "s4", {FieldChange::set("score", 7)});
+  auto secondSubscription = store->listen(top, second.onNext());
+  store->remove(c, "s5");  // the first listener must read its result again before delivering
+  auto thirdSubscription = store->listen(top, third.onNext());
+  ASSERT_TRUE(pumpUntil([&] { return second.snapshots.size() == 1 && third.snapshots.size() == 1; }));
+  const std::vector<std::string> expected = {"s4", "s3"};
+  EXPECT_EQ(idsOf(store->query(top)), expected);
+  EXPECT_EQ(second.lastIds(), expected);
+  EXPECT_EQ(third.lastIds(), expected);
+  ASSERT_TRUE(pumpUntil([&] { return first.lastIds() == expected; }));
+}
+
 TEST_P(DocumentStoreTest, WritesFromACallbackLeaveDeliveredSnapshotsWhole) {
   const auto c = collection("counters");
   for (int i = 0; i < 20; ++i) store->set(c, "c" + std::to_string(i), {{"n", 0}});
