@@ -1,0 +1,239 @@
+#include "ui/catalogue/stock_movements.h"
+
+#include "ui/catalogue/activity_log.h"
+#include "ui/catalogue/independent_writes.h"
+#include "ui/catalogue/item.h"
+#include "ui/catalogue/item_links.h"
+#include "ui/catalogue/stock.h"
+#include "ui/common/record_cleaning.h"
+
+#include <stdexcept>
+
+namespace vendrika {
+
+namespace {
+
+// Adds the ledger record, then appends the item entry carrying the record's id. `entry` comes
+// with `stockID` as its first field, filled here.
+Json writeMovement(cloud::DocumentStore& store, const ActingContext& context, const Json& record, Json entry) {
+  entry["stockID"] = store.add(context.collection("stocks"), util::removeEmptyInObj(record));
+  entry = util::removeEmptyInObj(entry);
+  store.update(context.collection("items"), text(record, "itemID"),
+               {cloud::FieldChange::arrayUnion("stocks", Json::array({entry}))});
+  return entry;
+}
+
+// The buying price of the item's first stock entry, or null when it has none.
+Json firstEntryBuyingPrice(const Json& item) {
+  const Json& stocks = stockEntries(item);
+  return stocks.empty() ? Json() : field(stocks.front(), "buyingPrice");
+}
+
+// The unit cost of the first lot with a buying price set and not 0, or 0.
+double firstCostedLot(const Json& item) {
+  for (const Json& entry : stockEntries(item))
+    if (num(entry, "buyingPrice") != 0) return num(entry, "buyingPrice");
+  return 0;
+}
+
+void setWhenPresent(Json& record, const char* name, const Json& value) {
+  if (!value.is_null()) record[name] = value;
+}
+
+void drawFrom(cloud::DocumentStore& store, const ActingContext& context, const Catalogue& catalogue,
+              double quantity, std::string_view itemId, LinkPath& path, IndependentWrites& writes) {
+  if (!path.enter(itemId)) return;
+  writes.attempt([&] {
+    const std::int64_t now = context.now();
+    writeMovement(store, context,
+                  {{"quantity", number(-quantity)},
+                   {"itemID", itemId},
+                   {"storeID", context.storeId},
+                   {"adminEmail", context.adminEmail()},
+                   {"time", now}},
+                  {{"stockID", ""}, {"quantity", number(-quantity)}, {"sellByDate", nullptr}, {"time", now}});
+  });
+  if (const Json* item = catalogue.find(itemId)) {
+    for (const Json& link : linkedItems(*item)) {
+      const std::string linkedId = text(link, "itemID");
+      if (catalogue.find(linkedId))
+        drawFrom(store, context, catalogue, quantity * num(link, "quantity"), linkedId, path, writes);
+    }
+  }
+  path.leave();
+}
+
+}  // namespace
+
+Json newItemStock(cloud::DocumentStore& store, const ActingContext& context, std::string_view itemId,
+                  double quantity, double buyingPrice) {
+  if (!(quantity > 0)) return nullptr;
+  const std::int64_t now = context.now();
+  return writeMovement(store, context,
+                       {{"quantity", number(quantity)},
+                        {"itemID", itemId},
+                        {"storeID", context.storeId},
+                        {"adminEmail", context.adminEmail()},
+                        {"buyingPrice", number(buyingPrice)},
+                        {"supplier", {{"name", nullptr}, {"phone", nullptr}}},
+                        {"time", now}},
+                       {{"stockID", ""}, {"quantity", number(quantity)}, {"buyingPrice", number(buyingPrice)}, {"time", now}});
+}
+
+Json receiptForm(const Json& item, const ActingContext& context) {
+  return {{"quantity", 0},
+          {"itemID", itemId(item)},
+          {"storeID", context.storeId},
+          {"adminEmail", context.adminEmail()},
+          {"buyingPrice", 0},
+          {"supplier", {{"name", nullptr}, {"phone", nullptr}}},
+          {"time", context.now()}};
+}
+
+Json saveStoke(cloud::DocumentStore& store, const ActingContext& context, const Json& form) {
+  const Json quantity = number(num(form, "quantity"));
+  const Json buyingPrice = number(num(form, "buyingPrice"));
+  const Json& supplier = field(form, "supplier");
+  const Json& sellByDate = field(form, "sellByDate");
+  Json record = {{"quantity", quantity},
+                 {"itemID", field(form, "itemID")},
+                 {"storeID", field(form, "storeID")},
+                 {"adminEmail", field(form, "adminEmail")},
+                 {"buyingPrice", buyingPrice},
+                 {"supplier", {{"name", field(supplier, "name")}, {"phone", field(supplier, "phone")}}}};
+  Json entry = {{"stockID", ""}, {"quantity", quantity}};
+  if (truthy(sellByDate)) {
+    record["sellByDate"] = sellByDate;
+    entry["sellByDate"] = sellByDate;
+  }
+  record["time"] = field(form, "time");
+  entry["buyingPrice"] = buyingPrice;
+  entry["time"] = context.now();
+  return writeMovement(store, context, record, std::move(entry));
+}
+
+Json confirmResetStock(cloud::DocumentStore& store, const ActingContext& context, const Json& item,
+                       double counted, const Reservations& reserved) {
+  const double previous = availableStock(item, reserved);
+  const Json difference = number(counted - previous);
+  const Json buyingPrice = firstEntryBuyingPrice(item);
+  const std::int64_t now = context.now();
+
+  Json record = {{"adminEmail", context.adminEmail()}, {"quantity", difference}};
+  setWhenPresent(record, "buyingPrice", buyingPrice);
+  record["storeID"] = context.storeId;
+  record["adjustStock"] = true;
+  record["itemID"] = itemId(item);
+  record["time"] = now;
+  Json entry = {{"stockID", ""}};
+  setWhenPresent(entry, "buyingPrice", buyingPrice);
+  entry["adjustStock"] = true;
+  entry["quantity"] = difference;
+  entry["time"] = now;
+  entry = writeMovement(store, context, record, std::move(entry));
+
+  const Json log = {
+      {"archived", true},
+      {"active", false},
+      {"respondedTo", false},
+      {"storeID", context.storeId},
+      {"data", entry},
+      {"theLog", logEntry("Adjusted stock to march current status",
+                          "Adjusted stock of " + itemName(item) + " to " + jsNumber(counted) + " from  " +
+                              jsNumber(previous) + "  ",
+                          now, context.adminEmail(), 6)}};
+  store.add(context.collection("logs"), util::removeEmptyInObj(log));
+  return entry;
+}
+
+std::vector<AlertText> splitRefusals(const Json& subItem, const Catalogue& catalogue) {
+  const Json* mainItem = catalogue.find(text(subItem, "mamaItem"));
+  if (!mainItem) return {{"error: Main item not Found!, It might be deleted", "", "", {"okay"}}};
+  if (!(num(subItem, "splitInto") > 0)) return {{"error: Sub item can not be divided into 0 units", "", "", {"okay"}}};
+  return isStockEnoughInLinkedItem(*mainItem, 1, catalogue);
+}
+
+Json addStockFrom(cloud::DocumentStore& store, const ActingContext& context, const Json& subItem,
+                  const Json& mainItem) {
+  const double splitInto = num(subItem, "splitInto");
+  if (!(splitInto > 0)) throw std::invalid_argument("a sub-item must be divided into more than 0 units");
+  const std::int64_t now = context.now();
+
+  const Json mainBuyingPrice = firstEntryBuyingPrice(mainItem);
+  Json mainRecord = {{"quantity", -1},
+                     {"itemID", itemId(mainItem)},
+                     {"storeID", context.storeId},
+                     {"adminEmail", context.adminEmail()},
+                     {"time", now}};
+  setWhenPresent(mainRecord, "buyingPrice", mainBuyingPrice);
+  Json mainEntry = {{"stockID", ""}, {"quantity", -1}, {"sellByDate", nullptr}, {"time", now}};
+  setWhenPresent(mainEntry, "buyingPrice", mainBuyingPrice);
+  writeMovement(store, context, mainRecord, std::move(mainEntry));
+
+  const Json unitCost = number(firstCostedLot(mainItem) / splitInto);
+  return writeMovement(store, context,
+                       {{"quantity", number(splitInto)},
+                        {"itemID", itemId(subItem)},
+                        {"buyingPrice", unitCost},
+                        {"storeID", context.storeId},
+                        {"adminEmail", context.adminEmail()},
+                        {"time", now}},
+                       {{"stockID", ""},
+                        {"quantity", number(splitInto)},
+                        {"buyingPrice", unitCost},
+                        {"sellByDate", nullptr},
+                        {"time", now}});
+}
+
+void removeLinkedStock(cloud::DocumentStore& store, const ActingContext& context, const Catalogue& catalogue,
+                       double quantity, std::string_view itemId) {
+  LinkPath path;
+  IndependentWrites writes;
+  drawFrom(store, context, catalogue, quantity, itemId, path, writes);
+  writes.finish();
+}
+
+void drawLinkedStock(cloud::DocumentStore& store, const ActingContext& context, const Catalogue& catalogue,
+                     const Json& line) {
+  const double ordered = num(line, "orderQuantity");
+  LinkPath path(itemId(line));
+  IndependentWrites writes;
+  auto draw = [&](const Json& link) {
+    const std::string linkedId = text(link, "itemID");
+    if (catalogue.find(linkedId))
+      drawFrom(store, context, catalogue, num(link, "quantity") * ordered, linkedId, path, writes);
+  };
+  for (const Json& link : linkedItems(line)) draw(link);
+  for (const Json& option : linkedOptions(line))
+    if (field(option, "selected").is_object()) draw(field(option, "selected"));
+  writes.finish();
+}
+
+void recordSales(cloud::DocumentStore& store, const ActingContext& context, const Json& bill, std::int64_t time) {
+  struct Sold {
+    std::string itemId;
+    double quantity = 0;
+    bool individual = false;
+  };
+  std::vector<Sold> soldItems;  // in the order of each item's first line
+  TextMap<std::size_t> positionOf;
+  for (const Json& line : listField(bill, "cart")) {
+    if (flag(line, "unique")) continue;  // an ad-hoc line has no catalogue item
+    auto [found, added] = positionOf.try_emplace(itemId(line), soldItems.size());
+    if (added) soldItems.push_back({itemId(line), 0, isIndividualItem(line)});
+    soldItems[found->second].quantity += num(line, "orderQuantity");
+  }
+  const std::string collection = context.collection("items");
+  IndependentWrites writes;
+  for (const Sold& sold : soldItems) {
+    const Json entry = {{"quantity", number(sold.quantity)}, {"time", time}, {"saleID", text(bill, "id")}};
+    writes.attempt([&] {
+      store.update(collection, sold.itemId,
+                   {cloud::FieldChange::arrayUnion("sales", Json::array({entry})),
+                    cloud::FieldChange::set("active", !sold.individual)});
+    });
+  }
+  writes.finish();
+}
+
+}  // namespace vendrika

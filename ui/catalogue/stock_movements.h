@@ -1,0 +1,72 @@
+#pragma once
+// Stock movements. Each adds one `StockRecord` to the ledger (`stocks`) and then appends the
+// matching `StockEntry` to the item's `stocks` list by array union of that one field, so entries
+// written by other devices are never overwritten. Both collections follow training mode.
+//
+// The two writes have no transaction between them: when the second fails, the ledger record
+// stays without its item entry (the stock figure ignores it) and the StoreError reaches the
+// caller, whose screen reports it.
+#include "ui/catalogue/acting_context.h"
+#include "ui/catalogue/alert_text.h"
+#include "ui/catalogue/catalogue.h"
+#include "ui/cloud/document_store.h"
+#include "ui/common/record.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace vendrika {
+
+// Starting stock of a newly added item, written only for a quantity above 0 (an untracked item
+// gets 1, so that its cost is recorded). Returns the appended entry, or null when nothing was
+// written.
+Json newItemStock(cloud::DocumentStore& store, const ActingContext& context, std::string_view itemId,
+                  double quantity, double buyingPrice);
+
+// The receipt form ("Add Stock") for the item, opened now: quantity and buying price 0, no
+// supplier. The page fills `quantity`, `buyingPrice`, `supplier.name`, `supplier.phone` and
+// `sellByDate`.
+Json receiptForm(const Json& item, const ActingContext& context);
+
+// Stock received as the filled receipt form says; the ledger keeps the time the form was opened.
+// Returns the appended entry.
+Json saveStoke(cloud::DocumentStore& store, const ActingContext& context, const Json& form);
+
+// Adjusts the item's stock to a counted value: the entry holds counted − (calcStocks − temStock),
+// even when that is 0, and one log document records the adjustment. Returns the appended entry.
+Json confirmResetStock(cloud::DocumentStore& store, const ActingContext& context, const Json& item,
+                       double counted, const Reservations& reserved);
+
+// Why one unit of the sub-item's main item cannot be split now: the main item is not loaded,
+// the sub-item makes no units from it, or the main item (or what it links to) lacks stock.
+// Empty when the split may go ahead.
+std::vector<AlertText> splitRefusals(const Json& subItem, const Catalogue& catalogue);
+
+// Splits one unit of the main item into `splitInto` units of the sub-item, main item first; only
+// the main item's own stock is reduced. Call it once `splitRefusals` gave none. Returns the
+// sub-item's appended entry.
+Json addStockFrom(cloud::DocumentStore& store, const ActingContext& context, const Json& subItem,
+                  const Json& mainItem);
+
+// Draws `quantity` from the item and, in turn, link quantity × quantity from every loaded item
+// it links to, to any depth; not checked against stock (the order line was checked when it was
+// accepted). A walk stops at an item already on its path. Draws do not wait on one another: a
+// failing draw does not stop the rest, and the first failure is thrown once all were tried.
+void removeLinkedStock(cloud::DocumentStore& store, const ActingContext& context, const Catalogue& catalogue,
+                       double quantity, std::string_view itemId);
+
+// The draws of an order line saved to a bill: each loaded linked item and each loaded picked
+// option, for its quantity × the line's `orderQuantity`. The ordered item itself is not drawn
+// (its open line counts until the sale entry does).
+void drawLinkedStock(cloud::DocumentStore& store, const ActingContext& context, const Catalogue& catalogue,
+                     const Json& line);
+
+// The sale entries of a settled bill, timed at its settlement: every line of a catalogue item
+// appends `SaleEntry` {`quantity`, `time`, `saleID`} to its item by array union and sets the
+// item's `active` (false for an "individual item"). Lines of one item are recorded as one entry
+// of their summed quantity, because equal entries would collapse into one under array union.
+// Like the draws, a failing item does not stop the rest.
+void recordSales(cloud::DocumentStore& store, const ActingContext& context, const Json& bill, std::int64_t time);
+
+}  // namespace vendrika
