@@ -1,6 +1,6 @@
 #pragma once
 // The catalogue item: a JSON document whose fields carry the names the pages use. These free
-// functions read it with the loose rules of the record helpers and build a new one.
+// functions read it with the loose rules of ui/common/record.h and build a new one.
 #include "ui/catalogue/acting_context.h"
 #include "ui/cloud/document_store.h"
 #include "ui/common/record.h"

@@ -192,6 +192,13 @@ TEST_F(StockMovementsTest, SavedLineDrawsItsLinksToAnyDepthButNotItself) {
   EXPECT_TRUE(ledger("A").empty());
   EXPECT_TRUE(ledger("gone").empty());
   EXPECT_EQ(entries("A").size(), 1u);
+
+  // A draw on one item goes on through its links; the walk ends where it started.
+  removeLinkedStock(*store, context, Catalogue(items, Reservations()), 2, "B");
+  EXPECT_EQ(entries("B").back()["quantity"], -2);
+  EXPECT_EQ(entries("C").back()["quantity"], -1);
+  EXPECT_EQ(entries("A").back()["quantity"], -1);
+  EXPECT_EQ(ledger("B").size(), 2u);
 }
 
 TEST_F(StockMovementsTest, FailedItemWriteLeavesTheLedgerRecordAndTheOtherDrawsGoOn) {
