@@ -15,7 +15,11 @@ std::unique_ptr<runtime::Component> makePage(const Route& route, runtime::Sessio
 }  // namespace
 
 AppRoot::AppRoot(runtime::Session& session, AppServices& services)
-    : Component(session), firebase_(session, services), menu_(session, firebase_) {
+    : Component(session), firebase_(session, services),
+      menu_(session, firebase_),
+      login_(session, firebase_),
+      selectStore_(session, firebase_),
+      newStore_(session, firebase_) {
   handle(kOpenMenuHandler, [this](const runtime::Event&) { menu_.open(); });
   routeListener_ = session.router().listen([this](const runtime::Url& url) { follow(url); });
   std::weak_ptr<bool> alive = alive_;
@@ -53,6 +57,9 @@ void AppRoot::render(runtime::Html& html) {
       html.mount(*page_, route_.page);
     });
     html.mount(menu_, "menu");
+    html.mount(login_, "login");
+    html.mount(selectStore_, "select");
+    html.mount(newStore_, "new-store");
   });
 }
 

@@ -4,6 +4,9 @@
 // full-screen dialogs, and counts the user's activity for the idle lock.
 #include "ui/context/app_services.h"
 #include "ui/context/firebase_service.h"
+#include "ui/context/login_dialog.h"
+#include "ui/context/new_store_dialog.h"
+#include "ui/context/select_store_dialog.h"
 #include "ui/runtime/component.h"
 #include "ui/shell/routes.h"
 #include "ui/shell/side_menu.h"
@@ -28,9 +31,10 @@ class AppRoot : public runtime::Component {
 
   FirebaseService firebase_;  // first in, last out: everything below uses it
   SideMenu menu_;
-  // TODO(dialogs): LoginDialog login_; SelectStoreDialog selectStore_; NewStoreDialog newStore_;
-  // mounted in render() once ui/context/login_dialog.h, select_store_dialog.h and
-  // new_store_dialog.h land.
+  // Always mounted; each shows itself by its flag on the store context.
+  LoginDialog login_;
+  SelectStoreDialog selectStore_;
+  NewStoreDialog newStore_;
   Route route_;
   // The page is built when next drawn, never while a handler of the page it replaces may still
   // be running (a page that navigates away from itself).

@@ -1,0 +1,36 @@
+#pragma once
+// Page tests of the whole UI: the app root as the server builds it, on the test fixture, and a
+// store whose owner is signed in.
+#include "tests/ui/app_fixture.h"
+#include "tests/ui/store_dialogs_page.h"
+#include "ui/shell/app_root.h"
+
+#include <string>
+
+namespace vendrika::testing {
+
+inline shell::AppRoot& startAppRoot(AppFixture& app, const std::string& url = "/") {
+  shell::AppRoot* root = nullptr;
+  app.session.start(url, [&](runtime::Session& s) {
+    auto made = shell::makeAppRoot(s, app.services);
+    root = static_cast<shell::AppRoot*>(made.get());
+    return made;
+  });
+  app.settle();
+  return *root;
+}
+
+inline constexpr const char* kOwnerEmail = "wanjiru@duka.ke";
+inline constexpr const char* kStoreId = "store-1";
+
+// Makes the owner's account and store (cleaned recently, so opening it calls no service) and
+// signs the page in: the store then operates.
+inline void signInToStore(AppFixture& app, shell::AppRoot& root) {
+  addStore(app, kStoreId, "Mama Wanjiru Shop", "mama_wanjiru", kOwnerEmail);
+  app.store().update("storesAdmins", kStoreId, {cloud::FieldChange::set("lastDataCleaned", app.session.clock().now())});
+  app.cloud().accounts->create(kOwnerEmail, "Duka#2024");
+  root.firebase().signIn(kOwnerEmail, "Duka#2024");
+  app.settle();
+}
+
+}  // namespace vendrika::testing
