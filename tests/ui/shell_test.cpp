@@ -103,7 +103,7 @@ TEST(Shell, RedirectsReplaceTheAddressAndShowTheirPage) {
     EXPECT_NE(app.session.html().find("data-c=\"root/" + c.page + "\""), std::string::npos) << c.browsed;
   }
   EXPECT_EQ(root.route().params.at("viewPoint"), "bills");
-  // A page later in the work shows its header bar with its title.
+  // A page without content of its own shows its header bar with its title.
   app.session.browse("/settings/printer-settings");
   EXPECT_NE(app.session.html().find("<h1 class=\"page-title\">PRINTER SETTINGS</h1>"), std::string::npos);
 }
@@ -113,7 +113,12 @@ TEST(Shell, MenuHighlightsTheChosenEntryAndClosesOnChoice) {
   startAppRoot(app, "/");
   EXPECT_EQ(app.session.html().find("side-menu"), std::string::npos);  // closed until asked
 
-  app.session.fire("openMenu");
+  // The page's menu button names the component its click goes to, as the client reads it.
+  std::smatch button;
+  const std::string page = app.session.html();
+  const std::regex menuButton("<button class=\"icon-button menu-button\"[^>]*data-c=\"([^\"]+)\" data-on=\"click:openMenu\"");
+  ASSERT_TRUE(std::regex_search(page, button, menuButton));
+  app.session.session().receive(nlohmann::json{{"t", "event"}, {"c", button[1].str()}, {"h", "openMenu"}}.dump());
   std::string html = app.session.html();
   ASSERT_NE(html.find("side-menu"), std::string::npos);
   // Right after start ("/" redirected to the sale page) nothing is highlighted.

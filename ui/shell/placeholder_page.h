@@ -1,6 +1,5 @@
 #pragma once
-// A page whose content comes later: only its header bar, so the menu and navigation work
-// throughout.
+// A page that shows only its header bar, so the menu and navigation work on every route.
 #include "ui/context/firebase_service.h"
 #include "ui/runtime/component.h"
 
