@@ -103,11 +103,11 @@ void FirebaseService::getUserStores(const std::string& email) {
     }));
   }
   dismissMainLoader();
-  if (signedInUserStores.empty()) {
-    isNewStoreModalOpen = true;
-  } else if (signedInUserStores.size() == 1) {
+  // Once the account has a store, the new-store form it may have come from has done its work.
+  isNewStoreModalOpen = signedInUserStores.empty();
+  if (signedInUserStores.size() == 1) {
     getSelectedStoreChanges(signedInUserStores[0]);
-  } else {
+  } else if (signedInUserStores.size() > 1) {
     auto preferred = deviceGet("preferred-store");
     const std::string preferredId = preferred && preferred->is_string() ? preferred->get<std::string>() : "";
     auto it = std::find_if(signedInUserStores.begin(), signedInUserStores.end(),

@@ -1,0 +1,99 @@
+// The first minutes of a new shopkeeper, in Chromium against a real server: register, create a
+// store, land in the application; sign out and in again; an account with two stores picks one.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startServer, launchBrowser } from './support.mjs';
+
+let server;
+let browser;
+
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+const password = 'Duka#2024ok';
+
+async function register(page, email) {
+  await page.goto(server.origin + '/');
+  await page.waitForSelector('#login-email');
+  await page.click('text=Register Email');
+  await page.waitForSelector('#login-password1');
+  await page.fill('#login-email', email);
+  await page.fill('#login-password0', password);
+  await page.fill('#login-password1', password);
+  await page.click('.auth-submit');
+}
+
+async function createStore(page, name, handle) {
+  await page.waitForSelector('#new-store-storeName', { timeout: 20000 });
+  await page.fill('#new-store-storeName', name);
+  await page.type('#new-store-userName', handle);
+  await page.check('#new-store-termsAndConditions');
+  await page.waitForSelector('.new-store-submit:not([disabled])');
+  await page.click('.new-store-submit');
+}
+
+async function signIn(page, email) {
+  await page.goto(server.origin + '/');
+  await page.waitForSelector('#login-email');
+  await page.fill('#login-email', email);
+  await page.fill('#login-password', password);
+  await page.click('.auth-submit');
+}
+
+async function openMenu(page) {
+  await page.click('.menu-button');
+  await page.waitForSelector('text=CHANGE STORE');
+}
+
+test('register, create a store and work in the shell; sign out and back in', async () => {
+  const context = await browser.newContext({ viewport: { width: 800, height: 700 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await register(page, 'wanjiku@duka.ke');
+  await createStore(page, 'Mama Wanjiku Shop', 'MamaWanjiku');
+  await page.waitForURL(/\/items$/, { timeout: 20000 });
+  await page.waitForSelector('#new-store-storeName', { state: 'detached', timeout: 20000 });
+  await openMenu(page);
+  for (const entry of ['SALE', 'ITEMS', 'CLIENTS', 'ACCOUNTING', 'SETTINGS', 'NOTIFICATION', 'DASHBOARD']) {
+    assert.ok(await page.locator(`text=${entry}`).first().isVisible(), entry);
+  }
+  assert.ok(await page.locator('text=@mamawanjiku').first().isVisible());
+  await page.screenshot({ path: `${server.data}/../vendrika-shell.png` }).catch(() => {});
+
+  // Sign out from the menu, then in again: the store opens by itself.
+  await page.click('.logout-chip');
+  await page.click('.alert-button:text("Ok")');
+  await page.waitForSelector('#login-email', { timeout: 20000 });
+  await signIn(page, 'wanjiku@duka.ke');
+  await page.waitForSelector('#login-email', { state: 'detached', timeout: 20000 });
+  await openMenu(page);
+  assert.ok(await page.locator('text=Mama Wanjiku Shop').first().isVisible());
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('an account with two stores picks one', async () => {
+  const context = await browser.newContext({ viewport: { width: 800, height: 700 } });
+  const page = await context.newPage();
+  await register(page, 'otieno@duka.ke');
+  await createStore(page, 'Otieno Hardware', 'otieno_hw');
+  await page.waitForSelector('#new-store-storeName', { state: 'detached', timeout: 20000 });
+  await openMenu(page);
+  await page.click('text=CHANGE STORE');
+  await page.click('.store-card-new');
+  await createStore(page, 'Otieno Bar', 'otieno_bar');
+  // Two stores and no remembered choice: the selection offers both.
+  await page.waitForSelector('text=Select Store to Continue', { timeout: 20000 });
+  await page.click('.store-card:has-text("Otieno Bar")');
+  await page.waitForSelector('text=Select Store to Continue', { state: 'detached', timeout: 20000 });
+  await openMenu(page);
+  assert.ok(await page.locator('text=@otieno_bar').first().isVisible());
+  await context.close();
+});
