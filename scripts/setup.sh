@@ -9,8 +9,12 @@ APT_PACKAGES=(
   libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libbrotli-dev libsodium-dev
   libcurl4-openssl-dev libxlsxwriter-dev libqrencode-dev libpng-dev libjpeg-dev libzxing-dev libvips-dev
   libgumbo-dev libwebkit2gtk-4.1-dev libgtest-dev libgmock-dev libbenchmark-dev
-  postgresql chromium xvfb xauth openbox wmctrl xdotool nodejs npm
+  postgresql chromium xvfb xauth openbox wmctrl xdotool
 )
+
+# Node.js may come from elsewhere than Debian (with its own npm); only a machine without it
+# gets Debian's.
+command -v node >/dev/null && command -v npm >/dev/null || APT_PACKAGES+=(nodejs npm)
 
 missing=()
 for p in "${APT_PACKAGES[@]}"; do
