@@ -29,7 +29,6 @@ class LiveDocumentStore : public DocumentStore {
                               ErrorCallback onError = {}) override;
 
  protected:
-  DocumentTable& table() { return *table_; }
   // Reads documents changed outside this store again, when a listener may care, and passes the
   // changes to the listeners.
   void reload(const std::vector<DocumentKey>& keys);

@@ -4,12 +4,13 @@
 // reads the document again and brings its own listeners up to date, so every listener of every
 // process sees every write. A process's own writes reach its listeners at once instead.
 #include "ui/cloud/live_document_store.h"
-#include "ui/cloud/postgres_connection.h"
 
 #include <memory>
 #include <string>
 
 namespace vendrika::cloud {
+
+class PostgresConnection;
 
 class PostgresDocumentStore final : public LiveDocumentStore {
  public:
