@@ -274,6 +274,8 @@ TEST(Shell, DialogsStandOverThePageByTheirFlags) {
   EXPECT_NE(html.find("<app-login data-c=\"root/login\" class=\"auth-dialog\""), std::string::npos);
   EXPECT_NE(html.find("<app-select-store data-c=\"root/select\" hidden>"), std::string::npos);
   EXPECT_NE(html.find("<app-new-store data-c=\"root/new-store\" hidden>"), std::string::npos);
+  // Equal layers stack in page order: the store list covers a new store it follows.
+  EXPECT_LT(html.find("data-c=\"root/new-store\""), html.find("data-c=\"root/select\""));
 
   signInToStore(app, root);
   html = app.session.html();

@@ -57,9 +57,11 @@ void AppRoot::render(runtime::Html& html) {
       html.mount(*page_, route_.page);
     });
     html.mount(menu_, "menu");
-    html.mount(login_, "login");
-    html.mount(selectStore_, "select");
+    // Later dialogs stand over earlier ones: a store list that follows a new store covers it,
+    // and a sign-out's sign-in covers both.
     html.mount(newStore_, "new-store");
+    html.mount(selectStore_, "select");
+    html.mount(login_, "login");
   });
 }
 
