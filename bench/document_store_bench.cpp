@@ -92,13 +92,20 @@ Percentiles percentilesOf(std::vector<double> values) {
   return {values[values.size() / 2], values.back()};
 }
 
+// A folder of the run's own, removed on every way out of main.
+struct TemporaryFolder {
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("vendrika-bench-" + std::to_string(std::random_device()()));
+  TemporaryFolder() { std::filesystem::create_directories(path); }
+  ~TemporaryFolder() { std::filesystem::remove_all(path); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("vendrika-bench-" + std::to_string(std::random_device()()));
+  const TemporaryFolder folder;
+  const auto& dir = folder.path;
   const std::string url = argc > 1 ? argv[1] : "sqlite:" + (dir / "bench.db").string();
-  std::filesystem::create_directories(dir);
   boost::asio::io_context io;
   {
     auto store = openDocumentStore(url, dir, io);
@@ -197,6 +204,5 @@ int main(int argc, char** argv) {
       for (const auto& collection : {items, bills})
         for (const auto& document : store->query(Query(collection))) store->remove(collection, document.id);
   }
-  std::filesystem::remove_all(dir);
   return 0;
 }
