@@ -1,6 +1,9 @@
 #pragma once
-// The log entry form of the activity log (`theLog` of a log document, and the entries kept in
-// the `logs` lists of bills and clients).
+// The activity log: the entry form (`theLog` of a log document, and the entries kept in the
+// `logs` lists of bills and clients), and the one writer of log documents. Each log document is
+// added once to the log collection of the current mode and never changed.
+#include "ui/catalogue/acting_context.h"
+#include "ui/cloud/document_store.h"
 #include "ui/common/record.h"
 
 #include <cstdint>
@@ -11,5 +14,21 @@ namespace vendrika {
 // `action` and `details` texts, when it was done, the acting admin's e-mail and the weight
 // (`logStatusCode`; above 4 shows as a warning).
 Json logEntry(std::string action, std::string details, std::int64_t time, std::string adminEmail, int logStatusCode);
+
+// The kinds of log documents, each returning the new document's id. `data` is a copy of the
+// record concerned at the time of the action.
+std::string logAdjustedStock(cloud::DocumentStore& store, const ActingContext& context, const std::string& itemName,
+                             double counted, double previous, const Json& stockEntry);
+std::string logDeletedSavedItem(cloud::DocumentStore& store, const ActingContext& context, double quantity,
+                                const std::string& itemName, const std::string& invoiceNumber, double lineTotal,
+                                const std::string& reason, const Json& billWithoutLine);
+std::string logAddedUniqueItem(cloud::DocumentStore& store, const ActingContext& context, const std::string& itemName);
+std::string logDeletedUnsettledBill(cloud::DocumentStore& store, const ActingContext& context, const std::string& reason,
+                                    const std::string& billId);
+std::string logTransferredTableOwnership(cloud::DocumentStore& store, const ActingContext& context,
+                                         const std::string& previousOwner, const std::string& newOwner,
+                                         const Json& billWithNewOwner);
+std::string logArchivedUnsettledBill(cloud::DocumentStore& store, const ActingContext& context,
+                                     const std::string& invoiceNumber, const std::string& newInvoiceNumber);
 
 }  // namespace vendrika

@@ -132,17 +132,7 @@ Json confirmResetStock(cloud::DocumentStore& store, const ActingContext& context
   entry["time"] = now;
   entry = writeMovement(store, context, record, std::move(entry));
 
-  const Json log = {
-      {"archived", true},
-      {"active", false},
-      {"respondedTo", false},
-      {"storeID", context.storeId},
-      {"data", entry},
-      {"theLog", logEntry("Adjusted stock to march current status",
-                          "Adjusted stock of " + itemName(item) + " to " + jsNumber(counted) + " from  " +
-                              jsNumber(previous) + "  ",
-                          now, context.adminEmail(), 6)}};
-  store.add(context.collection("logs"), util::removeEmptyInObj(log));
+  logAdjustedStock(store, context, itemName(item), counted, previous, entry);
   return entry;
 }
 

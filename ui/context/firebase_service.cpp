@@ -56,6 +56,7 @@ FirebaseService::FirebaseService(runtime::Session& session, AppServices& service
   routeListener_ = session_.router().listen([this](const runtime::Url&) {
     currentRoute = session_.router().requested();
   });
+  currentRoute = session_.router().requested();
   authStateChange();
 }
 
