@@ -7,6 +7,7 @@
 // failure; live listeners deliver complete results on the event thread (posted to the
 // io_context given to the backend) after every change, the writer's own change included.
 #include "ui/common/record.h"
+#include "ui/runtime/cancel_handle.h"
 
 #include <functional>
 #include <memory>
@@ -79,29 +80,7 @@ struct FieldChange {
 
 // Keeps a live listener alive; destroying or cancelling it stops deliveries at once (a
 // snapshot already posted but not yet run is dropped).
-class Subscription {
- public:
-  Subscription() = default;
-  explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-  Subscription(Subscription&& other) noexcept : cancel_(std::exchange(other.cancel_, nullptr)) {}
-  Subscription& operator=(Subscription&& other) noexcept {
-    if (this != &other) {
-      cancel();
-      cancel_ = std::exchange(other.cancel_, nullptr);
-    }
-    return *this;
-  }
-  Subscription(const Subscription&) = delete;
-  Subscription& operator=(const Subscription&) = delete;
-  ~Subscription() { cancel(); }
-  void cancel() {
-    if (cancel_) std::exchange(cancel_, nullptr)();
-  }
-  bool active() const { return static_cast<bool>(cancel_); }
-
- private:
-  std::function<void()> cancel_;
-};
+using Subscription = runtime::CancelHandle;
 
 using QueryCallback = std::function<void(const std::vector<Document>&)>;
 using DocumentCallback = std::function<void(const Document&)>;

@@ -121,6 +121,13 @@ std::string jsNumber(double value) {
   return negative ? "-" + out : out;
 }
 
+double sumOf(const Json& records, std::string_view name) {
+  double sum = 0;
+  if (records.is_array())
+    for (const Json& record : records) sum += num(record, name);
+  return sum;
+}
+
 const Json& field(const Json& record, std::string_view name) {
   if (!record.is_object()) return kNull;
   auto it = record.find(name);

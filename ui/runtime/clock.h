@@ -1,6 +1,8 @@
 #pragma once
 // Time and deferred work for UI code. The server's clock runs on the event loop; page tests use
 // ManualClock and move time forward by hand.
+#include "ui/runtime/cancel_handle.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -9,27 +11,7 @@
 namespace vendrika::runtime {
 
 // Cancels its timer when destroyed or cancelled.
-class Timer {
- public:
-  Timer() = default;
-  explicit Timer(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-  Timer(Timer&& o) noexcept : cancel_(std::exchange(o.cancel_, nullptr)) {}
-  Timer& operator=(Timer&& o) noexcept {
-    if (this != &o) {
-      cancel();
-      cancel_ = std::exchange(o.cancel_, nullptr);
-    }
-    return *this;
-  }
-  ~Timer() { cancel(); }
-  void cancel() {
-    if (cancel_) std::exchange(cancel_, nullptr)();
-  }
-  bool active() const { return static_cast<bool>(cancel_); }
-
- private:
-  std::function<void()> cancel_;
-};
+using Timer = CancelHandle;
 
 class Clock {
  public:

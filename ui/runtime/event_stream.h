@@ -1,32 +1,15 @@
 #pragma once
 // A stream of events pages subscribe to for their lifetime (the subscription ends with its
 // handle). Emitting runs every current subscriber in subscription order, on the event thread.
+#include "ui/runtime/cancel_handle.h"
+
 #include <functional>
 #include <map>
 #include <memory>
 
 namespace vendrika::runtime {
 
-class StreamSubscription {
- public:
-  StreamSubscription() = default;
-  explicit StreamSubscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-  StreamSubscription(StreamSubscription&& o) noexcept : cancel_(std::exchange(o.cancel_, nullptr)) {}
-  StreamSubscription& operator=(StreamSubscription&& o) noexcept {
-    if (this != &o) {
-      cancel();
-      cancel_ = std::exchange(o.cancel_, nullptr);
-    }
-    return *this;
-  }
-  ~StreamSubscription() { cancel(); }
-  void cancel() {
-    if (cancel_) std::exchange(cancel_, nullptr)();
-  }
-
- private:
-  std::function<void()> cancel_;
-};
+using StreamSubscription = CancelHandle;
 
 template <typename T>
 class EventStream {

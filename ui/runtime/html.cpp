@@ -26,7 +26,9 @@ bool isSafeName(std::string_view name) {
 }
 }  // namespace
 
-std::string escapeText(std::string_view text) {
+namespace {
+// Text needs &, < and > escaped; attribute values also both quotes.
+std::string escape(std::string_view text, bool quotes) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -34,27 +36,17 @@ std::string escapeText(std::string_view text) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
+      case '"': out += quotes ? "&quot;" : "\""; break;
+      case '\'': out += quotes ? "&#39;" : "'"; break;
       default: out += c;
     }
   }
   return out;
 }
+}  // namespace
 
-std::string escapeAttribute(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string escapeText(std::string_view text) { return escape(text, false); }
+std::string escapeAttribute(std::string_view text) { return escape(text, true); }
 
 void Html::openTag(std::string_view tag, const Attrs& attrs) {
   if (!isSafeName(tag)) tag = "span";
