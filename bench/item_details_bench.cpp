@@ -18,9 +18,8 @@ constexpr int kLinesPerBill = 10;
 
 std::string idOf(int i) { return "item" + std::to_string(i); }
 
-std::vector<Json> catalogue() {
-  std::vector<Json> items;
-  items.reserve(kItems);
+Json catalogue() {
+  Json items = Json::array();
   for (int i = 0; i < kItems; ++i) {
     Json stocks = Json::array();
     for (int s = 0; s < 6; ++s)
@@ -41,10 +40,10 @@ std::vector<Json> catalogue() {
   return items;
 }
 
-std::vector<Json> openBills() {
+Json openBills() {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> pick(0, kItems - 1);
-  std::vector<Json> bills;
+  Json bills = Json::array();
   for (int b = 0; b < kOpenBills; ++b) {
     Json cart = Json::array();
     for (int l = 0; l < kLinesPerBill; ++l)
@@ -60,8 +59,8 @@ template <void (*derive)(Json&, const Reservations&)>
 void BM_Delivery(benchmark::State& state) {
   std::vector<std::string> stored;
   for (const Json& item : catalogue()) stored.push_back(item.dump());
-  const std::vector<Json> bills = openBills();
-  const std::vector<Json> pending = {{{"id", idOf(3)}, {"orderQuantity", 1}}};
+  const Json bills = openBills();
+  const Json pending = {{{"id", idOf(3)}, {"orderQuantity", 1}}};
   std::vector<Json> items(stored.size());
   for (auto _ : state) {
     state.PauseTiming();  // reading the documents, and freeing the previous delivery, is not timed
@@ -79,7 +78,7 @@ BENCHMARK(BM_Delivery<addItemDetails>)->Name("addItemDetails/10000 items, 500 op
 
 // For comparison: only reading every item's quantities, the floor of any pass over the list.
 void BM_ReadQuantities(benchmark::State& state) {
-  const std::vector<Json> items = catalogue();
+  const Json items = catalogue();
   for (auto _ : state) {
     double total = 0;
     for (const Json& item : items) total += calcStocks(item);
@@ -90,8 +89,8 @@ BENCHMARK(BM_ReadQuantities)->Name("calcStocks of every item")->Unit(benchmark::
 
 // For comparison: each item walking every open line for its own reserved quantity.
 void BM_ReservedQuantityWalkPerItem(benchmark::State& state) {
-  const std::vector<Json> items = catalogue();
-  const std::vector<Json> bills = openBills();
+  const Json items = catalogue();
+  const Json bills = openBills();
   for (auto _ : state) {
     double total = 0;
     for (const Json& item : items) {

@@ -4,9 +4,9 @@
 
 namespace vendrika {
 
-Catalogue::Catalogue(const std::vector<Json>& allItems, Reservations reserved) : reserved_(std::move(reserved)) {
-  byId_.reserve(allItems.size());
-  for (const Json& item : allItems) byId_.emplace(itemId(item), &item);
+Catalogue::Catalogue(const Json& allItems, Reservations reserved) : reserved_(std::move(reserved)) {
+  byId_.reserve(asList(allItems).size());
+  for (const Json& item : asList(allItems)) byId_.emplace(itemId(item), &item);
 }
 
 const Json* Catalogue::find(std::string_view itemId) const {

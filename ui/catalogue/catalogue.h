@@ -7,13 +7,14 @@
 #include "ui/common/record.h"
 
 #include <string_view>
-#include <vector>
 
 namespace vendrika {
 
 class Catalogue {
  public:
-  Catalogue(const std::vector<Json>& allItems, Reservations reserved);
+  // `allItems` is the item list as the store context holds it; it must outlive the catalogue.
+  Catalogue(const Json& allItems, Reservations reserved);
+  Catalogue(Json&& allItems, Reservations reserved) = delete;
 
   // The loaded item with this id, or nullptr when it is not (or no longer) in the list.
   const Json* find(std::string_view itemId) const;

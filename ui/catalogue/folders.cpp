@@ -1,5 +1,9 @@
 #include "ui/catalogue/folders.h"
 
+#include "ui/catalogue/item.h"
+
+#include <vector>
+
 namespace vendrika {
 
 namespace {
@@ -38,10 +42,10 @@ std::string readableFolderName(std::string_view folderPath) {
   return readable;
 }
 
-bool addMissingFolders(Json& folders, const std::vector<Json>& items) {
+bool addMissingFolders(Json& folders, const Json& items) {
   if (!folders.is_array()) folders = Json::array();
   bool added = false;
-  for (const Json& item : items) {
+  for (const Json& item : asList(items)) {
     const std::string path = text(item, "folder");
     Json* level = &folders;
     for (std::string_view name : folderNames(path)) level = &childNamed(*level, name, added)["subFolders"];
@@ -49,8 +53,7 @@ bool addMissingFolders(Json& folders, const std::vector<Json>& items) {
   return added;
 }
 
-void checkForMissingFolder(cloud::DocumentStore& store, const std::string& storeId, Json folders,
-                           const std::vector<Json>& items) {
+void checkForMissingFolder(cloud::DocumentStore& store, const std::string& storeId, Json folders, const Json& items) {
   // The tree is one list, written whole; cleaning empty fields leaves a list as it is.
   if (!addMissingFolders(folders, items)) return;
   store.update("stores", storeId, {cloud::FieldChange::set("folders", std::move(folders))});

@@ -6,7 +6,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vendrika {
 
@@ -15,11 +14,10 @@ std::string readableFolderName(std::string_view folderPath);
 
 // Adds to the tree every folder that an item's path names but the tree lacks, matching names
 // exactly (letter case counts); returns whether anything was added. A null tree becomes a list.
-bool addMissingFolders(Json& folders, const std::vector<Json>& items);
+bool addMissingFolders(Json& folders, const Json& items);
 
 // Repairs the operating store's tree from the loaded items and, when a folder was added,
 // writes the whole tree once to `stores/{storeId}`.
-void checkForMissingFolder(cloud::DocumentStore& store, const std::string& storeId, Json folders,
-                           const std::vector<Json>& items);
+void checkForMissingFolder(cloud::DocumentStore& store, const std::string& storeId, Json folders, const Json& items);
 
 }  // namespace vendrika

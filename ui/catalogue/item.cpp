@@ -12,9 +12,8 @@ bool tracksStock(const Json& item) { return flag(item, "trackStock"); }
 
 bool isIndividualItem(const Json& item) { return text(item, "type") == kIndividualItemType; }
 
-const Json& listField(const Json& record, std::string_view name) {
+const Json& asList(const Json& value) {
   static const Json kEmpty = Json::array();
-  const Json& value = field(record, name);
   return value.is_array() ? value : kEmpty;
 }
 
@@ -45,10 +44,10 @@ Json newItem(std::string_view folder, const ActingContext& context) {
   return item;
 }
 
-void toBeDeleted(cloud::DocumentStore& store, const ActingContext& context, const std::vector<Json>& items) {
+void toBeDeleted(cloud::DocumentStore& store, const ActingContext& context, const Json& items) {
   const std::string collection = context.collection("items");
   IndependentWrites writes;
-  for (const Json& item : items) {
+  for (const Json& item : asList(items)) {
     if (text(item, "type") != kOldTrackStockType) continue;
     writes.attempt([&] { store.update(collection, itemId(item), {cloud::FieldChange::set("type", kTrackStockType)}); });
   }

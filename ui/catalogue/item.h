@@ -7,7 +7,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vendrika {
 
@@ -21,9 +20,11 @@ std::string itemName(const Json& item);
 bool tracksStock(const Json& item);
 bool isIndividualItem(const Json& item);
 
-// A list field of a record, or an empty list when it is absent or not a list, so that one bad
-// document never stops the arithmetic.
-const Json& listField(const Json& record, std::string_view name);
+// The value when it is a list, otherwise an empty list, so that one bad document never stops
+// the arithmetic.
+const Json& asList(const Json& value);
+// A list field of a record, read the same way.
+inline const Json& listField(const Json& record, std::string_view name) { return asList(field(record, name)); }
 inline const Json& stockEntries(const Json& item) { return listField(item, "stocks"); }
 inline const Json& saleEntries(const Json& item) { return listField(item, "sales"); }
 inline const Json& linkedItems(const Json& item) { return listField(item, "linkedItems"); }
@@ -34,6 +35,6 @@ Json newItem(std::string_view folder, const ActingContext& context);
 
 // Rewrites the older type spelling of the given items to "track stock" in the item collection
 // of the current mode; items already spelled right are not written.
-void toBeDeleted(cloud::DocumentStore& store, const ActingContext& context, const std::vector<Json>& items);
+void toBeDeleted(cloud::DocumentStore& store, const ActingContext& context, const Json& items);
 
 }  // namespace vendrika

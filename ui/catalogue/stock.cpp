@@ -4,18 +4,10 @@
 
 namespace vendrika {
 
-namespace {
-double sumOfQuantities(const Json& entries) {
-  double sum = 0;
-  for (const Json& entry : entries) sum += num(entry, "quantity");
-  return sum;
-}
-}  // namespace
-
-Reservations::Reservations(const std::vector<Json>& openBills, const std::vector<Json>& unsavedItems) {
-  for (const Json& bill : openBills)
+Reservations::Reservations(const Json& openBills, const Json& unsavedItems) {
+  for (const Json& bill : asList(openBills))
     for (const Json& line : listField(bill, "cart")) hold(line);
-  for (const Json& line : unsavedItems) hold(line);
+  for (const Json& line : asList(unsavedItems)) hold(line);
 }
 
 void Reservations::hold(const Json& line) { byItem_[itemId(line)] += num(line, "orderQuantity"); }
@@ -25,9 +17,9 @@ double Reservations::of(std::string_view itemId) const {
   return found == byItem_.end() ? 0 : found->second;
 }
 
-double calcSales(const Json& item) { return sumOfQuantities(saleEntries(item)); }
+double calcSales(const Json& item) { return sumOf(saleEntries(item), "quantity"); }
 
-double stockReceived(const Json& item) { return num(item, "startingStock") + sumOfQuantities(stockEntries(item)); }
+double stockReceived(const Json& item) { return num(item, "startingStock") + sumOf(stockEntries(item), "quantity"); }
 
 double calcStocks(const Json& item) { return stockReceived(item) - calcSales(item); }
 

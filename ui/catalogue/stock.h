@@ -7,7 +7,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vendrika {
 
@@ -16,7 +15,8 @@ namespace vendrika {
 class Reservations {
  public:
   Reservations() = default;
-  Reservations(const std::vector<Json>& openBills, const std::vector<Json>& unsavedItems);
+  // Both are lists as the store context holds them: the open bills and the pending lines.
+  Reservations(const Json& openBills, const Json& unsavedItems);
 
   double of(std::string_view itemId) const;
 

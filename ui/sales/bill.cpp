@@ -7,14 +7,6 @@
 
 namespace vendrika {
 
-namespace {
-double sumOfAmounts(const Json& entries) {
-  double sum = 0;
-  for (const Json& entry : entries) sum += num(entry, "amount");
-  return sum;
-}
-}  // namespace
-
 Json newBill(const ActingContext& context) {
   const std::int64_t now = context.now();
   return {{"cart", Json::array()},
@@ -32,20 +24,20 @@ Json newBill(const ActingContext& context) {
           {"tableOwnerName", context.adminName()}};
 }
 
-double total(const Json& bill, const std::vector<Json>& pendingLines) {
-  return util::total(bill) + util::total(Json{{"cart", pendingLines}});
+double total(const Json& bill, const Json& pendingLines) {
+  return util::total(bill) + util::total(Json{{"cart", asList(pendingLines)}});
 }
 
 double totalPay(const Json& bill, const EnteredAmounts& entered) {
-  return num(entered.cash) + num(entered.discount) + num(entered.credit) + sumOfAmounts(listField(bill, "accounts")) +
-         sumOfAmounts(listField(bill, "payments")) - sumOfAmounts(listField(bill, "debits"));
+  return num(entered.cash) + num(entered.discount) + num(entered.credit) + sumOf(listField(bill, "accounts"), "amount") +
+         sumOf(listField(bill, "payments"), "amount") - sumOf(listField(bill, "debits"), "amount");
 }
 
-double balance(const Json& bill, const std::vector<Json>& pendingLines, const EnteredAmounts& entered) {
+double balance(const Json& bill, const Json& pendingLines, const EnteredAmounts& entered) {
   return total(bill, pendingLines) - totalPay(bill, entered);
 }
 
-double excess(const Json& bill, const std::vector<Json>& pendingLines, const EnteredAmounts& entered) {
+double excess(const Json& bill, const Json& pendingLines, const EnteredAmounts& entered) {
   return totalPay(bill, entered) - total(bill, pendingLines);
 }
 

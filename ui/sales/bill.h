@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace vendrika {
 
@@ -16,7 +15,7 @@ Json newBill(const ActingContext& context);
 
 // The bill's confirmed lines plus the pending ones: Σ `orderQuantity` × `sellingPrice`. (The
 // bill's own lines alone are `util::total`.)
-double total(const Json& bill, const std::vector<Json>& pendingLines);
+double total(const Json& bill, const Json& pendingLines);
 
 // Amounts typed into the payment panel and not yet recorded; empty counts 0.
 struct EnteredAmounts {
@@ -28,9 +27,9 @@ struct EnteredAmounts {
 // The entered amounts, plus every `accounts` and `payments` amount, less every `debits` amount.
 double totalPay(const Json& bill, const EnteredAmounts& entered);
 // total − totalPay: what is still owed (below zero: more was paid than owed).
-double balance(const Json& bill, const std::vector<Json>& pendingLines, const EnteredAmounts& entered);
+double balance(const Json& bill, const Json& pendingLines, const EnteredAmounts& entered);
 // totalPay − total: what a save hands out as change or keeps as a tip; 0 or more settles.
-double excess(const Json& bill, const std::vector<Json>& pendingLines, const EnteredAmounts& entered);
+double excess(const Json& bill, const Json& pendingLines, const EnteredAmounts& entered);
 
 // A payment recorded by the acting admin ("cash", "discount", "credit", or a wired payment with
 // its transaction id).

@@ -17,7 +17,7 @@ TEST(Folders, RepairAddsTheMissingPathInOnePass) {
   struct Case {
     const char* name;
     Json tree;
-    std::vector<Json> items;
+    Json items;
     bool added;
     Json repaired;
   };

@@ -31,7 +31,7 @@ TEST(LinkedStock, ChecksEachLinkForTheLinkQuantityTimesTheOrderedQuantity) {
       {0, 0, {"Failed to add order !B is linked to this item", "Failed to add order !C is linked to this item"}},
   };
   for (const Case& c : cases) {
-    const std::vector<Json> items = {tracked("A", 100, {link("B", 2)}), tracked("B", c.stockB, {link("C", 0.5)}),
+    const Json items = {tracked("A", 100, {link("B", 2)}), tracked("B", c.stockB, {link("C", 0.5)}),
                                      tracked("C", c.stockC)};
     const Catalogue catalogue(items, Reservations());
     EXPECT_EQ(headers(isStockEnoughInLinkedItem(items[0], 3, catalogue)), c.failing) << c.stockB << "/" << c.stockC;
@@ -39,7 +39,7 @@ TEST(LinkedStock, ChecksEachLinkForTheLinkQuantityTimesTheOrderedQuantity) {
 }
 
 TEST(LinkedStock, AlertCarriesTheStockTexts) {
-  const std::vector<Json> items = {tracked("Gin", 0)};
+  const Json items = {tracked("Gin", 0)};
   const auto alerts = isStockEnoughInLinkedItem(items[0], 1, Catalogue(items, Reservations()));
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0], (AlertText{"Failed to add order !Gin is linked to this item",
@@ -49,7 +49,7 @@ TEST(LinkedStock, AlertCarriesTheStockTexts) {
 }
 
 TEST(LinkedStock, OpenLinesReduceWhatIsAvailableAndEqualQuantityPasses) {
-  const std::vector<Json> items = {tracked("B", 10)};
+  const Json items = {tracked("B", 10)};
   const Reservations reserved({{{"active", true}, {"cart", {{{"id", "B"}, {"orderQuantity", 4}}}}}}, {});
   const Catalogue catalogue(items, reserved);
   EXPECT_TRUE(isStockEnoughInLinkedItem(items[0], 6, catalogue).empty());
@@ -59,13 +59,13 @@ TEST(LinkedStock, OpenLinesReduceWhatIsAvailableAndEqualQuantityPasses) {
 TEST(LinkedStock, SkipsDeletedLinksUntrackedItemsAndOptionsOfLinkedItems) {
   Json withOption = tracked("B", 10);
   withOption["linkedOptions"] = {{{"name", "Side"}, {"options", {link("C", 5), link("D", 5)}}, {"selected", link("C", 5)}}};
-  const std::vector<Json> items = {tracked("A", 10, {link("gone", 1), link("B", 1), link("U", 9)}), withOption,
+  const Json items = {tracked("A", 10, {link("gone", 1), link("B", 1), link("U", 9)}), withOption,
                                    tracked("C", 0), {{"id", "U"}, {"name", "U"}, {"trackStock", false}}};
   EXPECT_TRUE(isStockEnoughInLinkedItem(items[0], 1, Catalogue(items, Reservations())).empty());
 }
 
 TEST(LinkedStock, StoredCycleEndsTheWalkAtTheRepeatedItem) {
-  const std::vector<Json> items = {tracked("A", 0, {link("B", 1)}), tracked("B", 0, {link("A", 1)})};
+  const Json items = {tracked("A", 0, {link("B", 1)}), tracked("B", 0, {link("A", 1)})};
   EXPECT_EQ(headers(isStockEnoughInLinkedItem(items[0], 1, Catalogue(items, Reservations()))),
             (std::vector<std::string>{"Failed to add order !A is linked to this item",
                                       "Failed to add order !B is linked to this item"}));
@@ -73,7 +73,7 @@ TEST(LinkedStock, StoredCycleEndsTheWalkAtTheRepeatedItem) {
 
 TEST(LinkedStock, SharedComponentIsCheckedOnEachPath) {
   // A diamond is no cycle: D is reached through B and through C.
-  const std::vector<Json> items = {tracked("A", 9, {link("B", 1), link("C", 1)}), tracked("B", 9, {link("D", 1)}),
+  const Json items = {tracked("A", 9, {link("B", 1), link("C", 1)}), tracked("B", 9, {link("D", 1)}),
                                    tracked("C", 9, {link("D", 1)}), tracked("D", 0)};
   EXPECT_EQ(isStockEnoughInLinkedItem(items[0], 1, Catalogue(items, Reservations())).size(), 2u);
 }
@@ -81,7 +81,7 @@ TEST(LinkedStock, SharedComponentIsCheckedOnEachPath) {
 TEST(LinkCycles, RefusesLinksThatLeadBackToTheItem) {
   Json withOption = tracked("M", 1);
   withOption["linkedOptions"] = {{{"name", "Side"}, {"options", {link("X", 1), link("A", 1)}}}};
-  const std::vector<Json> items = {tracked("A", 1), tracked("B", 1, {link("C", 1)}), tracked("C", 1, {link("A", 1)}),
+  const Json items = {tracked("A", 1), tracked("B", 1, {link("C", 1)}), tracked("C", 1, {link("A", 1)}),
                                    withOption, tracked("X", 1, {link("X", 1)}), tracked("Free", 1)};
   const Catalogue catalogue(items, Reservations());
   struct Case {

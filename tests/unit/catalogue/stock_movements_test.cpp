@@ -134,7 +134,7 @@ TEST_F(StockMovementsTest, SplitTakesOneMainUnitIntoSubItemUnitsAtTheFirstCosted
   tot["mamaItem"] = "whisky";
   tot["splitInto"] = 24;
   stored(tot);
-  const std::vector<Json> items = {whisky, tot};
+  const Json items = {whisky, tot};
   const Catalogue catalogue(items, Reservations());
   ASSERT_TRUE(splitRefusals(tot, catalogue).empty());
   addStockFrom(*store, context, tot, whisky);
@@ -154,7 +154,7 @@ TEST_F(StockMovementsTest, SplitIsRefusedWithoutMainItemUnitsOrStock) {
   tot["splitInto"] = 24;
   struct Case {
     const char* name;
-    std::vector<Json> items;
+    Json items;
     Json splitInto;
     const char* header;
   };
@@ -177,7 +177,7 @@ TEST_F(StockMovementsTest, SplitIsRefusedWithoutMainItemUnitsOrStock) {
 
 TEST_F(StockMovementsTest, SavedLineDrawsItsLinksToAnyDepthButNotItself) {
   // A uses 2 B, B uses 0.5 C; C links back to A, which is never drawn.
-  const std::vector<Json> items = {tracked("A", 10, 100, {link("B", 2), link("gone", 1)}),
+  const Json items = {tracked("A", 10, 100, {link("B", 2), link("gone", 1)}),
                                    tracked("B", 10, 100, {link("C", 0.5)}), tracked("C", 10, 100, {link("A", 1)}),
                                    tracked("rice", 10)};
   Json line = items[0];
@@ -202,7 +202,7 @@ TEST_F(StockMovementsTest, SavedLineDrawsItsLinksToAnyDepthButNotItself) {
 }
 
 TEST_F(StockMovementsTest, FailedItemWriteLeavesTheLedgerRecordAndTheOtherDrawsGoOn) {
-  const std::vector<Json> items = {tracked("A", 10, 100, {link("B", 1), link("C", 1)}), tracked("B", 10), tracked("C", 10)};
+  const Json items = {tracked("A", 10, 100, {link("B", 1), link("C", 1)}), tracked("B", 10), tracked("C", 10)};
   store->remove("items", "B");  // deleted on another device after the list was delivered
   Json line = items[0];
   line["orderQuantity"] = 1;

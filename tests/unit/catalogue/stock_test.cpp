@@ -41,7 +41,7 @@ TEST(StockArithmetic, ReservationsGatherOpenBillLinesAndPendingLinesPerItem) {
 TEST(StockArithmetic, ReceivedSoldAndOpenGiveTheItemFigures) {
   Json item = trackedItem({{{"stockID", "s1"}, {"quantity", 10}, {"time", 1}}},
                           {{{"saleID", "b1"}, {"quantity", 4}, {"time", 2}}});
-  const Reservations reserved({openBill({{{"id", "soda"}, {"orderQuantity", 3}}})}, {});
+  const Reservations reserved(Json::array({openBill({{{"id", "soda"}, {"orderQuantity", 3}}})}), {});
   addItemDetails(item, reserved);
   EXPECT_EQ(item["currentStock"], 3);
   EXPECT_EQ(item["openBills"], 3);
@@ -102,7 +102,7 @@ TEST(StockArithmetic, TransactionsAreNewestFirstWithSalesBeforeStockAtEqualTimes
 TEST(StockArithmetic, ListFiguresAreTheDetailsWithoutTheHistory) {
   Json listed = trackedItem({{{"stockID", "s1"}, {"quantity", 10}, {"time", 1}}}, {{{"saleID", "b1"}, {"quantity", 4}, {"time", 2}}});
   Json viewed = listed;
-  const Reservations reserved({openBill({{{"id", "soda"}, {"orderQuantity", 3}}})}, {});
+  const Reservations reserved(Json::array({openBill({{{"id", "soda"}, {"orderQuantity", 3}}})}), {});
   addItemFigures(listed, reserved);
   addItemDetails(viewed, reserved);
   EXPECT_FALSE(listed.contains("itemsTransactions"));

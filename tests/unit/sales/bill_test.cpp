@@ -34,7 +34,7 @@ TEST(Bill, TotalsAreUnroundedSumsOfLineAmounts) {
   Json bill = newBill(waiterContext());
   bill["cart"] = {line(3, 33.335), line(0.5, 99.99)};
   EXPECT_DOUBLE_EQ(util::total(bill), 3 * 33.335 + 0.5 * 99.99);
-  EXPECT_DOUBLE_EQ(total(bill, {line(2, 0.1)}), 3 * 33.335 + 0.5 * 99.99 + 0.2);
+  EXPECT_DOUBLE_EQ(total(bill, Json::array({line(2, 0.1)})), 3 * 33.335 + 0.5 * 99.99 + 0.2);
   EXPECT_DOUBLE_EQ(total(bill, {}), util::total(bill));
 }
 

@@ -67,7 +67,7 @@ TEST(LineAcceptance, FixedPriceItemChecksInOrder) {
       {"discount at the maximum", kOpenBill, 10, 0, 1, 90, {}, {}},
   };
   for (const Case& c : cases) {
-    const std::vector<Json> items = {soda(c.stock)};
+    const Json items = {soda(c.stock)};
     const Catalogue catalogue(items, Reservations({}, {{{"id", "soda"}, {"orderQuantity", c.reserved}}}));
     const LineCheck check = checkOrderLine(c.bill, items[0], c.quantity, c.price, catalogue);
     EXPECT_EQ(refusalOf(check).subHeaders, c.subHeaders) << c.name;
@@ -80,7 +80,7 @@ TEST(LineAcceptance, FixedPriceItemChecksInOrder) {
 }
 
 TEST(LineAcceptance, RefusedInputsAreResetToTheirDefaults) {
-  const std::vector<Json> items = {soda(10), steak()};
+  const Json items = {soda(10), steak()};
   const Catalogue catalogue(items, Reservations());
   EXPECT_EQ(checkOrderLine(kOpenBill, items[0], 0, 100, catalogue).quantityReset, 1);
   EXPECT_EQ(checkOrderLine(kOpenBill, items[0], 1, 0, catalogue).priceReset, 100);
@@ -95,7 +95,7 @@ TEST(LineAcceptance, PriceRangeBoundsAreInclusive) {
   Json plainSteak = steak();
   plainSteak.erase("linkedItems");
   plainSteak.erase("linkedOptions");
-  const std::vector<Json> items = {plainSteak};
+  const Json items = {plainSteak};
   const Catalogue catalogue(items, Reservations());
   const std::pair<double, bool> cases[] = {{799, false}, {800, true}, {1200, true}, {1201, false}};
   for (const auto& [price, accepted] : cases) {
@@ -110,7 +110,7 @@ TEST(LineAcceptance, PriceRangeBoundsAreInclusive) {
 TEST(LineAcceptance, LinksAndOptionGroupsShowEveryAlertTogether) {
   Json order = steak();
   order["linkedOptions"][1].erase("selected");
-  const std::vector<Json> items = {order, stockOf("beef", 0.5), stockOf("chips", 3), stockOf("rice", 9), stockOf("pepper", 9)};
+  const Json items = {order, stockOf("beef", 0.5), stockOf("chips", 3), stockOf("rice", 9), stockOf("pepper", 9)};
   const Catalogue catalogue(items, Reservations());
   // 2 steaks need 0.5 beef and 4 chips; the sauce has no choice.
   const LineCheck check = checkOrderLine(kOpenBill, order, 2, 0, catalogue);
@@ -121,7 +121,7 @@ TEST(LineAcceptance, LinksAndOptionGroupsShowEveryAlertTogether) {
 }
 
 TEST(LineAcceptance, OptionWhoseItemWasRemovedIsNotTested) {
-  const std::vector<Json> items = {steak(), stockOf("beef", 1), stockOf("chips", 2)};
+  const Json items = {steak(), stockOf("beef", 1), stockOf("chips", 2)};
   EXPECT_TRUE(checkOrderLine(kOpenBill, items[0], 1, 1000, Catalogue(items, Reservations())).accepted());
 }
 
@@ -131,7 +131,7 @@ TEST(LineAcceptance, LinkBackToTheOrderedItemEndsTheCheck) {
   order["linkedItems"] = {link("B", 1)};
   Json b = stockOf("B", 5);
   b["linkedItems"] = {link("A", 100)};
-  const std::vector<Json> items = {order, b};
+  const Json items = {order, b};
   EXPECT_TRUE(checkOrderLine(kOpenBill, order, 1, 10, Catalogue(items, Reservations())).accepted());
 }
 

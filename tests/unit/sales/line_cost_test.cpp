@@ -20,7 +20,7 @@ Json lot(double quantity, Json buyingPrice) { return {{"quantity", quantity}, {"
 
 TEST(LineCost, LinkedComponentsAddTheirCostToAnyDepth) {
   // 100 + 2 × 10 + 0.2 × 50 = 130; with each tracked unit using 1 of a 5-shilling part, 140.
-  std::vector<Json> items = {untracked("dish", 100, {link("T", 2), link("U", 0.2)}), tracked("T", {lot(40, 10)}),
+  Json items = {untracked("dish", 100, {link("T", 2), link("U", 0.2)}), tracked("T", {lot(40, 10)}),
                              untracked("U", 50), untracked("V", 5)};
   EXPECT_DOUBLE_EQ(lineBuyingPrice(items[0], Catalogue(items, Reservations())), 130);
   items[1]["linkedItems"] = {link("V", 1)};
@@ -43,14 +43,14 @@ TEST(LineCost, UsableLotIsTheFirstPositiveCostedLotWithinCurrentStock) {
       {"no usable lot: own buying price", {lot(10, 7), lot(-9, nullptr)}, 0, 999},
   };
   for (const Case& c : cases) {
-    const std::vector<Json> items = {tracked("S", c.stocks)};
+    const Json items = {tracked("S", c.stocks)};
     const Reservations reserved({}, {{{"id", "S"}, {"orderQuantity", c.reserved}}});
     EXPECT_DOUBLE_EQ(lineBuyingPrice(items[0], Catalogue(items, reserved)), c.unitCost) << c.name;
   }
 }
 
 TEST(LineCost, ComponentWithoutUsableLotAddsOnlyItsLinks) {
-  const std::vector<Json> items = {untracked("dish", 0, {link("T", 2)}), tracked("T", {lot(40, nullptr)}, {link("V", 1)}),
+  const Json items = {untracked("dish", 0, {link("T", 2)}), tracked("T", {lot(40, nullptr)}, {link("V", 1)}),
                                    untracked("V", 5)};
   EXPECT_DOUBLE_EQ(lineBuyingPrice(items[0], Catalogue(items, Reservations())), 10);
 }
@@ -60,18 +60,18 @@ TEST(LineCost, ChosenOptionsCountAndMissingComponentsAddNothing) {
   dish["linkedOptions"] = {{{"name", "Side"}, {"options", {link("chips", 1), link("rice", 1)}}, {"selected", link("rice", 2)}},
                            {{"name", "Drink"}, {"options", {link("removed", 1), link("chips", 1)}}, {"selected", link("removed", 1)}},
                            {{"name", "Sauce"}, {"options", {link("chips", 1), link("rice", 1)}}}};
-  const std::vector<Json> items = {dish, untracked("chips", 30), untracked("rice", 20)};
+  const Json items = {dish, untracked("chips", 30), untracked("rice", 20)};
   EXPECT_DOUBLE_EQ(lineBuyingPrice(dish, Catalogue(items, Reservations())), 140);
 }
 
 TEST(LineCost, StoredCycleCountsEachItemOncePerPath) {
-  const std::vector<Json> items = {untracked("A", 1, {link("B", 1)}), untracked("B", 10, {link("A", 1), link("C", 2)}),
+  const Json items = {untracked("A", 1, {link("B", 1)}), untracked("B", 10, {link("A", 1), link("C", 2)}),
                                    untracked("C", 100, {link("B", 1)})};
   EXPECT_DOUBLE_EQ(lineBuyingPrice(items[0], Catalogue(items, Reservations())), 1 + 10 + 2 * 100);
 }
 
 TEST(LineCost, UnsetBuyingPriceCountsZero) {
-  const std::vector<Json> items = {{{"id", "adhoc"}, {"trackStock", false}}};
+  const Json items = {{{"id", "adhoc"}, {"trackStock", false}}};
   EXPECT_DOUBLE_EQ(lineBuyingPrice(items[0], Catalogue(items, Reservations())), 0);
 }
 
