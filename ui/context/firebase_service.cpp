@@ -282,8 +282,9 @@ void FirebaseService::loadDeletedSales() {
 
 void FirebaseService::onItems(const std::vector<cloud::Document>& docs) {
   Json items = recordsOf(docs);
-  const Reservations reserved(elementsOf(openBills), elementsOf(unsavedItems));
-  for (auto& item : items) addItemDetails(item, reserved);
+  const Reservations reserved(openBills, unsavedItems);
+  // The list carries the figures; the item view adds an item's history when it opens it.
+  for (auto& item : items) addItemFigures(item, reserved);
   allItems = std::move(items);
   sortItems();
   if (!itemsDelivered_) {
