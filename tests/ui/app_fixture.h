@@ -19,8 +19,7 @@ class AppFixture {
   // `serviceUrl`: base address of a store service (empty: none reachable).
   explicit AppFixture(std::string serviceUrl = "http://127.0.0.1:9")
       : dir_(makeDir()),
-        cloud_(cloud::openCloud(cloud::CloudOptions{dir_, "sqlite::memory:", "http://127.0.0.1:9"},
-                                io)),
+        cloud_(cloud::openCloud(cloudOptions(dir_), io)),
         client_(io, std::move(serviceUrl)),
         services{*cloud_, client_, io, AppConfig{}} {}
   ~AppFixture() {
@@ -50,6 +49,13 @@ class AppFixture {
   boost::asio::io_context io;
 
  private:
+  static cloud::CloudOptions cloudOptions(const std::filesystem::path& dir) {
+    cloud::CloudOptions options;
+    options.dataDir = dir;
+    options.databaseUrl = "sqlite::memory:";
+    options.publicUrl = "http://127.0.0.1:9";
+    return options;
+  }
   static std::filesystem::path makeDir() {
     auto dir = std::filesystem::temp_directory_path() /
                ("vendrika-ui-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
