@@ -9,6 +9,7 @@
 #include "ui/context/app_services.h"
 #include "ui/shell/app_root.h"
 #include "ui/cloud/cloud.h"
+#include "ui/cloud/crypto.h"
 #include "ui/cloud/store_service_client.h"
 
 #include <boost/asio.hpp>
@@ -51,8 +52,10 @@ std::string cookieValue(std::string_view header, std::string_view name) {
   return {};
 }
 
+// A device id is 32 random bytes in base64url.
 bool isDeviceId(const std::string& id) {
-  return id.size() == 64 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
+  return id.size() == 43 &&
+         id.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") == std::string::npos;
 }
 
 // Host names the server answers for: loopback names, IP literals and the public address. Other
@@ -159,7 +162,7 @@ struct Server::Impl {
     for (const auto& [name, value] : out.headers) res.set(name, value);
     // Each browser profile is one device: it gets a long random id on its first visit.
     if (entryDocument && !isDeviceId(cookieValue(request.header("cookie"), kDeviceCookie))) {
-      res.set(http::field::set_cookie, std::string(kDeviceCookie) + "=" + randomToken(32) +
+      res.set(http::field::set_cookie, std::string(kDeviceCookie) + "=" + cloud::randomToken(32) +
                                            "; Path=/; Max-Age=315360000; HttpOnly; SameSite=Strict");
     }
     res.keep_alive(req.keep_alive());
@@ -182,7 +185,7 @@ struct Server::Impl {
   awaitable<void> liveSession(ws::stream<beast::tcp_stream> stream, const http::request<http::string_body>& req) {
     runtime::ClientInfo client;
     client.deviceId = cookieValue(std::string(req[http::field::cookie]), kDeviceCookie);
-    if (!isDeviceId(client.deviceId)) client.deviceId = randomToken(32);  // a device without its cookie
+    if (!isDeviceId(client.deviceId)) client.deviceId = cloud::randomToken(32);  // a device without its cookie
     client.userAgent = std::string(req[http::field::user_agent]);
     boost::system::error_code ec;
     auto peer = beast::get_lowest_layer(stream).socket().remote_endpoint(ec);

@@ -1,10 +1,10 @@
 #include "src/server/session_registry.h"
 
-#include <fstream>
-#include <random>
-#include <stdexcept>
+#include "ui/cloud/crypto.h"
 
 namespace vendrika::server {
+
+using cloud::randomToken;
 
 namespace {
 constexpr std::int64_t kTransferLifetimeMs = 10 * 60 * 1000;
@@ -15,19 +15,6 @@ std::string attachmentName(const std::string& name) {
   return safe;
 }
 }  // namespace
-
-std::string randomToken(std::size_t bytes) {
-  std::ifstream urandom("/dev/urandom", std::ios::binary);
-  std::string raw(bytes, '\0');
-  if (!urandom.read(raw.data(), static_cast<std::streamsize>(bytes))) throw std::runtime_error("no secure random source");
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : raw) {
-    out += hex[c >> 4];
-    out += hex[c & 15];
-  }
-  return out;
-}
 
 SessionRegistry::SessionRegistry(runtime::Clock& clock, std::string origin, std::int64_t graceMs)
     : clock_(clock), origin_(std::move(origin)), graceMs_(graceMs) {}

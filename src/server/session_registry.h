@@ -56,7 +56,4 @@ class SessionRegistry : public runtime::SessionHost {
   std::map<std::string, Upload> uploads_;
 };
 
-// A random token of `bytes` bytes in hex, from the system's secure generator.
-std::string randomToken(std::size_t bytes = 24);
-
 }  // namespace vendrika::server
