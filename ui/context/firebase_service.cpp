@@ -20,10 +20,6 @@ constexpr int kStartupLoaderMs = 120000;
 // Diagnostics go to the console only.
 void consoleLine(const std::string& line) { std::fprintf(stderr, "store context: %s\n", line.c_str()); }
 
-std::vector<Json> elementsOf(const Json& list) {
-  return list.is_array() ? std::vector<Json>(list.begin(), list.end()) : std::vector<Json>{};
-}
-
 // Fields of `top` written over `base`.
 void overlay(Json& base, const Json& top) {
   if (!top.is_object()) return;
@@ -168,7 +164,7 @@ void FirebaseService::rebuildOperatingStore() {
 void FirebaseService::bindAdmin() {
   admin = nullptr;
   const std::string email = signedInUser ? signedInUser->email : "";
-  for (const auto& record : elementsOf(field(operatingStore, "adminsDetails"))) {
+  for (const auto& record : listField(operatingStore, "adminsDetails")) {
     if (!email.empty() && text(field(record, "details"), "email") == email) {
       admin = record;
       break;
@@ -196,18 +192,19 @@ void FirebaseService::onStoresAdminsDocument(const cloud::Document& doc) {
   rebuildOperatingStore();
   const Json members = field(doc.data(), "adminsDetails");
   auto isMember = [&](const Json& id) {
-    for (const auto& record : elementsOf(members)) {
+    for (const auto& record : asList(members)) {
       if (field(record, "id") == id) return true;
     }
     return false;
   };
   // Members who left the store leave this device too.
-  for (const auto& user : elementsOf(field(storeOfflineSettings, "admins"))) {
+  // A copy: removing a user changes the list being walked.
+  for (const auto& user : Json(listField(storeOfflineSettings, "admins"))) {
     if (!isMember(field(user, "id"))) removeUserFromDevice(user);
   }
   if (admin.is_object()) {
     Json current;
-    for (const auto& record : elementsOf(members)) {
+    for (const auto& record : asList(members)) {
       if (field(record, "id") == field(admin, "id")) current = record;
     }
     if (current.is_null()) {
@@ -297,7 +294,7 @@ void FirebaseService::onItems(const std::vector<cloud::Document>& docs) {
     if (!misspelt.empty()) toBeDeleted(misspelt);
   }
   try {
-    checkForMissingFolder(store(), storeId(), field(operatingStore, "folders"), elementsOf(allItems));
+    checkForMissingFolder(store(), storeId(), field(operatingStore, "folders"), allItems);
   } catch (const std::exception& e) {
     consoleLine(std::string("folder repair not written: ") + e.what());
   }
@@ -318,7 +315,7 @@ void FirebaseService::updateFilter(const std::string& key) {
 
 void FirebaseService::toBeDeleted(const Json& items) {
   try {
-    vendrika::toBeDeleted(store(), actingContext(), elementsOf(items));
+    vendrika::toBeDeleted(store(), actingContext(), items);
   } catch (const std::exception& e) {
     consoleLine(std::string("item type not rewritten: ") + e.what());
   }
@@ -352,11 +349,9 @@ void FirebaseService::saveStoreOfflineSettings() {
 }
 
 void FirebaseService::removeUserFromDevice(const Json& adminRecord) {
-  Json& users = storeOfflineSettings["admins"];
-  if (!users.is_array()) {
-    if (users.is_null()) storeOfflineSettings.erase("admins");
-    return;
-  }
+  auto found = storeOfflineSettings.find("admins");
+  if (found == storeOfflineSettings.end() || !found->is_array()) return;
+  Json& users = *found;
   const Json id = field(adminRecord, "id");
   auto it = std::find_if(users.begin(), users.end(), [&](const Json& u) { return field(u, "id") == id; });
   if (it == users.end()) return;

@@ -165,7 +165,6 @@ class FirebaseService {
   cloud::Subscription storeListener_;
   cloud::Subscription storesAdminsListener_;
   std::map<std::string, cloud::Subscription> lists_;
-  runtime::Timer lockTimer_;
   runtime::Timer trainingTimer_;
   runtime::Timer reloadTimer_;
   int routeListener_ = -1;
