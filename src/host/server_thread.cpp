@@ -23,5 +23,6 @@ ServerThread::~ServerThread() {
 }
 
 std::string ServerThread::origin() const { return server_.origin(); }
+unsigned short ServerThread::port() const { return server_.port(); }
 
 }  // namespace vendrika::host

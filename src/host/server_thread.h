@@ -18,6 +18,7 @@ class ServerThread {
   ServerThread& operator=(const ServerThread&) = delete;
 
   std::string origin() const;
+  unsigned short port() const;
 
  private:
   server::Server server_;

@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
     auto options = vendrika::server::ServerOptions::fromCommandLine(argc, argv);
     vendrika::server::Server server(std::move(options));
     server.start();
-    std::printf("vendrika-server listening on %s\n", server.origin().c_str());
+    std::printf("vendrika-server listening on %s (data in %s)\n", server.origin().c_str(),
+                server.options().dataDir.c_str());
     std::fflush(stdout);
     server.run();
     return 0;

@@ -36,13 +36,20 @@ std::filesystem::path defaultDataDir() {
     return std::filesystem::path(home) / ".local/share/vendrika";
   return "vendrika-data";
 }
-}  // namespace
 
-ServerOptions ServerOptions::fromCommandLine(int argc, char** argv) {
-  ServerOptions o;
-  o.dataDir = defaultDataDir();
-  using Setter = void (*)(ServerOptions&, const std::string&);
-  const std::map<std::string, std::pair<const char*, Setter>> flags = {
+using Setter = void (*)(ServerOptions&, const std::string&);
+
+int parseDays(const std::string& value) {
+  char* end = nullptr;
+  long days = std::strtol(value.c_str(), &end, 10);
+  if (value.empty() || *end != '\0' || days < 1 || days > 36500)
+    throw std::invalid_argument("bad --retention-days value '" + value + "'\n" + kUsage);
+  return static_cast<int>(days);
+}
+
+// Each flag with the environment variable that gives it when the flag is absent.
+const std::map<std::string, std::pair<const char*, Setter>>& flags() {
+  static const std::map<std::string, std::pair<const char*, Setter>> table = {
       {"--listen", {"VENDRIKA_LISTEN", [](ServerOptions& o, const std::string& v) { setListen(o, v); }}},
       {"--data", {"VENDRIKA_DATA", [](ServerOptions& o, const std::string& v) { o.dataDir = v; }}},
       {"--database", {"VENDRIKA_DATABASE", [](ServerOptions& o, const std::string& v) { o.databaseUrl = v; }}},
@@ -56,13 +63,26 @@ ServerOptions ServerOptions::fromCommandLine(int argc, char** argv) {
       {"--store-service-url",
        {"VENDRIKA_STORE_SERVICE_URL", [](ServerOptions& o, const std::string& v) { o.storeServiceUrl = v; }}},
       {"--retention-days",
-       {"VENDRIKA_RETENTION_DAYS", [](ServerOptions& o, const std::string& v) { o.retentionDays = std::stoi(v); }}},
+       {"VENDRIKA_RETENTION_DAYS", [](ServerOptions& o, const std::string& v) { o.retentionDays = parseDays(v); }}},
       {"--google-client-id",
        {"VENDRIKA_GOOGLE_CLIENT_ID", [](ServerOptions& o, const std::string& v) { o.googleClientId = v; }}},
   };
-  for (const auto& [flag, entry] : flags) {
+  return table;
+}
+
+}  // namespace
+
+ServerOptions ServerOptions::fromEnvironment() {
+  ServerOptions o;
+  o.dataDir = defaultDataDir();
+  for (const auto& [flag, entry] : flags()) {
     if (const char* env = std::getenv(entry.first); env && *env) entry.second(o, env);
   }
+  return o;
+}
+
+ServerOptions ServerOptions::fromCommandLine(int argc, char** argv) {
+  ServerOptions o = fromEnvironment();
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") throw std::invalid_argument(kUsage);
@@ -76,8 +96,8 @@ ServerOptions ServerOptions::fromCommandLine(int argc, char** argv) {
     } else {
       throw std::invalid_argument("missing value for " + arg + "\n" + kUsage);
     }
-    auto it = flags.find(arg);
-    if (it == flags.end()) throw std::invalid_argument("unknown option " + arg + "\n" + kUsage);
+    auto it = flags().find(arg);
+    if (it == flags().end()) throw std::invalid_argument("unknown option " + arg + "\n" + kUsage);
     it->second.second(o, value);
   }
   return o;

@@ -15,6 +15,9 @@
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -344,16 +347,31 @@ unsigned short Server::start() {
   boost::system::error_code ec;
   auto address = asio::ip::make_address(o.listenAddress, ec);
   if (ec) throw std::runtime_error("'" + o.listenAddress + "' is not an IP address to listen on");
-  tcp::endpoint endpoint(address, o.port);
   auto& acceptor = impl_->acceptor;
-  acceptor.open(endpoint.protocol(), ec);
-  if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
-  if (!ec) acceptor.bind(endpoint, ec);
-  if (ec == asio::error::address_in_use)
-    throw std::runtime_error("port " + std::to_string(o.port) + " on " + o.listenAddress +
-                             " is already in use; is Vendrika already running? Choose another with --listen");
-  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) throw std::runtime_error("cannot listen on " + o.listenAddress + ":" + std::to_string(o.port) + ": " + ec.message());
+  // With nextFreePort, the ports after a taken one are tried in turn, a hundred at most.
+  const unsigned lastPort = o.nextFreePort && o.port != 0 ? std::min(65535u, o.port + 100u) : o.port;
+  for (unsigned port = o.port;; ++port) {
+    tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+    ec = {};
+    acceptor.open(endpoint.protocol(), ec);
+    // Programs started by this process (the desktop window's web processes) must not inherit
+    // the listening socket, or the port stays taken after Vendrika ends.
+    if (!ec) ::fcntl(acceptor.native_handle(), F_SETFD, FD_CLOEXEC);
+    if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (!ec) break;
+    boost::system::error_code ignore;
+    acceptor.close(ignore);
+    if (ec == asio::error::address_in_use && port < lastPort) continue;
+    if (ec == asio::error::address_in_use && port != o.port)
+      throw std::runtime_error("ports " + std::to_string(o.port) + " to " + std::to_string(port) + " on " +
+                               o.listenAddress + " are all in use");
+    if (ec == asio::error::address_in_use)
+      throw std::runtime_error("port " + std::to_string(port) + " on " + o.listenAddress +
+                               " is already in use; is Vendrika already running? Choose another with --listen");
+    throw std::runtime_error("cannot listen on " + o.listenAddress + ":" + std::to_string(port) + ": " + ec.message());
+  }
   impl_->port = acceptor.local_endpoint().port();
   const std::string publicUrl = o.publicUrl.empty() ? impl_->origin() : o.publicUrl;
   impl_->cloud = cloud::openCloud(

@@ -23,6 +23,7 @@ namespace vendrika::server {
 struct ServerOptions {
   std::string listenAddress = "127.0.0.1";
   unsigned short port = 8080;  // 0 picks a free port
+  bool nextFreePort = false;   // when `port` is taken, take the first free one after it
   std::filesystem::path dataDir;
   std::string databaseUrl;     // empty: the SQLite file in dataDir; "postgresql://..." to share one database
   std::string publicUrl;       // address put in e-mailed links; empty: http://listen address
@@ -41,6 +42,8 @@ struct ServerOptions {
   // --smtp-user U, --smtp-password P, --mail-from A, --mpesa-token T) over VENDRIKA_* variables
   // (VENDRIKA_LISTEN, VENDRIKA_DATA, ...). Throws std::invalid_argument with a usage message.
   static ServerOptions fromCommandLine(int argc, char** argv);
+  // The same settings from the VENDRIKA_* variables alone, over the defaults.
+  static ServerOptions fromEnvironment();
 };
 
 class Server {

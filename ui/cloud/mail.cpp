@@ -129,7 +129,11 @@ void OutboxMailer::send(const MailMessage& message) {
   int64_t now = wallClockMs();
   std::string text = formatMail(message, from_, now);
   // The time first, so the outbox lists in sending order; the random part keeps names unique.
-  writeFileAtomically(dir_ / (std::to_string(now) + "-" + randomToken(9) + ".eml"), text);
+  const auto file = dir_ / (std::to_string(now) + "-" + randomToken(9) + ".eml");
+  writeFileAtomically(file, text);
+  // Without a mail server the console is where the operator learns where a message went.
+  std::fprintf(stderr, "mail: no mail server is set; the message to %s is in %s\n", message.to.c_str(),
+               file.c_str());
 }
 
 SmtpMailer::SmtpMailer(std::string url, std::string user, std::string password, std::string from)

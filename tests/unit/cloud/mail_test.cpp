@@ -100,12 +100,16 @@ TEST(FormatMail, HeaderBreakingValuesAreRefused) {
 TEST(OutboxMailer, WritesOneWholeOwnerOnlyFilePerMessage) {
   fs::path dir = fs::temp_directory_path() / ("vendrika-outbox-" + randomToken(6));
   OutboxMailer mailer(dir / "outbox");
+  testing::internal::CaptureStderr();
   mailer.send({"ann@shop.ke", "One", "first", std::nullopt});
   mailer.send({"bob@shop.ke", "Two", "second", std::nullopt});
+  const std::string console = testing::internal::GetCapturedStderr();
 
   std::vector<std::string> mails;
   for (const auto& entry : fs::directory_iterator(dir / "outbox")) {
     EXPECT_EQ(entry.path().extension(), ".eml");
+    // The console names each message's file, so the operator of a mail-less install finds it.
+    EXPECT_NE(console.find(" is in " + entry.path().string() + "\n"), std::string::npos) << console;
     EXPECT_EQ(fs::status(entry.path()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     mails.push_back(readFile(entry.path()));
