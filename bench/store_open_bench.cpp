@@ -1,7 +1,7 @@
 // Opening a store of 10,000 items and 500 open bills of 10 lines: time from the session's start
 // (account restored, store snapshot) to the first render of the sale route with every live list.
 #include "tests/ui/app_fixture.h"
-#include "ui/context/firebase_service.h"
+#include "ui/context/store_context.h"
 #include "ui/shell/app_root.h"
 
 #include <chrono>

@@ -107,9 +107,9 @@ TEST(ActivitiesPage, TrainingModeListsTheTrainingLog) {
   NairobiTime nairobi;
   AppFixture app;
   shell::AppRoot& root = startAppRoot(app, "/activities");
-  root.firebase().deviceSet(std::string("store") + kStoreId, Json{{"trainingMode", true}});
+  root.store().deviceSet(std::string("store") + kStoreId, Json{{"trainingMode", true}});
   signInToStore(app, root);
-  ASSERT_TRUE(root.firebase().isTrainingMode);
+  ASSERT_TRUE(root.store().isTrainingMode);
   app.store().add("logs", logDocument(kStoreId, "Deleted unsettled bill", "real bill", 1714995000000, 9));
   app.store().add("training-logs", logDocument(kStoreId, "Added an unique item", " added Mandazi", 1714995000000, 1));
   app.settle();

@@ -29,7 +29,7 @@ inline void signInToStore(AppFixture& app, shell::AppRoot& root) {
   addStore(app, kStoreId, "Mama Wanjiru Shop", "mama_wanjiru", kOwnerEmail);
   app.store().update("storesAdmins", kStoreId, {cloud::FieldChange::set("lastDataCleaned", app.session.clock().now())});
   app.cloud().accounts->create(kOwnerEmail, "Duka#2024");
-  root.firebase().signIn(kOwnerEmail, "Duka#2024");
+  root.store().signIn(kOwnerEmail, "Duka#2024");
   app.settle();
 }
 

@@ -39,7 +39,7 @@ class NewStore : public ::testing::Test {
   // An account without stores gets the dialog.
   void signUpWithoutStores() {
     signUp(app, page, "mama@duka.co");
-    ASSERT_TRUE(page.firebase.isNewStoreModalOpen);
+    ASSERT_TRUE(page.store.isNewStoreModalOpen);
   }
   void registerNewStore() { app.session.fireOn(kNewStoreId, "registerNewStore", {}); }
 
@@ -133,7 +133,7 @@ TEST_F(NewStore, AHandleTakenInAnyCaseIsRefusedWithAnAlert) {
 
 TEST_F(NewStore, TheServiceMakesTheStoreAndASecondLaterItOpensOnTheItemsPage) {
   signUpWithoutStores();
-  page.firebase.deviceSet("preferred-store", "gone-store");
+  page.store.deviceSet("preferred-store", "gone-store");
   fill(app, "Mama Duka", "Mama_Duka", true);
   registerNewStore();
   ASSERT_EQ(app.session.overlays().loadings().size(), 1u);
@@ -153,18 +153,18 @@ TEST_F(NewStore, TheServiceMakesTheStoreAndASecondLaterItOpensOnTheItemsPage) {
 
   app.advance(1);
   EXPECT_EQ(app.session.url(), "/items");
-  EXPECT_FALSE(page.firebase.deviceGet("preferred-store"));
+  EXPECT_FALSE(page.store.deviceGet("preferred-store"));
   EXPECT_TRUE(app.session.overlays().loadings().empty());
   const auto& toast = app.session.overlays().toasts().back();
   EXPECT_EQ(toast.options.color, "success");
   EXPECT_EQ(toast.options.position, "top");
   EXPECT_EQ(toast.options.duration, 2000);
-  ASSERT_EQ(page.firebase.signedInUserStores.size(), 1u);
-  EXPECT_EQ(text(page.firebase.signedInUserStores[0], "id"), storeId);
+  ASSERT_EQ(page.store.signedInUserStores.size(), 1u);
+  EXPECT_EQ(text(page.store.signedInUserStores[0], "id"), storeId);
 
   // The new store's document closes the dialog.
-  EXPECT_FALSE(page.firebase.isNewStoreModalOpen);
-  EXPECT_EQ(page.firebase.storeId(), storeId);
+  EXPECT_FALSE(page.store.isNewStoreModalOpen);
+  EXPECT_EQ(page.store.storeId(), storeId);
 }
 
 TEST(NewStoreOffline, WithoutAnAnswerTheFormKeepsItsValues) {
@@ -180,7 +180,7 @@ TEST(NewStoreOffline, WithoutAnAnswerTheFormKeepsItsValues) {
   EXPECT_EQ(toast.options.position, "top");
   EXPECT_EQ(toast.options.duration, 2000);
   EXPECT_TRUE(app.session.overlays().loadings().empty());
-  EXPECT_TRUE(page.firebase.isNewStoreModalOpen);
+  EXPECT_TRUE(page.store.isNewStoreModalOpen);
   EXPECT_TRUE(contains(app.session.html(), "value=\"mama_duka\""));
 }
 

@@ -165,8 +165,8 @@ TEST(Shell, UserModeDecidesChangeStoreLogoutOrTheLockChip) {
   EXPECT_NE(html.find("logout-chip"), std::string::npos);
   EXPECT_EQ(html.find("lock-chip"), std::string::npos);
 
-  root.firebase().storeOfflineSettings["lockScreen"] = true;
-  root.firebase().lockingScreenIn = 17;
+  root.store().storeOfflineSettings["lockScreen"] = true;
+  root.store().lockingScreenIn = 17;
   html = app.session.html();
   EXPECT_EQ(html.find("CHANGE STORE"), std::string::npos);
   EXPECT_EQ(html.find("logout-chip"), std::string::npos);
@@ -175,7 +175,7 @@ TEST(Shell, UserModeDecidesChangeStoreLogoutOrTheLockChip) {
 
   // The chip locks: the menu closes and the lock screen opens.
   app.session.fire("lock");
-  EXPECT_TRUE(root.firebase().isPinModelOpen);
+  EXPECT_TRUE(root.store().isPinModelOpen);
   EXPECT_EQ(app.session.html().find("side-menu"), std::string::npos);
 }
 
@@ -184,7 +184,7 @@ TEST(Shell, ChangeStoreOpensTheStoreSelectionAndClosesTheMenu) {
   shell::AppRoot& root = startAppRoot(app);
   app.session.fire("openMenu");
   app.session.fireOn("root/menu", "changeStore", {});
-  EXPECT_TRUE(root.firebase().isSelectStoreModalOpen);
+  EXPECT_TRUE(root.store().isSelectStoreModalOpen);
   EXPECT_EQ(app.session.html().find("side-menu"), std::string::npos);
 }
 
@@ -192,8 +192,8 @@ TEST(Shell, MenuShowsTheStoreAndTheActingAdmin) {
   AppFixture app;
   shell::AppRoot& root = startAppRoot(app);
   signInToStore(app, root);
-  ASSERT_TRUE(root.firebase().hasOperatingStore());
-  ASSERT_TRUE(root.firebase().admin.is_object());
+  ASSERT_TRUE(root.store().hasOperatingStore());
+  ASSERT_TRUE(root.store().admin.is_object());
   app.session.fire("openMenu");
   std::string html = app.session.html();
   EXPECT_NE(html.find(">Mama Wanjiru Shop<"), std::string::npos);
@@ -222,7 +222,7 @@ TEST(Shell, HeaderTurnsToTheDangerColourInTrainingMode) {
     AppFixture app;
     shell::AppRoot& root = startAppRoot(app, url);
     EXPECT_NE(app.session.html().find("page-header color-corvane"), std::string::npos) << url;
-    root.firebase().isTrainingMode = true;
+    root.store().isTrainingMode = true;
     const std::string html = app.session.html();
     EXPECT_NE(html.find("page-header color-danger"), std::string::npos) << url;
     EXPECT_EQ(html.find("page-header color-corvane"), std::string::npos) << url;
@@ -234,7 +234,7 @@ TEST(Shell, FullScreenFollowsOnlyTheHostsAnswer) {
   shell::AppRoot& root = startAppRoot(app);
   app.session.fire("openMenu");
   app.session.fire("toggleFullScreen", "on");  // a browser: no desktop bridge
-  EXPECT_FALSE(root.firebase().isFullScreen);
+  EXPECT_FALSE(root.store().isFullScreen);
 
   app.session.session().receive(R"({"t":"bridge-present","present":true})");
   app.session.fire("toggleFullScreen", "on");
@@ -242,10 +242,10 @@ TEST(Shell, FullScreenFollowsOnlyTheHostsAnswer) {
   ASSERT_EQ(call["cmd"], "bridge");
   EXPECT_EQ(call["name"], "set_fullscreen");
   EXPECT_EQ(call["args"]["fullscreen"], true);
-  EXPECT_FALSE(root.firebase().isFullScreen);
+  EXPECT_FALSE(root.store().isFullScreen);
   app.session.session().receive(nlohmann::json{{"t", "bridge"}, {"id", call["id"]}, {"ok", true}}.dump());
   app.settle();
-  EXPECT_TRUE(root.firebase().isFullScreen);
+  EXPECT_TRUE(root.store().isFullScreen);
   EXPECT_NE(app.session.html().find("data-arg=\"off\""), std::string::npos);  // now the contract icon
 
   app.session.fire("toggleFullScreen", "off");
@@ -253,7 +253,7 @@ TEST(Shell, FullScreenFollowsOnlyTheHostsAnswer) {
   app.session.session().receive(
       nlohmann::json{{"t", "bridge"}, {"id", refused["id"]}, {"ok", false}, {"value", "denied"}}.dump());
   app.settle();
-  EXPECT_TRUE(root.firebase().isFullScreen);
+  EXPECT_TRUE(root.store().isFullScreen);
 }
 
 TEST(Shell, ActivityOfTheUserIsTheLastActivity) {
@@ -261,15 +261,15 @@ TEST(Shell, ActivityOfTheUserIsTheLastActivity) {
   shell::AppRoot& root = startAppRoot(app);
   app.advance(5000);
   app.session.session().receive(R"({"t":"activity","kind":"mousemove"})");
-  ASSERT_TRUE(root.firebase().lastActivity.has_value());
-  EXPECT_EQ(*root.firebase().lastActivity, app.session.clock().now());
+  ASSERT_TRUE(root.store().lastActivity.has_value());
+  EXPECT_EQ(*root.store().lastActivity, app.session.clock().now());
 }
 
 TEST(Shell, DialogsStandOverThePageByTheirFlags) {
   AppFixture app;
   shell::AppRoot& root = startAppRoot(app);
   // No account yet: the sign-in dialog covers the sale page; the other two wait hidden.
-  ASSERT_TRUE(root.firebase().isLoginModalOpen);
+  ASSERT_TRUE(root.store().isLoginModalOpen);
   std::string html = app.session.html();
   EXPECT_NE(html.find("<app-login data-c=\"root/login\" class=\"auth-dialog\""), std::string::npos);
   EXPECT_NE(html.find("<app-select-store data-c=\"root/select\" hidden>"), std::string::npos);

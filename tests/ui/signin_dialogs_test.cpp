@@ -95,7 +95,7 @@ class SignInDialog : public ::testing::Test {
 };
 
 TEST_F(SignInDialog, OpensSignedOutWithTheLoginView) {
-  ASSERT_TRUE(page.firebase.isLoginModalOpen);
+  ASSERT_TRUE(page.store.isLoginModalOpen);
   const std::string html = app.session.html();
   EXPECT_TRUE(contains(html, "to continue to vendrikaApp please ..."));
   EXPECT_TRUE(contains(html, ">Email</label>"));
@@ -136,18 +136,18 @@ TEST_F(SignInDialog, FormChecksOfEachViewShowInTheMiddle) {
     EXPECT_EQ(toast->options.duration, 3000) << c.message;
     EXPECT_EQ(page.login.view(), c.view);
   }
-  EXPECT_FALSE(page.firebase.signedInUser);
+  EXPECT_FALSE(page.store.signedInUser);
 }
 
 TEST_F(SignInDialog, RegisterCreatesTheAccountOnlyWithAStrongMatchingPassword) {
   submit("Register", "mama@duka.co", "abcdefgh", "abcdefgh");
-  EXPECT_FALSE(page.firebase.signedInUser);
+  EXPECT_FALSE(page.store.signedInUser);
   EXPECT_THROW(app.cloud().accounts->signIn("mama@duka.co", "abcdefgh", "127.0.0.1"), cloud::AuthError);
 
   submit("Register", "mama@duka.co", "Duka#2024", "Duka#2024");
-  ASSERT_TRUE(page.firebase.signedInUser);
-  EXPECT_EQ(page.firebase.signedInUser->email, "mama@duka.co");
-  EXPECT_FALSE(page.firebase.isLoginModalOpen);
+  ASSERT_TRUE(page.store.signedInUser);
+  EXPECT_EQ(page.store.signedInUser->email, "mama@duka.co");
+  EXPECT_FALSE(page.store.isLoginModalOpen);
   EXPECT_TRUE(contains(app.session.html(), "data-c=\"root/login\" hidden>"));
 }
 
@@ -195,12 +195,12 @@ TEST_F(SignInDialog, AWrongPasswordShowsTheServicesMessageAtTheTop) {
   EXPECT_EQ(toast->options.message, expected);
   EXPECT_EQ(toast->options.position, "top");
   EXPECT_EQ(toast->options.duration, 3000);
-  EXPECT_TRUE(page.firebase.isLoginModalOpen);
+  EXPECT_TRUE(page.store.isLoginModalOpen);
   EXPECT_TRUE(contains(app.session.html(), "value=\"mama@duka.co\""));
 
   submit("Login", "mama@duka.co", "Duka#2024");
-  ASSERT_TRUE(page.firebase.signedInUser);
-  EXPECT_FALSE(page.firebase.isLoginModalOpen);
+  ASSERT_TRUE(page.store.signedInUser);
+  EXPECT_FALSE(page.store.isLoginModalOpen);
 }
 
 TEST_F(SignInDialog, ResetMailsTheLinkAndReturnsToLogin) {
@@ -259,7 +259,7 @@ class SelectStore : public ::testing::Test {
   }
 
   std::string preferredStore() {
-    auto value = page.firebase.deviceGet("preferred-store");
+    auto value = page.store.deviceGet("preferred-store");
     return value && value->is_string() ? value->get<std::string>() : "";
   }
 
@@ -268,7 +268,7 @@ class SelectStore : public ::testing::Test {
 };
 
 TEST_F(SelectStore, ListsTheAccountsStoresAndTheNewStoreCard) {
-  ASSERT_TRUE(page.firebase.isSelectStoreModalOpen);
+  ASSERT_TRUE(page.store.isSelectStoreModalOpen);
   const std::string html = app.session.html();
   EXPECT_TRUE(contains(html, "Select Store to Continue"));
   EXPECT_TRUE(contains(html, "mama@duka.co"));
@@ -286,18 +286,18 @@ TEST_F(SelectStore, ListsTheAccountsStoresAndTheNewStoreCard) {
 
 TEST_F(SelectStore, ChoosingRemembersTheStoreAndAnotherChoiceReloadsASecondLater) {
   app.session.fireOn(kSelectStoreId, "selectStore", runtime::Event{"nowhere", "", "", false});
-  EXPECT_TRUE(page.firebase.isSelectStoreModalOpen);
+  EXPECT_TRUE(page.store.isSelectStoreModalOpen);
   EXPECT_EQ(preferredStore(), "");
 
   app.session.fireOn(kSelectStoreId, "selectStore", runtime::Event{"store-b", "", "", false});
   app.settle();
-  EXPECT_FALSE(page.firebase.isSelectStoreModalOpen);
+  EXPECT_FALSE(page.store.isSelectStoreModalOpen);
   EXPECT_EQ(preferredStore(), "store-b");
-  ASSERT_TRUE(page.firebase.hasOperatingStore());
-  EXPECT_EQ(page.firebase.storeId(), "store-b");
+  ASSERT_TRUE(page.store.hasOperatingStore());
+  EXPECT_EQ(page.store.storeId(), "store-b");
 
   // The menu's "CHANGE STORE" opens the choice again while a store operates.
-  page.firebase.isSelectStoreModalOpen = true;
+  page.store.isSelectStoreModalOpen = true;
   app.session.fireOn(kSelectStoreId, "selectStore", runtime::Event{"store-a", "", "", false});
   app.settle();
   EXPECT_EQ(preferredStore(), "store-a");
@@ -314,13 +314,13 @@ TEST_F(SelectStore, ChoosingRemembersTheStoreAndAnotherChoiceReloadsASecondLater
 
 TEST_F(SelectStore, CreateNewOpensTheNewStoreDialogWhichCanCloseBackToTheChoice) {
   app.session.fireOn(kSelectStoreId, "registerNewStore", {});
-  EXPECT_FALSE(page.firebase.isSelectStoreModalOpen);
-  ASSERT_TRUE(page.firebase.isNewStoreModalOpen);
+  EXPECT_FALSE(page.store.isSelectStoreModalOpen);
+  ASSERT_TRUE(page.store.isNewStoreModalOpen);
   EXPECT_TRUE(contains(app.session.html(), "aria-label=\"Close\""));
 
   app.session.fire("close");
-  EXPECT_FALSE(page.firebase.isNewStoreModalOpen);
-  EXPECT_TRUE(page.firebase.isSelectStoreModalOpen);
+  EXPECT_FALSE(page.store.isNewStoreModalOpen);
+  EXPECT_TRUE(page.store.isSelectStoreModalOpen);
 }
 
 TEST_F(SelectStore, LogoutAsksFirstAndSignsOut) {
@@ -329,9 +329,9 @@ TEST_F(SelectStore, LogoutAsksFirstAndSignsOut) {
   EXPECT_EQ(app.session.overlays().alerts().back().options.header, "Logout");
   app.session.overlays().pressAlertButton("Ok");
   app.settle();
-  EXPECT_FALSE(page.firebase.signedInUser);
-  EXPECT_TRUE(page.firebase.isLoginModalOpen);
-  EXPECT_FALSE(page.firebase.isSelectStoreModalOpen);
+  EXPECT_FALSE(page.store.signedInUser);
+  EXPECT_TRUE(page.store.isLoginModalOpen);
+  EXPECT_FALSE(page.store.isSelectStoreModalOpen);
 }
 
 }  // namespace

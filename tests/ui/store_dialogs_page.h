@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/ui/app_fixture.h"
-#include "ui/context/firebase_service.h"
+#include "ui/context/store_context.h"
 #include "ui/context/login_dialog.h"
 #include "ui/context/new_store_dialog.h"
 #include "ui/context/select_store_dialog.h"
@@ -17,10 +17,10 @@ class StoreDialogsPage : public runtime::Component {
  public:
   StoreDialogsPage(runtime::Session& session, AppServices& services)
       : Component(session),
-        firebase(session, services),
-        login(session, firebase),
-        selectStore(session, firebase),
-        newStore(session, firebase) {}
+        store(session, services),
+        login(session, store),
+        selectStore(session, store),
+        newStore(session, store) {}
 
   void render(runtime::Html& html) override {
     ++renders;
@@ -31,7 +31,7 @@ class StoreDialogsPage : public runtime::Component {
     });
   }
 
-  FirebaseService firebase;
+  StoreContext store;
   LoginDialog login;
   SelectStoreDialog selectStore;
   NewStoreDialog newStore;
@@ -58,7 +58,7 @@ inline StoreDialogsPage& openStoreDialogs(AppFixture& app) {
 inline void signUp(AppFixture& app, StoreDialogsPage& page, const std::string& email,
                    const std::string& password = "Duka#2024") {
   app.cloud().accounts->create(email, password);
-  page.firebase.signIn(email, password);
+  page.store.signIn(email, password);
   app.settle();
 }
 

@@ -24,15 +24,15 @@ void renderEntry(runtime::Html& html, const Json& theLog) {
 }
 }  // namespace
 
-ActivitiesPage::ActivitiesPage(runtime::Session& session, FirebaseService& firebase)
-    : Component(session), firebase_(firebase) {}
+ActivitiesPage::ActivitiesPage(runtime::Session& session, StoreContext& store)
+    : Component(session), store_(store) {}
 
 void ActivitiesPage::render(runtime::Html& html) {
   html.el("app-activities", {{"class", "page"}}, [&] {
-    shell::pageHeader(html, firebase_, "NOTIFICATION");
+    shell::pageHeader(html, store_, "NOTIFICATION");
     html.el("div", {{"class", "page-content activity-list"}}, [&] {
       // The live list arrives newest first, at most the store context's log limit.
-      for (const auto& log : firebase_.allLogs) renderEntry(html, field(log, "theLog"));
+      for (const auto& log : store_.allLogs) renderEntry(html, field(log, "theLog"));
     });
   });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // AppUtilService: the dialogs of a session (alerts, toasts, loading indicators), the barcode
 // scan, the page-state signal of the lock screen, and the small shared functions, in one place
-// every page reaches through FirebaseService (`firebase.corvane`).
+// every page reaches through StoreContext (`store.corvane`).
 #include "ui/common/record.h"
 #include "ui/runtime/event_stream.h"
 #include "ui/runtime/overlays.h"

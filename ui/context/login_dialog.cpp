@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "ui/context/dialog_parts.h"
-#include "ui/context/firebase_service.h"
+#include "ui/context/store_context.h"
 
 namespace vendrika {
 
@@ -79,8 +79,8 @@ std::string confirmPasswordLabel(std::string_view password0, std::string_view pa
   return " Password Mismatch";
 }
 
-LoginDialog::LoginDialog(runtime::Session& session, FirebaseService& firebase)
-    : Component(session), firebase_(firebase) {
+LoginDialog::LoginDialog(runtime::Session& session, StoreContext& store)
+    : Component(session), store_(store) {
   handle("submit", [this](const Event&) { submit(); });
   handle("googleSignIn", [this](const Event&) { googleSignIn(); });
   handle("showView", [this](const Event& e) {
@@ -107,11 +107,11 @@ LoginDialog::PasswordField* LoginDialog::passwordField(const std::string& name) 
 }
 
 bool LoginDialog::offersGoogle() const {
-  return !session().hasBridge() && !firebase_.services().config.googleClientId.empty();
+  return !session().hasBridge() && !store_.services().config.googleClientId.empty();
 }
 
 void LoginDialog::formCheck(const std::string& message) {
-  firebase_.corvane.presentToast({message, "", "middle", 3000, "danger"});
+  store_.corvane.presentToast({message, "", "middle", 3000, "danger"});
 }
 
 template <typename Operation>
@@ -120,7 +120,7 @@ bool LoginDialog::attempt(Operation operation) {
     operation();
     return true;
   } catch (const std::exception& e) {
-    firebase_.corvane.presentToast({e.what(), "", "top", 3000, "danger"});
+    store_.corvane.presentToast({e.what(), "", "top", 3000, "danger"});
     return false;
   }
 }
@@ -131,14 +131,14 @@ void LoginDialog::submit() {
 
   if (view_ == "Login") {
     if (password_.value.empty()) return formCheck("Missing Password");
-    attempt([&] { firebase_.signIn(email_, password_.value); });
+    attempt([&] { store_.signIn(email_, password_.value); });
   } else if (view_ == "Register") {
     if (password0_.value.empty()) return formCheck("Missing Password");
     const std::string strength = checkPasswordStrength(password0_.value);
     if (strength != "Strong") return formCheck("The Password Selected is " + strength);
     if (password1_.value != password0_.value) return formCheck("Password Mismatch");
-    attempt([&] { firebase_.createAccount(email_, password0_.value); });
-  } else if (attempt([&] { firebase_.sendPasswordReset(email_); })) {
+    attempt([&] { store_.createAccount(email_, password0_.value); });
+  } else if (attempt([&] { store_.sendPasswordReset(email_); })) {
     view_ = "Login";
   }
 }
@@ -150,11 +150,11 @@ void LoginDialog::googleSignIn() {
   alert.header = "Error";
   alert.message = "Google sign-in is not available here. Sign in with your e-mail.";
   alert.buttons.push_back({"OK", "", nullptr});
-  firebase_.corvane.presentAlert(std::move(alert));
+  store_.corvane.presentAlert(std::move(alert));
 }
 
 void LoginDialog::render(Html& html) {
-  if (!firebase_.isLoginModalOpen) {
+  if (!store_.isLoginModalOpen) {
     html.el("app-login", {Attr::flag("hidden", true)});
     return;
   }

@@ -2,7 +2,7 @@
 // app-login: the full-screen sign-in dialog, open while `isLoginModalOpen`. Three views share
 // one form: Login (e-mail and password), Register (a new password and its confirmation) and
 // Reset Password (e-mail only). Success needs no handling here: the account-state listener of
-// FirebaseService closes the dialog and loads the account's stores.
+// StoreContext closes the dialog and loads the account's stores.
 #include <string>
 #include <string_view>
 
@@ -10,7 +10,7 @@
 
 namespace vendrika {
 
-class FirebaseService;
+class StoreContext;
 
 // "", "Weak", "Medium" or "Strong": points for the length (under 8: 1, 8 to 11: 2, 12 or more:
 // 3) plus one for each kind present (upper case, lower case, digit, punctuation); under 3 is
@@ -30,7 +30,7 @@ std::string confirmPasswordLabel(std::string_view password0, std::string_view pa
 
 class LoginDialog : public runtime::Component {
  public:
-  LoginDialog(runtime::Session& session, FirebaseService& firebase);
+  LoginDialog(runtime::Session& session, StoreContext& store);
 
   void render(runtime::Html& html) override;
 
@@ -60,7 +60,7 @@ class LoginDialog : public runtime::Component {
                            const std::string& labelClass, const std::string& placeholder);
   void renderLink(runtime::Html& html, const std::string& text, const std::string& view);
 
-  FirebaseService& firebase_;
+  StoreContext& store_;
   std::string email_;
   bool emailTouched_ = false;
   PasswordField password_;

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "ui/context/dialog_parts.h"
-#include "ui/context/firebase_service.h"
+#include "ui/context/store_context.h"
 
 namespace vendrika {
 
@@ -46,13 +46,13 @@ std::string termsError(bool termsAndConditions) {
   return termsAndConditions ? "" : "You must agree to the Corvane Seller's Terms of Service ";
 }
 
-NewStoreDialog::NewStoreDialog(runtime::Session& session, FirebaseService& firebase)
-    : Component(session), firebase_(firebase) {
+NewStoreDialog::NewStoreDialog(runtime::Session& session, StoreContext& store)
+    : Component(session), store_(store) {
   handle("registerNewStore", [this](const Event&) { registerNewStore(); });
   handle("blockInvalidCharacters", [this](const Event& e) { blockInvalidCharacters(e.key); });
   handle("touch", [this](const Event& e) { touched_.insert(e.arg); });
   handle("close", [this](const Event&) { close(); });
-  handle("logout", [this](const Event&) { firebase_.logout(); });
+  handle("logout", [this](const Event&) { store_.logout(); });
   bindField("storeName", storeName_);
   bindField("userName", userName_);
   bindField(kTermsField, [this](const std::string& value) {
@@ -68,13 +68,13 @@ bool NewStoreDialog::formValid() const {
 
 void NewStoreDialog::blockInvalidCharacters(const std::string& key) {
   if (key.empty() || (key.size() == 1 && isHandleCharacter(key[0]))) return;
-  firebase_.corvane.presentToast({"invalid character:" + key, "", "top", 2000, "danger"});
+  store_.corvane.presentToast({"invalid character:" + key, "", "top", 2000, "danger"});
 }
 
 void NewStoreDialog::close() {
-  firebase_.isNewStoreModalOpen = false;
+  store_.isNewStoreModalOpen = false;
   // Without an operating store, closing would leave nothing to do: go back to the choice.
-  if (!firebase_.hasOperatingStore()) firebase_.isSelectStoreModalOpen = true;
+  if (!store_.hasOperatingStore()) store_.isSelectStoreModalOpen = true;
 }
 
 void NewStoreDialog::registerNewStore() {
@@ -83,9 +83,9 @@ void NewStoreDialog::registerNewStore() {
   std::vector<cloud::Document> sameHandle;
   try {
     sameHandle =
-        firebase_.store().query(cloud::Query("stores").where("userName", "==", lowerCase(userName_)));
+        store_.documents().query(cloud::Query("stores").where("userName", "==", lowerCase(userName_)));
   } catch (const std::exception& e) {
-    firebase_.corvane.presentToast({e.what(), "", "top", 2000, "danger"});
+    store_.corvane.presentToast({e.what(), "", "top", 2000, "danger"});
     return;
   }
   if (!sameHandle.empty()) {
@@ -93,19 +93,19 @@ void NewStoreDialog::registerNewStore() {
     alert.header = "Error";
     alert.message = "username " + userName_ + " already taken";
     alert.buttons.push_back({"OK", "", nullptr});
-    firebase_.corvane.presentAlert(std::move(alert));
+    store_.corvane.presentAlert(std::move(alert));
     return;
   }
 
-  loading_ = firebase_.corvane.presentLoading({"opening new store", 120000, "corvane-loading"});
+  loading_ = store_.corvane.presentLoading({"opening new store", 120000, "corvane-loading"});
   const Json form{{"storeName", storeName_}, {"userName", userName_}, {kTermsField, termsAndConditions_}};
   std::weak_ptr<bool> alive = alive_;
-  firebase_.callStoreService(
+  store_.callStoreService(
       endpoints::addStoreUrl, Json{{"store", form}}, [this, alive](const cloud::ServiceAnswer& answer) {
         if (alive.expired()) return;
         if (!answer.ok()) {
-          firebase_.corvane.presentToast({"Error: check internet connectivity ", "", "top", 2000, "danger"});
-          firebase_.corvane.dismissLoading(loading_);
+          store_.corvane.presentToast({"Error: check internet connectivity ", "", "top", 2000, "danger"});
+          store_.corvane.dismissLoading(loading_);
           return;
         }
         storeCreatedTimer_ = session().setTimeout(1000, [this] { storeCreated(); });
@@ -113,11 +113,11 @@ void NewStoreDialog::registerNewStore() {
 }
 
 void NewStoreDialog::storeCreated() {
-  firebase_.deviceRemove("preferred-store");
-  if (firebase_.signedInUser) firebase_.getUserStores(firebase_.signedInUser->email);
+  store_.deviceRemove("preferred-store");
+  if (store_.signedInUser) store_.getUserStores(store_.signedInUser->email);
   session().router().navigate("/items");
-  firebase_.corvane.dismissLoading(loading_);
-  firebase_.corvane.presentToast({"Store " + storeName_ + " is ready", "", "top", 2000, "success"});
+  store_.corvane.dismissLoading(loading_);
+  store_.corvane.presentToast({"Store " + storeName_ + " is ready", "", "top", 2000, "success"});
   // The dialog stays mounted: a later store starts from an empty form.
   storeName_.clear();
   userName_.clear();
@@ -126,14 +126,14 @@ void NewStoreDialog::storeCreated() {
 }
 
 void NewStoreDialog::render(Html& html) {
-  if (!firebase_.isNewStoreModalOpen) {
+  if (!store_.isNewStoreModalOpen) {
     html.el("app-new-store", {Attr::flag("hidden", true)});
     return;
   }
-  const AppConfig& config = firebase_.services().config;
+  const AppConfig& config = store_.services().config;
   html.el("app-new-store", {{"class", "new-store-dialog"}, {"role", "dialog"}, {"aria-modal", "true"}}, [&] {
     html.el("header", {{"class", "new-store-bar"}}, [&] {
-      if (!firebase_.signedInUserStores.empty()) {
+      if (!store_.signedInUserStores.empty()) {
         html.el("button",
                 {{"class", "icon-button"},
                  {"type", "button"},
@@ -194,7 +194,7 @@ void NewStoreDialog::renderTerms(Html& html) {
       html.el("span", {}, [&] {
         html.text("I have read and agreed to ");
         html.el("a",
-                {{"href", firebase_.services().config.termsUrl}, {"target", "_blank"}, {"rel", "noopener"}},
+                {{"href", store_.services().config.termsUrl}, {"target", "_blank"}, {"rel", "noopener"}},
                 "Vendrika POS Terms and conditions");
       });
       Attrs box = runtime::binding(kTermsField, "true");

@@ -12,7 +12,7 @@
 
 namespace vendrika {
 
-class FirebaseService;
+class StoreContext;
 
 // True for a character that may be part of a store handle: an ASCII letter, a digit or '_'.
 bool isHandleCharacter(char c);
@@ -24,7 +24,7 @@ std::string termsError(bool termsAndConditions);
 
 class NewStoreDialog : public runtime::Component {
  public:
-  NewStoreDialog(runtime::Session& session, FirebaseService& firebase);
+  NewStoreDialog(runtime::Session& session, StoreContext& store);
 
   void render(runtime::Html& html) override;
 
@@ -42,7 +42,7 @@ class NewStoreDialog : public runtime::Component {
   void renderTerms(runtime::Html& html);
   void renderMessage(runtime::Html& html, const std::string& name, const std::string& error);
 
-  FirebaseService& firebase_;
+  StoreContext& store_;
   std::string storeName_;
   std::string userName_;
   bool termsAndConditions_ = false;

@@ -1,7 +1,7 @@
 #include "ui/context/select_store_dialog.h"
 
 #include "ui/context/dialog_parts.h"
-#include "ui/context/firebase_service.h"
+#include "ui/context/store_context.h"
 
 namespace vendrika {
 
@@ -9,32 +9,32 @@ using runtime::Attr;
 using runtime::Event;
 using runtime::Html;
 
-SelectStoreDialog::SelectStoreDialog(runtime::Session& session, FirebaseService& firebase)
-    : Component(session), firebase_(firebase) {
+SelectStoreDialog::SelectStoreDialog(runtime::Session& session, StoreContext& store)
+    : Component(session), store_(store) {
   handle("selectStore", [this](const Event& e) { selectStore(e.arg); });
-  handle("logout", [this](const Event&) { firebase_.logout(); });
+  handle("logout", [this](const Event&) { store_.logout(); });
   handle("registerNewStore", [this](const Event&) { registerNewStore(); });
 }
 
 void SelectStoreDialog::selectStore(const std::string& storeId) {
-  for (const Json& entry : firebase_.signedInUserStores) {
+  for (const Json& entry : store_.signedInUserStores) {
     if (text(entry, "id") != storeId) continue;
     const Json chosen = entry;  // the list may be rebuilt while the store opens
     // The open store's listeners and lists belong to it; a fresh page opens the new one.
-    if (firebase_.hasOperatingStore()) firebase_.reloadAfter(1000);
-    firebase_.deviceSet("preferred-store", storeId);
-    firebase_.getSelectedStoreChanges(chosen);
+    if (store_.hasOperatingStore()) store_.reloadAfter(1000);
+    store_.deviceSet("preferred-store", storeId);
+    store_.getSelectedStoreChanges(chosen);
     return;
   }
 }
 
 void SelectStoreDialog::registerNewStore() {
-  firebase_.isSelectStoreModalOpen = false;
-  firebase_.isNewStoreModalOpen = true;
+  store_.isSelectStoreModalOpen = false;
+  store_.isNewStoreModalOpen = true;
 }
 
 void SelectStoreDialog::render(Html& html) {
-  if (!firebase_.isSelectStoreModalOpen) {
+  if (!store_.isSelectStoreModalOpen) {
     html.el("app-select-store", {Attr::flag("hidden", true)});
     return;
   }
@@ -42,7 +42,7 @@ void SelectStoreDialog::render(Html& html) {
     renderAccountBar(html);
     html.el("h1", {{"class", "store-heading"}}, "Select Store to Continue");
     html.el("div", {{"class", "store-grid"}}, [&] {
-      for (const Json& entry : firebase_.signedInUserStores) renderStoreCard(html, entry);
+      for (const Json& entry : store_.signedInUserStores) renderStoreCard(html, entry);
       html.el("button",
               {{"class", "store-card store-card-new"},
                {"type", "button"},
@@ -57,7 +57,7 @@ void SelectStoreDialog::render(Html& html) {
 }
 
 void SelectStoreDialog::renderAccountBar(Html& html) {
-  const cloud::Account account = firebase_.signedInUser.value_or(cloud::Account{});
+  const cloud::Account account = store_.signedInUser.value_or(cloud::Account{});
   html.el("header", {{"class", "account-bar"}}, [&] {
     if (account.photoURL.empty()) {
       html.el("span", {{"class", "account-photo"}}, [&] { outlineIcon(html, "person"); });

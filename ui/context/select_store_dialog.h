@@ -9,11 +9,11 @@
 
 namespace vendrika {
 
-class FirebaseService;
+class StoreContext;
 
 class SelectStoreDialog : public runtime::Component {
  public:
-  SelectStoreDialog(runtime::Session& session, FirebaseService& firebase);
+  SelectStoreDialog(runtime::Session& session, StoreContext& store);
 
   void render(runtime::Html& html) override;
 
@@ -26,7 +26,7 @@ class SelectStoreDialog : public runtime::Component {
   void renderAccountBar(runtime::Html& html);
   void renderStoreCard(runtime::Html& html, const Json& entry);
 
-  FirebaseService& firebase_;
+  StoreContext& store_;
 };
 
 }  // namespace vendrika

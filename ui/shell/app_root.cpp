@@ -8,23 +8,23 @@ namespace vendrika::shell {
 
 namespace {
 std::unique_ptr<runtime::Component> makePage(const Route& route, runtime::Session& session,
-                                             FirebaseService& firebase) {
-  if (route.page == "activities") return std::make_unique<ActivitiesPage>(session, firebase);
-  return std::make_unique<PlaceholderPage>(session, firebase, pageTitle(route.page));
+                                             StoreContext& store) {
+  if (route.page == "activities") return std::make_unique<ActivitiesPage>(session, store);
+  return std::make_unique<PlaceholderPage>(session, store, pageTitle(route.page));
 }
 }  // namespace
 
 AppRoot::AppRoot(runtime::Session& session, AppServices& services)
-    : Component(session), firebase_(session, services),
-      menu_(session, firebase_),
-      login_(session, firebase_),
-      selectStore_(session, firebase_),
-      newStore_(session, firebase_) {
+    : Component(session), store_(session, services),
+      menu_(session, store_),
+      login_(session, store_),
+      selectStore_(session, store_),
+      newStore_(session, store_) {
   handle(kOpenMenuHandler, [this](const runtime::Event&) { menu_.open(); });
   routeListener_ = session.router().listen([this](const runtime::Url& url) { follow(url); });
   std::weak_ptr<bool> alive = alive_;
   session.onActivity([this, alive] {
-    if (alive.lock()) firebase_.lastActivity = firebase_.now();
+    if (alive.lock()) store_.lastActivity = store_.now();
   });
   follow(session.router().current());
 }
@@ -47,9 +47,9 @@ void AppRoot::follow(const runtime::Url& url) {
 
 void AppRoot::render(runtime::Html& html) {
   // Locking covers everything, whoever locked: the menu does not wait behind the lock screen.
-  if (firebase_.isPinModelOpen) menu_.close();
+  if (store_.isPinModelOpen) menu_.close();
   if (!page_ || pageRoute_ != route_) {
-    page_ = makePage(route_, session(), firebase_);
+    page_ = makePage(route_, session(), store_);
     pageRoute_ = route_;
   }
   html.el("div", {{"class", "app-root"}}, [&] {

@@ -1,9 +1,9 @@
 #pragma once
-// app-root: the frame of the UI. It owns the session's FirebaseService, shows the page of the
+// app-root: the frame of the UI. It owns the session's StoreContext, shows the page of the
 // current route (redirecting addresses the routes send elsewhere), hosts the side menu and the
 // full-screen dialogs, and counts the user's activity for the idle lock.
 #include "ui/context/app_services.h"
-#include "ui/context/firebase_service.h"
+#include "ui/context/store_context.h"
 #include "ui/context/login_dialog.h"
 #include "ui/context/new_store_dialog.h"
 #include "ui/context/select_store_dialog.h"
@@ -22,14 +22,14 @@ class AppRoot : public runtime::Component {
 
   void render(runtime::Html& html) override;
 
-  FirebaseService& firebase() { return firebase_; }
+  StoreContext& store() { return store_; }
   const Route& route() const { return route_; }
 
  private:
   // Follows the address: a redirect replaces it, any other route becomes the current one.
   void follow(const runtime::Url& url);
 
-  FirebaseService firebase_;  // first in, last out: everything below uses it
+  StoreContext store_;  // first in, last out: everything below uses it
   SideMenu menu_;
   // Always mounted; each shows itself by its flag on the store context.
   LoginDialog login_;

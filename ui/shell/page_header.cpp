@@ -10,9 +10,9 @@ namespace {
 constexpr const char* kRootComponentId = "root";
 }  // namespace
 
-void pageHeader(runtime::Html& html, const FirebaseService& firebase, std::string_view title,
+void pageHeader(runtime::Html& html, const StoreContext& store, std::string_view title,
                 const std::function<void()>& endControls) {
-  const char* colour = firebase.isTrainingMode ? "page-header color-danger" : "page-header color-corvane";
+  const char* colour = store.isTrainingMode ? "page-header color-danger" : "page-header color-corvane";
   html.el("header", {{"class", colour}}, [&] {
     html.el("button",
             {{"class", "icon-button menu-button"},

@@ -2,7 +2,7 @@
 // The header bar every page starts with: the button that opens the side menu, the page's title
 // and, optionally, the page's own controls at the end. The bar turns to the danger colour while
 // the device works on training data, so nobody mistakes it for the real store.
-#include "ui/context/firebase_service.h"
+#include "ui/context/store_context.h"
 #include "ui/runtime/html.h"
 
 #include <functional>
@@ -13,7 +13,7 @@ namespace vendrika::shell {
 // The root's handler that opens the side menu; the header's menu button sends it.
 inline constexpr const char* kOpenMenuHandler = "openMenu";
 
-void pageHeader(runtime::Html& html, const FirebaseService& firebase, std::string_view title,
+void pageHeader(runtime::Html& html, const StoreContext& store, std::string_view title,
                 const std::function<void()>& endControls = {});
 
 }  // namespace vendrika::shell

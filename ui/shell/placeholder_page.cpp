@@ -4,11 +4,11 @@
 
 namespace vendrika::shell {
 
-PlaceholderPage::PlaceholderPage(runtime::Session& session, FirebaseService& firebase, std::string title)
-    : Component(session), firebase_(firebase), title_(std::move(title)) {}
+PlaceholderPage::PlaceholderPage(runtime::Session& session, StoreContext& store, std::string title)
+    : Component(session), store_(store), title_(std::move(title)) {}
 
 void PlaceholderPage::render(runtime::Html& html) {
-  html.el("div", {{"class", "page"}}, [&] { pageHeader(html, firebase_, title_); });
+  html.el("div", {{"class", "page"}}, [&] { pageHeader(html, store_, title_); });
 }
 
 }  // namespace vendrika::shell

@@ -1,6 +1,6 @@
 #pragma once
 // A page that shows only its header bar, so the menu and navigation work on every route.
-#include "ui/context/firebase_service.h"
+#include "ui/context/store_context.h"
 #include "ui/runtime/component.h"
 
 #include <string>
@@ -9,11 +9,11 @@ namespace vendrika::shell {
 
 class PlaceholderPage : public runtime::Component {
  public:
-  PlaceholderPage(runtime::Session& session, FirebaseService& firebase, std::string title);
+  PlaceholderPage(runtime::Session& session, StoreContext& store, std::string title);
   void render(runtime::Html& html) override;
 
  private:
-  FirebaseService& firebase_;
+  StoreContext& store_;
   std::string title_;
 };
 

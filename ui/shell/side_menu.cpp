@@ -9,7 +9,7 @@ using runtime::arg;
 using runtime::Html;
 using runtime::on;
 
-SideMenu::SideMenu(runtime::Session& session, FirebaseService& firebase) : Component(session), firebase_(firebase) {
+SideMenu::SideMenu(runtime::Session& session, StoreContext& store) : Component(session), store_(store) {
   handle("closeMenu", [this](const runtime::Event&) { close(); });
   handle("toggleFullScreen", [this](const runtime::Event& e) { toggleFullScreen(e.arg == "on"); });
   handle("openPage", [this](const runtime::Event& e) {
@@ -21,17 +21,17 @@ SideMenu::SideMenu(runtime::Session& session, FirebaseService& firebase) : Compo
   handle("changeStore", [this](const runtime::Event&) {
     if (isMultiUser()) return;
     close();
-    firebase_.isSelectStoreModalOpen = true;
+    store_.isSelectStoreModalOpen = true;
   });
   handle("logout", [this](const runtime::Event&) {
     if (isMultiUser()) return;
     close();
-    firebase_.logout();
+    store_.logout();
   });
   handle("lock", [this](const runtime::Event&) { lock(); });
 }
 
-bool SideMenu::isMultiUser() const { return field(firebase_.storeOfflineSettings, "lockScreen") == Json(true); }
+bool SideMenu::isMultiUser() const { return field(store_.storeOfflineSettings, "lockScreen") == Json(true); }
 
 void SideMenu::goTo(const std::string& route) {
   close();
@@ -41,16 +41,16 @@ void SideMenu::goTo(const std::string& route) {
 void SideMenu::toggleFullScreen(bool on) {
   // Only the host's answer changes the state: without the desktop bridge nothing changes.
   session().callBridge("set_fullscreen", {{"fullscreen", on}}, [this, on](bool ok, const nlohmann::json&) {
-    if (ok) firebase_.isFullScreen = on;
+    if (ok) store_.isFullScreen = on;
   });
 }
 
 // Pages keep their state for the member, then the lock screen covers everything.
 void SideMenu::lock() {
   if (!isMultiUser()) return;
-  firebase_.corvane.saveUserState();
+  store_.corvane.saveUserState();
   close();
-  firebase_.isPinModelOpen = true;
+  store_.isPinModelOpen = true;
 }
 
 void SideMenu::render(Html& html) {
@@ -58,7 +58,7 @@ void SideMenu::render(Html& html) {
   html.el("div", {{"class", "side-menu-wrapper"}}, [&] {
     html.el("div", {{"class", "side-menu-backdrop"}, on("click", "closeMenu")});
     html.el("nav", {{"class", "side-menu color-corvane-light"}, {"aria-label", "menu"}}, [&] {
-      const bool full = firebase_.isFullScreen;
+      const bool full = store_.isFullScreen;
       html.el("button",
               {{"class", "icon-button fullscreen-toggle"},
                {"type", "button"},
@@ -75,8 +75,8 @@ void SideMenu::render(Html& html) {
 }
 
 void SideMenu::renderStoreHeader(Html& html) {
-  if (!firebase_.hasOperatingStore()) return;
-  const Json& store = firebase_.operatingStore;
+  if (!store_.hasOperatingStore()) return;
+  const Json& store = store_.operatingStore;
   const Json& logo = field(store, "logo");
   html.el("div", {{"class", "store-header"}}, [&] {
     if (!logo.is_object()) {
@@ -92,8 +92,8 @@ void SideMenu::renderStoreHeader(Html& html) {
 }
 
 void SideMenu::renderAdmin(Html& html) {
-  if (!firebase_.admin.is_object()) return;
-  const Json& details = field(firebase_.admin, "details");
+  if (!store_.admin.is_object()) return;
+  const Json& details = field(store_.admin, "details");
   html.el("button", {{"class", "menu-admin"}, {"type", "button"}, on("click", "openProfile")}, [&] {
     const std::string photo = text(details, "photo");
     if (photo.empty()) {
@@ -111,7 +111,7 @@ void SideMenu::renderAdmin(Html& html) {
 void SideMenu::renderEntries(Html& html) {
   html.el("ul", {{"class", "menu-entries"}}, [&] {
     for (const auto& entry : appPages) {
-      const bool current = firebase_.currentRoute == entry.route;
+      const bool current = store_.currentRoute == entry.route;
       html.el("li", {}, [&] {
         html.el("button",
                 {{"class", current ? "menu-entry color-corvane-grey" : "menu-entry color-corvane-light"},
@@ -143,7 +143,7 @@ void SideMenu::renderChips(Html& html) {
     if (isMultiUser()) {
       html.el("button", {{"class", "chip lock-chip"}, {"type", "button"}, on("click", "lock")}, [&] {
         icon(html, Icon::lockClosed);
-        html.el("span", {}, std::to_string(firebase_.lockingScreenIn));
+        html.el("span", {}, std::to_string(store_.lockingScreenIn));
       });
     } else {
       html.el("button", {{"class", "chip logout-chip"}, {"type", "button"}, on("click", "logout")}, [&] {

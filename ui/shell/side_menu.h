@@ -2,7 +2,7 @@
 // The side menu: an overlay over the page with the full-screen toggle, the operating store,
 // the acting admin, the menu entries (the current one highlighted) and, by user mode, the
 // store change and logout or the lock chip with the seconds left before the idle lock.
-#include "ui/context/firebase_service.h"
+#include "ui/context/store_context.h"
 #include "ui/runtime/component.h"
 #include "ui/shell/icons.h"
 
@@ -29,7 +29,7 @@ inline constexpr std::array<MenuEntry, 7> appPages = {{
 
 class SideMenu : public runtime::Component {
  public:
-  SideMenu(runtime::Session& session, FirebaseService& firebase);
+  SideMenu(runtime::Session& session, StoreContext& store);
 
   void open() { isOpen_ = true; }
   void close() { isOpen_ = false; }
@@ -50,7 +50,7 @@ class SideMenu : public runtime::Component {
   void renderEntries(runtime::Html& html);
   void renderChips(runtime::Html& html);
 
-  FirebaseService& firebase_;
+  StoreContext& store_;
   bool isOpen_ = false;
 };
 

@@ -1,9 +1,10 @@
 #pragma once
-// FirebaseService: the store context of one page session. It owns the signed-in account, the
+// StoreContext: what one page session knows of its shop. It holds the signed-in account and the
 // stores it belongs to, the operating store (the merge of its two documents, kept current by
-// listeners), the acting admin, this device's settings for the store, training mode, every live
-// list of the store's data, and the working state several pages share. Pages reach it as
-// `firebase` and the shared utilities as `firebase.corvane`.
+// listeners), the acting admin (the member the page acts as), this device's settings for the
+// store, training mode, every live list of the store's data (items, open bills, clients, ...),
+// and the working state several pages share. Pages reach it as `store` and the shared utilities
+// as `store.corvane`.
 #include "ui/catalogue/acting_context.h"
 #include "ui/cloud/auth_session.h"
 #include "ui/common/app_util_service.h"
@@ -21,12 +22,12 @@
 
 namespace vendrika {
 
-class FirebaseService {
+class StoreContext {
  public:
-  FirebaseService(runtime::Session& session, AppServices& services);
-  ~FirebaseService();
-  FirebaseService(const FirebaseService&) = delete;
-  FirebaseService& operator=(const FirebaseService&) = delete;
+  StoreContext(runtime::Session& session, AppServices& services);
+  ~StoreContext();
+  StoreContext(const StoreContext&) = delete;
+  StoreContext& operator=(const StoreContext&) = delete;
 
   AppUtilService corvane;
 
@@ -132,7 +133,7 @@ class FirebaseService {
 
   runtime::Session& session() const { return session_; }
   AppServices& services() const { return services_; }
-  cloud::DocumentStore& store() const { return *services_.cloud.store; }
+  cloud::DocumentStore& documents() const { return *services_.cloud.store; }
   std::int64_t now() const { return session_.clock().now(); }
   bool hasOperatingStore() const { return operatingStore.is_object(); }
   std::string storeId() const;

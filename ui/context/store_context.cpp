@@ -1,4 +1,4 @@
-#include "ui/context/firebase_service.h"
+#include "ui/context/store_context.h"
 
 #include "ui/catalogue/folders.h"
 #include "ui/catalogue/item.h"
@@ -42,7 +42,7 @@ Json recordsOf(const std::vector<cloud::Document>& docs) {
   return list;
 }
 
-FirebaseService::FirebaseService(runtime::Session& session, AppServices& services)
+StoreContext::StoreContext(runtime::Session& session, AppServices& services)
     : corvane(session),
       session_(session),
       services_(services),
@@ -56,21 +56,21 @@ FirebaseService::FirebaseService(runtime::Session& session, AppServices& service
   authStateChange();
 }
 
-FirebaseService::~FirebaseService() {
+StoreContext::~StoreContext() {
   *alive_ = false;
   session_.router().unlisten(routeListener_);
 }
 
 // ---- start-up -------------------------------------------------------------------------------
 
-void FirebaseService::authStateChange() {
+void StoreContext::authStateChange() {
   mainLoader = corvane.presentLoading({"Preparing Your Data...", kStartupLoaderMs, "corvane-loading"});
   authListener_ = auth_.onAuthStateChanged(session_.wrap([this](const std::optional<cloud::Account>& account) {
     onAccount(account);
   }));
 }
 
-void FirebaseService::onAccount(const std::optional<cloud::Account>& account) {
+void StoreContext::onAccount(const std::optional<cloud::Account>& account) {
   signedInUser = account;
   if (account) {
     isLoginModalOpen = false;
@@ -81,11 +81,11 @@ void FirebaseService::onAccount(const std::optional<cloud::Account>& account) {
   }
 }
 
-void FirebaseService::getUserStores(const std::string& email) {
+void StoreContext::getUserStores(const std::string& email) {
   if (!mainLoader) mainLoader = corvane.presentLoading({"Preparing your data...", kStartupLoaderMs, "corvane-loading"});
   std::vector<cloud::Document> docs;
   try {
-    docs = store().query(cloud::Query("storesAdmins").where("admins", "array-contains", email));
+    docs = documents().query(cloud::Query("storesAdmins").where("admins", "array-contains", email));
   } catch (const std::exception& e) {
     corvane.presentToast({e.what(), "", "top", 3000, "danger"});
     dismissMainLoader();
@@ -114,9 +114,9 @@ void FirebaseService::getUserStores(const std::string& email) {
   }
 }
 
-void FirebaseService::addMoreDetailsToUserStore(const std::string& storeId, std::size_t position) {
+void StoreContext::addMoreDetailsToUserStore(const std::string& storeId, std::size_t position) {
   try {
-    auto doc = store().get("stores", storeId);
+    auto doc = documents().get("stores", storeId);
     if (!doc.exists || position >= signedInUserStores.size() || text(signedInUserStores[position], "id") != storeId)
       return;
     overlay(signedInUserStores[position], doc.data());
@@ -126,7 +126,7 @@ void FirebaseService::addMoreDetailsToUserStore(const std::string& storeId, std:
   }
 }
 
-void FirebaseService::getSelectedStoreChanges(const Json& entry) {
+void StoreContext::getSelectedStoreChanges(const Json& entry) {
   isSelectStoreModalOpen = false;
   selectedEntry_ = entry;
   const std::string id = text(entry, "id");
@@ -139,20 +139,20 @@ void FirebaseService::getSelectedStoreChanges(const Json& entry) {
     storeOfflineSettings = Json::object();
     isTrainingMode = false;
   }
-  storeListener_ = store().listenDocument(
+  storeListener_ = documents().listenDocument(
       "stores", id, session_.wrap([this](const cloud::Document& doc) { onStoreDocument(doc); }),
       [](const std::string& error) { consoleLine("store listener stopped: " + error); });
-  storesAdminsListener_ = store().listenDocument(
+  storesAdminsListener_ = documents().listenDocument(
       "storesAdmins", id, session_.wrap([this](const cloud::Document& doc) { onStoresAdminsDocument(doc); }),
       [](const std::string& error) { consoleLine("store-admins listener stopped: " + error); });
 }
 
-std::string FirebaseService::storeId() const {
+std::string StoreContext::storeId() const {
   if (operatingStore.is_object()) return text(operatingStore, "id");
   return text(selectedEntry_, "id");
 }
 
-void FirebaseService::rebuildOperatingStore() {
+void StoreContext::rebuildOperatingStore() {
   if (!storeFields_.is_object()) return;  // without the store document no store operates
   Json merged = selectedEntry_.is_object() ? selectedEntry_ : Json::object();
   overlay(merged, storeFields_);
@@ -161,7 +161,7 @@ void FirebaseService::rebuildOperatingStore() {
   operatingStore = std::move(merged);
 }
 
-void FirebaseService::bindAdmin() {
+void StoreContext::bindAdmin() {
   admin = nullptr;
   const std::string email = signedInUser ? signedInUser->email : "";
   for (const auto& record : listField(operatingStore, "adminsDetails")) {
@@ -172,7 +172,7 @@ void FirebaseService::bindAdmin() {
   }
 }
 
-void FirebaseService::onStoreDocument(const cloud::Document& doc) {
+void StoreContext::onStoreDocument(const cloud::Document& doc) {
   if (!doc.exists) return;
   storeFields_ = doc.data();
   rebuildOperatingStore();
@@ -186,7 +186,7 @@ void FirebaseService::onStoreDocument(const cloud::Document& doc) {
   }
 }
 
-void FirebaseService::onStoresAdminsDocument(const cloud::Document& doc) {
+void StoreContext::onStoresAdminsDocument(const cloud::Document& doc) {
   if (!doc.exists) return;
   storesAdminsFields_ = doc.data();
   rebuildOperatingStore();
@@ -218,21 +218,21 @@ void FirebaseService::onStoresAdminsDocument(const cloud::Document& doc) {
 
 // ---- live lists -----------------------------------------------------------------------------
 
-std::string FirebaseService::collection(std::string_view name) const {
+std::string StoreContext::collection(std::string_view name) const {
   if (isTrainingMode && name != "stkToolDirectPays") return "training-" + std::string(name);
   return std::string(name);
 }
 
-void FirebaseService::openList(const std::string& name, const cloud::Query& query,
+void StoreContext::openList(const std::string& name, const cloud::Query& query,
                                std::function<void(const std::vector<cloud::Document>&)> onNext) {
   lists_.erase(name);  // the previous listener of this list stops first
-  lists_[name] = store().listen(query, session_.wrap(std::move(onNext)), [name](const std::string& error) {
+  lists_[name] = documents().listen(query, session_.wrap(std::move(onNext)), [name](const std::string& error) {
     // The list keeps its last content; nothing is shown to the user.
     consoleLine("live list " + name + " stopped: " + error);
   });
 }
 
-void FirebaseService::getAllDBs() {
+void StoreContext::getAllDBs() {
   listsOpened_ = true;
   const std::string id = storeId();
   auto byStore = [&](std::string_view name) { return cloud::Query(collection(name)).where("storeID", "==", id); };
@@ -261,7 +261,7 @@ void FirebaseService::getAllDBs() {
   loadDeletedSales();
 }
 
-void FirebaseService::loadRecentSales() {
+void StoreContext::loadRecentSales() {
   openList("recentSales",
            cloud::Query(collection("bills"))
                .where("storeID", "==", storeId())
@@ -271,13 +271,13 @@ void FirebaseService::loadRecentSales() {
            [this](const std::vector<cloud::Document>& docs) { recentSales = recordsOf(docs); });
 }
 
-void FirebaseService::loadDeletedSales() {
+void StoreContext::loadDeletedSales() {
   openList("deletedSales",
            cloud::Query(collection("trash")).where("storeID", "==", storeId()).order("created.time", true).take(recentSalesLimit),
            [this](const std::vector<cloud::Document>& docs) { deletedSales = recordsOf(docs); });
 }
 
-void FirebaseService::onItems(const std::vector<cloud::Document>& docs) {
+void StoreContext::onItems(const std::vector<cloud::Document>& docs) {
   Json items = recordsOf(docs);
   const Reservations reserved(openBills, unsavedItems);
   // The list carries the figures; the item view adds an item's history when it opens it.
@@ -294,15 +294,15 @@ void FirebaseService::onItems(const std::vector<cloud::Document>& docs) {
     if (!misspelt.empty()) toBeDeleted(misspelt);
   }
   try {
-    checkForMissingFolder(store(), storeId(), field(operatingStore, "folders"), allItems);
+    checkForMissingFolder(documents(), storeId(), field(operatingStore, "folders"), allItems);
   } catch (const std::exception& e) {
     consoleLine(std::string("folder repair not written: ") + e.what());
   }
 }
 
-void FirebaseService::sortItems() { util::sortArrayMarks(allItems, filterSettings.key, filterSettings.desc); }
+void StoreContext::sortItems() { util::sortArrayMarks(allItems, filterSettings.key, filterSettings.desc); }
 
-void FirebaseService::updateFilter(const std::string& key) {
+void StoreContext::updateFilter(const std::string& key) {
   if (key == filterSettings.key) {
     filterSettings.desc = !filterSettings.desc;
   } else {
@@ -313,9 +313,9 @@ void FirebaseService::updateFilter(const std::string& key) {
   allItemChangesObservable.emit(allItems);
 }
 
-void FirebaseService::toBeDeleted(const Json& items) {
+void StoreContext::toBeDeleted(const Json& items) {
   try {
-    vendrika::toBeDeleted(store(), actingContext(), items);
+    vendrika::toBeDeleted(documents(), actingContext(), items);
   } catch (const std::exception& e) {
     consoleLine(std::string("item type not rewritten: ") + e.what());
   }
@@ -323,7 +323,7 @@ void FirebaseService::toBeDeleted(const Json& items) {
 
 // ---- device settings and training mode ------------------------------------------------------
 
-std::optional<Json> FirebaseService::deviceGet(const std::string& key) {
+std::optional<Json> StoreContext::deviceGet(const std::string& key) {
   try {
     return services_.cloud.devices->get(session_.client().deviceId, key);
   } catch (const std::exception& e) {
@@ -332,15 +332,15 @@ std::optional<Json> FirebaseService::deviceGet(const std::string& key) {
   }
 }
 
-void FirebaseService::deviceSet(const std::string& key, const Json& value) {
+void StoreContext::deviceSet(const std::string& key, const Json& value) {
   services_.cloud.devices->set(session_.client().deviceId, key, value);
 }
 
-void FirebaseService::deviceRemove(const std::string& key) {
+void StoreContext::deviceRemove(const std::string& key) {
   services_.cloud.devices->remove(session_.client().deviceId, key);
 }
 
-void FirebaseService::saveStoreOfflineSettings() {
+void StoreContext::saveStoreOfflineSettings() {
   try {
     deviceSet("store" + storeId(), storeOfflineSettings);
   } catch (const std::exception& e) {
@@ -348,7 +348,7 @@ void FirebaseService::saveStoreOfflineSettings() {
   }
 }
 
-void FirebaseService::removeUserFromDevice(const Json& adminRecord) {
+void StoreContext::removeUserFromDevice(const Json& adminRecord) {
   auto found = storeOfflineSettings.find("admins");
   if (found == storeOfflineSettings.end() || !found->is_array()) return;
   Json& users = *found;
@@ -359,7 +359,7 @@ void FirebaseService::removeUserFromDevice(const Json& adminRecord) {
   saveStoreOfflineSettings();
 }
 
-void FirebaseService::alertItsTrainingData() {
+void StoreContext::alertItsTrainingData() {
   runtime::AlertOptions alert;
   alert.header = "Training Mode is on";
   alert.message = "you data is stored in training bucket, go to settings>device to turn it off";
@@ -371,7 +371,7 @@ void FirebaseService::alertItsTrainingData() {
   corvane.presentAlert(std::move(alert));
 }
 
-void FirebaseService::runTrainingReminder() {
+void StoreContext::runTrainingReminder() {
   if (!flag(operatingStore, "disableTrainingMode")) return alertItsTrainingData();
   isTrainingMode = false;
   storeOfflineSettings["trainingMode"] = false;
@@ -386,29 +386,29 @@ void FirebaseService::runTrainingReminder() {
   corvane.presentAlert(std::move(alert));
 }
 
-void FirebaseService::updateTrainingMode() {
+void StoreContext::updateTrainingMode() {
   saveStoreOfflineSettings();
   session_.router().navigate("/sale");
   reloadAfter(100);
 }
 
-void FirebaseService::reloadAfter(std::int64_t delayMs) {
+void StoreContext::reloadAfter(std::int64_t delayMs) {
   reloadTimer_ = session_.setTimeout(delayMs, [this] { session_.reload(); });
 }
 
 // ---- account --------------------------------------------------------------------------------
 
-void FirebaseService::signIn(const std::string& email, const std::string& password) { auth_.signIn(email, password); }
+void StoreContext::signIn(const std::string& email, const std::string& password) { auth_.signIn(email, password); }
 
-void FirebaseService::createAccount(const std::string& email, const std::string& password) {
+void StoreContext::createAccount(const std::string& email, const std::string& password) {
   auth_.createAccount(email, password);
 }
 
-void FirebaseService::sendPasswordReset(const std::string& email) {
+void StoreContext::sendPasswordReset(const std::string& email) {
   services_.cloud.accounts->sendPasswordReset(email);
 }
 
-void FirebaseService::logout() {
+void StoreContext::logout() {
   runtime::AlertOptions alert;
   alert.header = "Logout";
   alert.message = "you might loss offline data!";
@@ -426,7 +426,7 @@ void FirebaseService::logout() {
 
 // ---- store service --------------------------------------------------------------------------
 
-void FirebaseService::callStoreService(const std::string& path, const Json& body,
+void StoreContext::callStoreService(const std::string& path, const Json& body,
                                        std::function<void(const cloud::ServiceAnswer&)> done) {
   std::string token;
   try {
@@ -445,26 +445,26 @@ void FirebaseService::callStoreService(const std::string& path, const Json& body
   });
 }
 
-void FirebaseService::sendEmail(const Json& body) {
+void StoreContext::sendEmail(const Json& body) {
   callStoreService(endpoints::welcomeUrl, body, [](const cloud::ServiceAnswer& answer) {
     consoleLine("send_email answered " + std::to_string(answer.status) + (answer.ok() ? "" : ": " + answer.error));
   });
 }
 
-void FirebaseService::cleanData() {
+void StoreContext::cleanData() {
   const std::string id = storeId();
   callStoreService(endpoints::cleanDataUrl, Json{{"storeID", id}}, [this, id](const cloud::ServiceAnswer& answer) {
     if (!answer.ok()) return consoleLine("data cleaning failed: " + answer.error);
     if (field(answer.body, "requestRecleaning") == Json(true)) return cleanData();
     try {
-      store().update("storesAdmins", id, {cloud::FieldChange::set("lastDataCleaned", field(answer.body, "time"))});
+      documents().update("storesAdmins", id, {cloud::FieldChange::set("lastDataCleaned", field(answer.body, "time"))});
     } catch (const std::exception& e) {
       consoleLine(std::string("lastDataCleaned not written: ") + e.what());
     }
   });
 }
 
-void FirebaseService::uploadImage(const std::string& dataUrl, const std::string& path,
+void StoreContext::uploadImage(const std::string& dataUrl, const std::string& path,
                                   std::function<void(const std::string&, const std::string&)> done) {
   try {
     done(services_.cloud.files->upload(path + "thumbnail", dataUrl), "");
@@ -473,7 +473,7 @@ void FirebaseService::uploadImage(const std::string& dataUrl, const std::string&
   }
 }
 
-void FirebaseService::deleteImage(const std::string& urlOrPath) {
+void StoreContext::deleteImage(const std::string& urlOrPath) {
   try {
     services_.cloud.files->remove(urlOrPath);
   } catch (const std::exception& e) {
@@ -481,7 +481,7 @@ void FirebaseService::deleteImage(const std::string& urlOrPath) {
   }
 }
 
-bool FirebaseService::adminTest(const Json& bill) {
+bool StoreContext::adminTest(const Json& bill) {
   if (!text(field(admin, "details"), "email").empty() &&
       text(field(admin, "details"), "email") == text(bill, "tableOwner"))
     return true;
@@ -496,7 +496,7 @@ bool FirebaseService::adminTest(const Json& bill) {
 
 // ---- report window ----------------------------------------------------------------------------
 
-void FirebaseService::getFromTo() {
+void StoreContext::getFromTo() {
   if (auto window = reportWindow(typeOfQuery, text(operatingStore, "storeOpens"), now())) {
     from = window->from;
     to = window->to;
@@ -504,19 +504,19 @@ void FirebaseService::getFromTo() {
   if (hasOperatingStore()) queryArchives();
 }
 
-void FirebaseService::queryArchives() {
+void StoreContext::queryArchives() {
   const std::string id = storeId();
   const double fromMs = isoToMs(from), toMs = isoToMs(to);
   const std::string fromText = msToIso(fromMs), toText = msToIso(toMs);
   auto bills = [&](bool active) {
-    return recordsOf(store().query(cloud::Query(collection("bills"))
+    return recordsOf(documents().query(cloud::Query(collection("bills"))
                                        .where("active", "==", active)
                                        .where("storeID", "==", id)
                                        .where("created.time", ">=", number(fromMs))
                                        .where("created.time", "<=", number(toMs))));
   };
   auto byDate = [&](std::string_view name) {
-    return recordsOf(store().query(cloud::Query(collection(name))
+    return recordsOf(documents().query(cloud::Query(collection(name))
                                        .where("storeID", "==", id)
                                        .where("date", ">=", fromText)
                                        .where("date", "<=", toText)));
@@ -535,7 +535,7 @@ void FirebaseService::queryArchives() {
   barObservable.emit(dataToAnalyze);
 }
 
-ActingContext FirebaseService::actingContext() const {
+ActingContext StoreContext::actingContext() const {
   ActingContext context;
   context.storeId = storeId();
   context.isTrainingMode = isTrainingMode;
@@ -544,12 +544,12 @@ ActingContext FirebaseService::actingContext() const {
   return context;
 }
 
-void FirebaseService::dismissMainLoader() {
+void StoreContext::dismissMainLoader() {
   if (mainLoader) corvane.dismissLoading(*mainLoader);
   mainLoader.reset();
 }
 
-void FirebaseService::showError(const std::string& message, int durationMs) {
+void StoreContext::showError(const std::string& message, int durationMs) {
   corvane.presentToast({message, "", "top", durationMs, "danger"});
 }
 

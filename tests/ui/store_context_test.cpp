@@ -1,6 +1,6 @@
 // The store context's start-up decisions, member changes, training mode, cleaning window,
 // raised limits and item order, against an in-memory cloud.
-#include "ui/context/firebase_service.h"
+#include "ui/context/store_context.h"
 #include "ui/context/report_window.h"
 
 #include "tests/ui/app_fixture.h"
@@ -14,9 +14,9 @@ namespace {
 
 class ContextRoot : public runtime::Component {
  public:
-  ContextRoot(runtime::Session& s, AppServices& services) : Component(s), firebase(s, services) {}
-  void render(runtime::Html& h) override { h.el("p", {}, firebase.storeId()); }
-  FirebaseService firebase;
+  ContextRoot(runtime::Session& s, AppServices& services) : Component(s), store(s, services) {}
+  void render(runtime::Html& h) override { h.el("p", {}, store.storeId()); }
+  StoreContext store;
 };
 
 Json member(int id, const std::string& email, bool owner = false) {
@@ -24,7 +24,7 @@ Json member(int id, const std::string& email, bool owner = false) {
               {"roles", {{"sale", true}, {"supervisor", false}}}};
 }
 
-class StoreContext : public ::testing::Test {
+class StoreContextTest : public ::testing::Test {
  protected:
   // Signs `email` in on this device, the way a returning device restores its account.
   void signedInAs(const std::string& email) {
@@ -42,14 +42,14 @@ class StoreContext : public ::testing::Test {
     f.store().set("storesAdmins", id, doc);
     f.store().set("stores", id, Json{{"name", "Shop " + id}, {"userName", "shop" + id}});
   }
-  FirebaseService& start() {
+  StoreContext& start() {
     f.session.start("/", [&](runtime::Session& s) {
       auto r = std::make_unique<ContextRoot>(s, f.services);
       root = r.get();
       return r;
     });
     f.settle();
-    return root->firebase;
+    return root->store;
   }
   AppFixture f;
   ContextRoot* root = nullptr;
@@ -57,14 +57,14 @@ class StoreContext : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(StoreContext, NoAccountOpensTheSignInAndDropsTheLoader) {
+TEST_F(StoreContextTest, NoAccountOpensTheSignInAndDropsTheLoader) {
   auto& fb = start();
   EXPECT_TRUE(fb.isLoginModalOpen);
   EXPECT_FALSE(fb.signedInUser);
   EXPECT_TRUE(f.session.overlays().loadings().empty());
 }
 
-TEST_F(StoreContext, StartUpDecisionsByStoreCountAndPreferredStore) {
+TEST_F(StoreContextTest, StartUpDecisionsByStoreCountAndPreferredStore) {
   struct Case {
     std::vector<std::string> stores;
     std::string preferred;
@@ -95,7 +95,7 @@ TEST_F(StoreContext, StartUpDecisionsByStoreCountAndPreferredStore) {
       return p;
     });
     fresh.settle();
-    auto& fb = r->firebase;
+    auto& fb = r->store;
     EXPECT_EQ(fb.hasOperatingStore() ? fb.storeId() : "", c.opened) << c.stores.size() << c.preferred;
     EXPECT_EQ(fb.isSelectStoreModalOpen, c.selectOpen);
     EXPECT_EQ(fb.isNewStoreModalOpen, c.newOpen);
@@ -106,7 +106,7 @@ TEST_F(StoreContext, StartUpDecisionsByStoreCountAndPreferredStore) {
   }
 }
 
-TEST_F(StoreContext, DepartedMembersLeaveTheDeviceAndTheActingAdminIsRebound) {
+TEST_F(StoreContextTest, DepartedMembersLeaveTheDeviceAndTheActingAdminIsRebound) {
   signedInAs("owner@shop.ke");
   addStore("s1", Json::array({member(0, "owner@shop.ke", true), member(1, "a@shop.ke"), member(2, "b@shop.ke")}));
   f.cloud().devices->set("test-device", "stores1",
@@ -136,7 +136,7 @@ TEST_F(StoreContext, DepartedMembersLeaveTheDeviceAndTheActingAdminIsRebound) {
   EXPECT_EQ(fb.operatingStore["userName"], "renamed");
 }
 
-TEST_F(StoreContext, TrainingModeReadsTheTrainingTwinsAndReminds) {
+TEST_F(StoreContextTest, TrainingModeReadsTheTrainingTwinsAndReminds) {
   signedInAs("owner@shop.ke");
   addStore("s1", Json::array({member(0, "owner@shop.ke", true)}));
   f.cloud().devices->set("test-device", "stores1", Json{{"trainingMode", true}});
@@ -166,7 +166,7 @@ TEST(StoreCleaning, DueOnlyWhenTheLastIsOverADayOld) {
   EXPECT_TRUE(cleaningDue(Json(now - 86400001), now));
 }
 
-TEST_F(StoreContext, RaisedLimitsReopenTheListsAndFilterToggles) {
+TEST_F(StoreContextTest, RaisedLimitsReopenTheListsAndFilterToggles) {
   signedInAs("owner@shop.ke");
   addStore("s1", Json::array({member(0, "owner@shop.ke", true)}));
   for (int i = 0; i < 120; ++i)
