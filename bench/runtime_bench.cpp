@@ -1,5 +1,6 @@
-// The live-view runtime under a page of 500 rows: time from a click arriving to the new HTML
-// handed to the connection (p50, p99), bytes per update, and memory per idle session.
+// The live-view runtime under a page of 500 keyed rows: time from a click arriving to the
+// message handed to the connection (p50, p99), bytes per update (a click changes two rows), bytes
+// of a toast alone, and memory per idle session.
 #include "ui/runtime/clock.h"
 #include "ui/runtime/session.h"
 
@@ -23,12 +24,14 @@ class RowsPage : public Component {
   void render(Html& h) override {
     h.el("ul", {{"class", "bills"}}, [&] {
       for (int i = 0; i < 500; ++i) {
-        h.el("li", {{"class", i == selected_ ? "bill selected" : "bill"}, on("click", "select"), arg(std::to_string(i))},
-             [&] {
-               h.el("span", {{"class", "invoice"}}, "INV-" + std::to_string(100000 + i));
-               h.el("span", {{"class", "owner"}}, "attendant" + std::to_string(i % 7) + "@shop.ke");
-               h.el("span", {{"class", "total"}}, std::to_string(i * 37 % 5000) + ".00");
-             });
+        h.keyed(std::to_string(i), [&] {
+          h.el("li", {{"class", i == selected_ ? "bill selected" : "bill"}, on("click", "select"), arg(std::to_string(i))},
+               [&] {
+                 h.el("span", {{"class", "invoice"}}, "INV-" + std::to_string(100000 + i));
+                 h.el("span", {{"class", "owner"}}, "attendant" + std::to_string(i % 7) + "@shop.ke");
+                 h.el("span", {{"class", "total"}}, std::to_string(i * 37 % 5000) + ".00");
+               });
+        });
       }
     });
   }
@@ -75,6 +78,9 @@ int main() {
   std::printf("click to HTML sent, 500 rows: p50 %.0f us, p99 %.0f us (%zu updates)\n", pct(0.5), pct(0.99),
               micros.size());
   std::printf("bytes per update: %zu\n", lastBytes);
+  session.overlays().presentToast({"Saved", "", "top", 2000, "success"});
+  clock.settle();
+  std::printf("bytes of a toast: %zu\n", lastBytes);
 
   // Idle sessions: built, rendered once, then left waiting.
   const int count = 200;

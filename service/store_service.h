@@ -3,7 +3,7 @@
 // do on its own (creating a store, changing its owner, payment QR codes, e-mail, temporary
 // device PINs, folding old stock history), and the mobile-money confirmation endpoint that
 // records payments reaching a store's till. Handlers run on the event thread, one at a time.
-#include "src/server/http_types.h"
+#include "src/http/http_types.h"
 #include "ui/cloud/document_store.h"
 #include "ui/cloud/id_token.h"
 #include "ui/cloud/mail.h"

@@ -2,6 +2,14 @@
 // does, applies the HTML it gets back, and runs the server's commands.
 import { Idiomorph } from './vendor/idiomorph.esm.js';
 
+// The live connection's message kinds and keys, as ui/runtime/wire.h names them.
+const WIRE = {
+  hello: 'hello', event: 'event', nav: 'nav', activity: 'activity', width: 'width',
+  bridgeAnswer: 'bridge', bridgePresent: 'bridge-present', resync: 'resync',
+  session: 'session', page: 'html', patch: 'patch', command: 'cmd',
+};
+const KEY = { type: 't', component: 'c', rowKey: 'k', handler: 'h', html: 'html', parts: 'parts', command: 'cmd' };
+
 const root = document.querySelector('app-root');
 // The session lives as long as this page: a reconnect resumes it, a reload starts a new one.
 let sessionId = '';
@@ -11,7 +19,7 @@ let queue = [];
 
 function send(message) {
   if (socket && socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify(message));
-  else if (message.t !== 'activity') queue.push(message);
+  else if (message[KEY.type] !== WIRE.activity) queue.push(message);
 }
 
 function connect() {
@@ -21,12 +29,12 @@ function connect() {
     retryDelay = 500;
     document.documentElement.classList.remove('offline');
     socket.send(JSON.stringify({
-      t: 'hello',
+      [KEY.type]: WIRE.hello,
       session: sessionId,
       url: location.pathname + location.search,
       width: window.innerWidth,
     }));
-    socket.send(JSON.stringify({ t: 'bridge-present', present: !!window.__VENDRIKA__ }));
+    socket.send(JSON.stringify({ [KEY.type]: WIRE.bridgePresent, present: !!window.__VENDRIKA__ }));
     const pending = queue;
     queue = [];
     pending.forEach(send);
@@ -44,16 +52,43 @@ function isTextField(el) {
     (el.tagName === 'INPUT' && !['button', 'submit', 'checkbox', 'radio'].includes(el.type)));
 }
 
+// The element a part of a patch replaces: a component's element, or one keyed row of it.
+function partTarget(part) {
+  const owner = document.querySelector(`[data-c="${CSS.escape(part[KEY.component])}"]`);
+  const key = part[KEY.rowKey];
+  if (!owner || key === undefined) return owner;
+  for (const row of owner.querySelectorAll(`[data-k="${CSS.escape(key)}"]`)) {
+    if (row.parentElement.closest('[data-c]') === owner) return row;
+  }
+  return null;
+}
+
+// One request for the whole page until it arrives.
+let resyncAsked = false;
+
 function receive(message) {
-  switch (message.t) {
-    case 'session':
+  // Keep what the user is typing: the focused field's value is theirs until they leave it.
+  const keepValue = isTextField(document.activeElement);
+  switch (message[KEY.type]) {
+    case WIRE.session:
       sessionId = message.id;
       break;
-    case 'html':
-      // Keep what the user is typing: the focused field's value is theirs until they leave it.
-      Idiomorph.morph(root, message.html, { morphStyle: 'innerHTML', ignoreActiveValue: isTextField(document.activeElement) });
+    case WIRE.page:
+      resyncAsked = false;
+      Idiomorph.morph(root, message[KEY.html], { morphStyle: 'innerHTML', ignoreActiveValue: keepValue });
       break;
-    case 'cmd':
+    case WIRE.patch:
+      for (const part of message[KEY.parts]) {
+        const target = partTarget(part);
+        if (!target) {
+          if (!resyncAsked) send({ [KEY.type]: WIRE.resync });
+          resyncAsked = true;
+          return;
+        }
+        Idiomorph.morph(target, part[KEY.html], { morphStyle: 'outerHTML', ignoreActiveValue: keepValue });
+      }
+      break;
+    case WIRE.command:
       runCommand(message);
       break;
   }
@@ -94,19 +129,19 @@ function printHtml(html) {
 async function callBridge(message) {
   try {
     const value = await window.__VENDRIKA__.invoke(message.name, message.args || {});
-    send({ t: 'bridge', id: message.id, ok: true, value: value ?? null });
+    send({ [KEY.type]: WIRE.bridgeAnswer, id: message.id, ok: true, value: value ?? null });
   } catch (error) {
-    send({ t: 'bridge', id: message.id, ok: false, value: String(error) });
+    send({ [KEY.type]: WIRE.bridgeAnswer, id: message.id, ok: false, value: String(error) });
   }
 }
 
 async function answerPermission(m) {
   try {
     const status = await navigator.permissions.query({ name: m.name });
-    send({ t: 'bridge', id: m.id, ok: true, value: status.state });
+    send({ [KEY.type]: WIRE.bridgeAnswer, id: m.id, ok: true, value: status.state });
   } catch (error) {
     // Browsers that cannot tell leave the decision to the moment of use.
-    send({ t: 'bridge', id: m.id, ok: true, value: 'prompt' });
+    send({ [KEY.type]: WIRE.bridgeAnswer, id: m.id, ok: true, value: 'prompt' });
   }
 }
 
@@ -126,7 +161,7 @@ function chooseFile(m) {
 }
 
 function runCommand(m) {
-  switch (m.cmd) {
+  switch (m[KEY.command]) {
     case 'push': history.pushState(null, '', m.url); break;
     case 'replace': history.replaceState(null, '', m.url); break;
     case 'back': history.back(); break;
@@ -151,7 +186,7 @@ function runCommand(m) {
     case 'bridge': callBridge(m); break;
     case 'permission': answerPermission(m); break;
     case 'chooseFile': chooseFile(m); break;
-    default: console.warn('unknown command', m.cmd);
+    default: console.warn('unknown command', m[KEY.command]);
   }
 }
 
@@ -173,9 +208,9 @@ function componentOf(element) {
 
 function sendEvent(element, handler, extra = {}) {
   send({
-    t: 'event',
-    c: componentOf(element),
-    h: handler,
+    [KEY.type]: WIRE.event,
+    [KEY.component]: componentOf(element),
+    [KEY.handler]: handler,
     arg: element.getAttribute('data-arg') || '',
     value: 'value' in element ? String(element.value ?? '') : '',
     checked: !!element.checked,
@@ -205,7 +240,7 @@ delegate('keyup', (e) => ({ key: e.key }));
 const debounceTimers = new WeakMap();
 function sendBinding(el) {
   send({
-    t: 'event', c: componentOf(el), h: 'bind:' + el.getAttribute('data-bind'),
+    [KEY.type]: WIRE.event, [KEY.component]: componentOf(el), [KEY.handler]: 'bind:' + el.getAttribute('data-bind'),
     value: el.type === 'checkbox' ? String(el.checked) : String(el.value ?? ''), checked: !!el.checked,
   });
 }
@@ -265,9 +300,9 @@ document.addEventListener('click', (e) => {
   if (url.origin !== location.origin || handlerFor(a, 'click')) return;
   e.preventDefault();
   history.pushState(null, '', url.pathname + url.search);
-  send({ t: 'nav', url: url.pathname + url.search });
+  send({ [KEY.type]: WIRE.nav, url: url.pathname + url.search });
 });
-window.addEventListener('popstate', () => send({ t: 'nav', url: location.pathname + location.search }));
+window.addEventListener('popstate', () => send({ [KEY.type]: WIRE.nav, url: location.pathname + location.search }));
 
 // ---- activity and window width ---------------------------------------------------------
 
@@ -284,11 +319,11 @@ function throttle(fn, ms) {
     }
   };
 }
-const activity = throttle((kind) => send({ t: 'activity', kind }), 1000);
+const activity = throttle((kind) => send({ [KEY.type]: WIRE.activity, kind }), 1000);
 window.addEventListener('mousemove', () => activity('mousemove'), { passive: true });
 window.addEventListener('scroll', () => activity('scroll'), { passive: true, capture: true });
 window.addEventListener('keydown', () => activity('keypress'), { passive: true });
 window.addEventListener('touchstart', () => activity('touch'), { passive: true });
-window.addEventListener('resize', throttle(() => send({ t: 'width', w: window.innerWidth }), 250));
+window.addEventListener('resize', throttle(() => send({ [KEY.type]: WIRE.width, w: window.innerWidth }), 250));
 
 connect();

@@ -12,10 +12,11 @@ const char* kUsage =
     "                       [--smtp-url URL] [--smtp-user USER] [--smtp-password PASSWORD]\n"
     "                       [--mail-from ADDRESS] [--mpesa-token TOKEN] [--google-client-id ID]\n"
     "                       [--store-service-url URL] [--retention-days DAYS]\n"
+    "                       [--max-connections-per-address N]\n"
     "Each flag may also be given as an environment variable: VENDRIKA_LISTEN, VENDRIKA_DATA,\n"
     "VENDRIKA_DATABASE, VENDRIKA_PUBLIC_URL, VENDRIKA_SMTP_URL, VENDRIKA_SMTP_USER,\n"
     "VENDRIKA_SMTP_PASSWORD, VENDRIKA_MAIL_FROM, VENDRIKA_MPESA_TOKEN, VENDRIKA_GOOGLE_CLIENT_ID,\n"
-    "VENDRIKA_STORE_SERVICE_URL, VENDRIKA_RETENTION_DAYS.\n";
+    "VENDRIKA_STORE_SERVICE_URL, VENDRIKA_RETENTION_DAYS, VENDRIKA_MAX_CONNECTIONS_PER_ADDRESS.\n";
 
 void setListen(ServerOptions& o, const std::string& value) {
   auto colon = value.rfind(':');
@@ -47,6 +48,14 @@ int parseDays(const std::string& value) {
   return static_cast<int>(days);
 }
 
+std::size_t parseCount(const std::string& value, const char* flag) {
+  char* end = nullptr;
+  long count = std::strtol(value.c_str(), &end, 10);
+  if (value.empty() || *end != '\0' || count < 1 || count > 1000000)
+    throw std::invalid_argument(std::string("bad ") + flag + " value '" + value + "'\n" + kUsage);
+  return static_cast<std::size_t>(count);
+}
+
 // Each flag with the environment variable that gives it when the flag is absent.
 const std::map<std::string, std::pair<const char*, Setter>>& flags() {
   static const std::map<std::string, std::pair<const char*, Setter>> table = {
@@ -64,6 +73,9 @@ const std::map<std::string, std::pair<const char*, Setter>>& flags() {
        {"VENDRIKA_STORE_SERVICE_URL", [](ServerOptions& o, const std::string& v) { o.storeServiceUrl = v; }}},
       {"--retention-days",
        {"VENDRIKA_RETENTION_DAYS", [](ServerOptions& o, const std::string& v) { o.retentionDays = parseDays(v); }}},
+      {"--max-connections-per-address",
+       {"VENDRIKA_MAX_CONNECTIONS_PER_ADDRESS",
+        [](ServerOptions& o, const std::string& v) { o.maxConnectionsPerAddress = parseCount(v, "--max-connections-per-address"); }}},
       {"--google-client-id",
        {"VENDRIKA_GOOGLE_CLIENT_ID", [](ServerOptions& o, const std::string& v) { o.googleClientId = v; }}},
   };

@@ -1,25 +1,33 @@
-// The network side of the server: HTTP/1.1 and WebSocket with Boost.Beast, on one event thread.
-// This is the only translation unit that includes Beast.
+// The server's accept loop and HTTP connections (Boost.Beast), on one event thread; the live
+// connections are in live_connection.cpp, the HTTP policy in http_policy.cpp.
 #include "src/server/server.h"
 
 #include "src/assets/assets.h"
 #include "src/server/asio_clock.h"
+#include "src/server/host_check.h"
+#include "src/server/http_policy.h"
+#include "src/server/live_connection.h"
 #include "src/server/session_registry.h"
 #include "service/store_service.h"
 #include "ui/context/app_services.h"
 #include "ui/shell/app_root.h"
+#include "ui/cloud/accounts_reset_page.h"
 #include "ui/cloud/cloud.h"
 #include "ui/cloud/crypto.h"
 #include "ui/cloud/store_service_client.h"
+#include "ui/runtime/console.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
-#include <deque>
+#include <limits>
+#include <map>
 #include <fstream>
 
 namespace vendrika::server {
@@ -34,58 +42,36 @@ using asio::use_awaitable;
 
 namespace {
 
-constexpr const char* kContentSecurityPolicy =
-    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
-    "media-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; frame-src 'self' blob: data:; "
-    "worker-src 'self' blob:; object-src 'none'; base-uri 'self'; form-action 'self'; frame-ancestors 'self'";
-constexpr const char* kDeviceCookie = "vendrika_device";
+void consoleLine(std::string_view text) { runtime::consoleLine("vendrika-server", text); }
 
-void consoleLine(const std::string& line) { std::fprintf(stderr, "vendrika-server: %s\n", line.c_str()); }
+constexpr auto kFirstRequestTimeout = std::chrono::seconds(10);
+constexpr auto kKeepAliveTimeout = std::chrono::seconds(60);
+constexpr auto kBodyTimeout = std::chrono::seconds(60);
+constexpr std::size_t kHeaderLimit = 16 * 1024;
 
-std::string cookieValue(std::string_view header, std::string_view name) {
-  while (!header.empty()) {
-    auto semi = header.find(';');
-    auto part = header.substr(0, semi);
-    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
-    if (part.size() > name.size() && part.substr(0, name.size()) == name && part[name.size()] == '=')
-      return std::string(part.substr(name.size() + 1));
-    if (semi == std::string_view::npos) break;
-    header.remove_prefix(semi + 1);
+// Runs its function when the last holder lets go: a share of a limit, held by a connection.
+struct OnRelease {
+  std::function<void()> release;
+  ~OnRelease() { release(); }
+};
+
+// Lets the process keep as many sockets open as the system allows it.
+void raiseDescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
   }
-  return {};
-}
-
-// A device id is 32 random bytes in base64url.
-bool isDeviceId(const std::string& id) {
-  return id.size() == 43 &&
-         id.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") == std::string::npos;
-}
-
-// Host names the server answers for: loopback names, IP literals and the public address. Other
-// names are refused for the live connection, so a page of another site that rebinds its name to
-// this machine cannot drive a session.
-bool isOwnHost(std::string host, const std::string& publicHost) {
-  auto colon = host.rfind(':');
-  if (colon != std::string::npos && host.find(']') == std::string::npos) host = host.substr(0, colon);
-  else if (host.size() > 1 && host.front() == '[') host = host.substr(1, host.find(']') - 1);
-  if (host == "localhost" || (!publicHost.empty() && host == publicHost)) return true;
-  boost::system::error_code ec;
-  asio::ip::make_address(host, ec);
-  return !ec;
-}
-
-std::string hostOf(const std::string& url) {
-  auto start = url.find("://");
-  if (start == std::string::npos) return {};
-  start += 3;
-  auto end = url.find_first_of(":/", start);
-  return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 }  // namespace
 
 struct Server::Impl {
   ServerOptions options;
+  // Open connections by peer address, and the bytes of request bodies being read. Declared
+  // before the event loop: connections still open when it is destroyed give their share back.
+  std::map<std::string, std::size_t> connectionsByPeer;
+  std::size_t bodyBytesInFlight = 0;
   asio::io_context io{1};
   AsioClock clock{io};
   tcp::acceptor acceptor{io};
@@ -98,9 +84,13 @@ struct Server::Impl {
   std::unique_ptr<SessionRegistry> sessions;
   unsigned short port = 0;
   std::string publicHost;
+  bool secureSite = false;
   runtime::Session::RootFactory rootFactory;
 
-  explicit Impl(ServerOptions o) : options(std::move(o)) { publicHost = hostOf(options.publicUrl); }
+  explicit Impl(ServerOptions o) : options(std::move(o)) {
+    publicHost = hostOf(options.publicUrl);
+    secureSite = options.publicUrl.rfind("https://", 0) == 0;
+  }
 
   std::string origin() const {
     std::string host = options.listenAddress;
@@ -109,11 +99,30 @@ struct Server::Impl {
     return "http://" + host + ":" + std::to_string(port);
   }
 
-  HttpRequest toRequest(const http::request<http::string_body>& req, const tcp::socket& socket) {
+  // A peer's share of the connection limit, held while its connection lives; null when the peer
+  // already has as many as it may.
+  std::shared_ptr<void> takeSlot(const std::string& peer) {
+    auto& count = connectionsByPeer[peer];
+    if (count >= options.maxConnectionsPerAddress) return nullptr;
+    ++count;
+    return std::make_shared<OnRelease>([this, peer] {
+      auto it = connectionsByPeer.find(peer);
+      if (it != connectionsByPeer.end() && --it->second == 0) connectionsByPeer.erase(it);
+    });
+  }
+
+  // Reserves room for a request body of `bytes` among all bodies being read; null when the
+  // server already holds as much as it may.
+  std::shared_ptr<void> reserveBody(std::size_t bytes) {
+    if (bodyBytesInFlight + bytes > options.maxBodyBytesInFlight) return nullptr;
+    bodyBytesInFlight += bytes;
+    return std::make_shared<OnRelease>([this, bytes] { bodyBytesInFlight -= bytes; });
+  }
+
+  HttpRequest toRequest(const http::request<http::string_body>& req, const std::string& peer) {
     HttpRequest r;
     r.method = std::string(req.method_string());
-    std::string target(req.target());
-    auto url = runtime::Url::parse(target);
+    auto url = runtime::Url::parse(std::string(req.target()));
     r.path = url.path;
     r.query = url.query;
     for (const auto& field : req) {
@@ -122,52 +131,39 @@ struct Server::Impl {
       r.headers[name] = std::string(field.value());
     }
     r.body = req.body();
-    boost::system::error_code ec;
-    auto peer = socket.remote_endpoint(ec);
-    if (!ec) r.remoteAddress = peer.address().to_string();
+    r.remoteAddress = peer;
     return r;
   }
 
-  http::response<http::string_body> respond(const http::request<http::string_body>& req, const tcp::socket& socket) {
-    HttpResponse out;
-    const std::string target(req.target());
+  HttpResponse route(const http::request<http::string_body>& req, const HttpRequest& request, bool& entryDocument) {
     const bool isGet = req.method() == http::verb::get || req.method() == http::verb::head;
-    HttpRequest request = toRequest(req, socket);
-    bool entryDocument = false;
     try {
-      if (const HttpHandler* handler = router.find(request.method, request.path)) {
-        out = (*handler)(request);
-      } else if (auto transfer = sessions->serveTransfer(request)) {
-        out = std::move(*transfer);
-      } else if (isGet) {
-        auto asset = assets::resolve(target);
-        if (!asset) {
-          consoleLine("refused a request with a malformed path");
-          out = HttpResponse::text(400, "bad request path");
-        } else {
-          entryDocument = asset->path == "/index.html";
-          out = HttpResponse{200, asset->contentType, std::move(asset->body), {}};
-        }
-      } else {
-        out = HttpResponse::error(404, "not found");
+      if (const HttpHandler* handler = router.find(request.method, request.path)) return (*handler)(request);
+      if (auto transfer = sessions->serveTransfer(request)) return std::move(*transfer);
+      if (!isGet) return HttpResponse::error(404, "not found");
+      auto asset = assets::resolve(std::string(req.target()));
+      if (!asset) {
+        consoleLine("refused a request with a malformed path");
+        return HttpResponse::text(400, "bad request path");
       }
+      entryDocument = asset->path == "/index.html";
+      return HttpResponse{200, asset->contentType, std::move(asset->body), {}};
     } catch (const std::exception& e) {
       consoleLine(std::string("request failed: ") + e.what());
-      out = HttpResponse::error(500, "internal error");
+      return HttpResponse::error(500, "internal error");
     }
+  }
+
+  http::response<http::string_body> toBeast(const http::request<http::string_body>& req, HttpResponse out,
+                                            bool entryDocument) {
     http::response<http::string_body> res{static_cast<http::status>(out.status), req.version()};
     res.set(http::field::server, "vendrika");
     res.set(http::field::content_type, out.contentType);
-    res.set("Content-Security-Policy", kContentSecurityPolicy);
-    res.set("X-Content-Type-Options", "nosniff");
-    res.set("Referrer-Policy", "same-origin");
-    res.set(http::field::cache_control, "no-cache");
+    for (const auto& [name, value] : commonHeaders()) res.set(name, value);
     for (const auto& [name, value] : out.headers) res.set(name, value);
     // Each browser profile is one device: it gets a long random id on its first visit.
-    if (entryDocument && !isDeviceId(cookieValue(request.header("cookie"), kDeviceCookie))) {
-      res.set(http::field::set_cookie, std::string(kDeviceCookie) + "=" + cloud::randomToken(32) +
-                                           "; Path=/; Max-Age=315360000; HttpOnly; SameSite=Strict");
-    }
+    if (entryDocument && !isDeviceId(cookieValue(req[http::field::cookie], kDeviceCookie)))
+      res.set(http::field::set_cookie, deviceCookie(cloud::randomToken(32), secureSite));
     res.keep_alive(req.keep_alive());
     if (req.method() == http::verb::head) {
       res.content_length(out.body.size());
@@ -178,153 +174,122 @@ struct Server::Impl {
     return res;
   }
 
-  bool originAllowed(const http::request<http::string_body>& req) {
-    const std::string host(req[http::field::host]);
-    const std::string origin(req[http::field::origin]);
-    if (host.empty() || !isOwnHost(host, publicHost)) return false;
-    return origin == "http://" + host || origin == "https://" + host;
-  }
-
-  awaitable<void> liveSession(ws::stream<beast::tcp_stream> stream, const http::request<http::string_body>& req) {
-    runtime::ClientInfo client;
-    client.deviceId = cookieValue(std::string(req[http::field::cookie]), kDeviceCookie);
-    if (!isDeviceId(client.deviceId)) client.deviceId = cloud::randomToken(32);  // a device without its cookie
-    client.userAgent = std::string(req[http::field::user_agent]);
+  // Answers and closes: for requests refused before their body is read.
+  awaitable<void> refuse(beast::tcp_stream& stream, unsigned version, int status, const std::string& text) {
+    http::response<http::string_body> res{static_cast<http::status>(status), version};
+    res.set(http::field::content_type, "text/plain; charset=utf-8");
+    for (const auto& [name, value] : commonHeaders()) res.set(name, value);
+    res.body() = text;
+    res.prepare_payload();
+    res.keep_alive(false);
+    co_await http::async_write(stream, res, use_awaitable);
+    // The client may still be sending its body: closing with unread bytes would reset the
+    // connection and lose the answer, so what follows is read and dropped for a moment.
     boost::system::error_code ec;
-    auto peer = beast::get_lowest_layer(stream).socket().remote_endpoint(ec);
-    if (!ec) client.remoteAddress = peer.address().to_string();
-
-    beast::get_lowest_layer(stream).expires_never();
-    stream.set_option(ws::stream_base::timeout::suggested(beast::role_type::server));
-    stream.read_message_max(options.maxMessageBytes);
-    co_await stream.async_accept(req, use_awaitable);
-
-    // Outgoing messages queue up while one write is in flight.
-    struct Outbox {
-      std::deque<std::string> messages;
-      bool writing = false;
-      bool closed = false;
-    };
-    auto outbox = std::make_shared<Outbox>();
-    auto self = &stream;
-    std::function<void()> pump;
-    pump = [outbox, self, &pump] {
-      if (outbox->writing || outbox->closed || outbox->messages.empty()) return;
-      outbox->writing = true;
-      self->text(true);
-      self->async_write(asio::buffer(outbox->messages.front()),
-                        [outbox, &pump](boost::system::error_code ec, std::size_t) {
-                          if (outbox->closed) return;
-                          outbox->writing = false;
-                          outbox->messages.pop_front();
-                          if (ec) {
-                            outbox->closed = true;
-                            return;
-                          }
-                          pump();
-                        });
-    };
-    auto sender = [outbox, &pump](std::string message) {
-      if (outbox->closed) return;
-      outbox->messages.push_back(std::move(message));
-      pump();
-    };
-
-    std::string sessionId;
-    runtime::Session* live = nullptr;
-    try {
-      beast::flat_buffer buffer;
-      for (;;) {
-        buffer.clear();
-        co_await stream.async_read(buffer, use_awaitable);
-        if (!stream.got_text()) {
-          consoleLine("refused a binary message");
-          continue;
-        }
-        std::string text = beast::buffers_to_string(buffer.data());
-        if (sessionId.empty()) {
-          auto hello = nlohmann::json::parse(text, nullptr, false);
-          if (hello.is_discarded() || !hello.is_object() || hello.value("t", "") != "hello" ||
-              !hello.value("url", nlohmann::json("")).is_string()) {
-            consoleLine("refused a live connection without a proper hello");
-            break;
-          }
-          auto resume = hello.value("session", nlohmann::json("")).is_string() ? hello.value("session", std::string()) : "";
-          auto url = hello.value("url", std::string("/"));
-          int width = hello.value("width", nlohmann::json(0)).is_number() ? hello["width"].get<int>() : 0;
-          live = &sessions->connect(resume, client, url, width, sender);
-          sessionId = live->id();
-          sender(nlohmann::json{{"t", "session"}, {"id", sessionId}}.dump());
-          continue;
-        }
-        live->receive(text);
-      }
-    } catch (const boost::system::system_error& e) {
-      if (e.code() == ws::error::message_too_big) consoleLine("closed a connection that sent an oversized message");
-    } catch (const std::exception& e) {
-      consoleLine(std::string("live connection failed: ") + e.what());
-    }
-    outbox->closed = true;
-    if (!sessionId.empty()) sessions->disconnect(sessionId);
-    // Let an in-flight write finish its callback (it sees `closed`) before `pump` goes away.
-    boost::system::error_code ignore;
-    beast::get_lowest_layer(stream).socket().shutdown(tcp::socket::shutdown_both, ignore);
-    while (outbox->writing) {
-      asio::steady_timer wait(io, std::chrono::milliseconds(5));
-      co_await wait.async_wait(use_awaitable);
-      if (!beast::get_lowest_layer(stream).socket().is_open()) break;
-    }
+    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream.expires_after(std::chrono::seconds(1));
+    std::array<char, 4096> sink;
+    for (std::size_t drained = 0; !ec && drained < (256u << 10);)
+      drained += co_await stream.async_read_some(asio::buffer(sink), asio::redirect_error(use_awaitable, ec));
   }
 
-  awaitable<void> connection(tcp::socket socket) {
+  awaitable<void> connection(tcp::socket socket, std::string peer, std::shared_ptr<void> slot) {
     beast::tcp_stream stream(std::move(socket));
     beast::flat_buffer buffer;
     try {
-      for (;;) {
-        stream.expires_after(std::chrono::seconds(60));
+      for (bool first = true;; first = false) {
+        // A connection that sends no request line soon is closed, so idle sockets can't pile up.
+        stream.expires_after(first ? kFirstRequestTimeout : kKeepAliveTimeout);
         http::request_parser<http::string_body> parser;
-        parser.body_limit(options.maxUploadBytes);
+        parser.header_limit(kHeaderLimit);
+        // The route's own limit applies once the header is read (the parser would otherwise
+        // fail a declared length over its default before any answer could be sent).
+        parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+        co_await http::async_read_header(stream, buffer, parser, use_awaitable);
+        const auto& header = parser.get();
+        if (!isOwnHost(header[http::field::host], publicHost)) {
+          consoleLine("refused a request for host '" + std::string(header[http::field::host]) + "'");
+          co_await refuse(stream, header.version(), 421, "unknown host");
+          break;
+        }
+        // Bodies are limited by route before they are read, and all bodies being read together
+        // have a ceiling.
+        const std::size_t limit = bodyLimit(std::string(header.method_string()), header.target(),
+                                            options.maxUploadBytes, options.maxRequestBytes);
+        const auto length = parser.content_length();
+        if (length && *length > limit) {
+          consoleLine("refused a request body of " + std::to_string(*length) + " bytes for " +
+                      std::string(header.target()));
+          co_await refuse(stream, header.version(), 413, "request body too large");
+          break;
+        }
+        auto reservation = reserveBody(length ? static_cast<std::size_t>(*length) : (parser.chunked() ? limit : 0));
+        if (!reservation) {
+          consoleLine("refused a request body: too many bodies are being received");
+          co_await refuse(stream, header.version(), 503, "busy, try again");
+          break;
+        }
+        parser.body_limit(limit);
+        stream.expires_after(kBodyTimeout);
         co_await http::async_read(stream, buffer, parser, use_awaitable);
         auto req = parser.release();
         if (ws::is_upgrade(req)) {
-          if (req.target() != "/live" || !originAllowed(req)) {
+          if (req.target() != "/live" ||
+              !isOwnOrigin(req[http::field::host], req[http::field::origin], publicHost)) {
             consoleLine("refused a live connection from origin '" + std::string(req[http::field::origin]) + "'");
-            http::response<http::string_body> res{http::status::forbidden, req.version()};
-            res.set(http::field::content_type, "text/plain");
-            res.body() = "forbidden origin";
-            res.prepare_payload();
-            res.keep_alive(false);
-            co_await http::async_write(stream, res, use_awaitable);
+            co_await refuse(stream, req.version(), 403, "forbidden origin");
             break;
           }
-          co_await liveSession(ws::stream<beast::tcp_stream>(std::move(stream)), req);
+          LiveLimits limits;
+          limits.maxMessageBytes = options.maxMessageBytes;
+          serveLiveConnection(std::move(stream), std::move(req), *sessions, limits, std::move(slot));
           co_return;
         }
-        auto res = respond(req, stream.socket());
-        bool keepAlive = res.keep_alive();
+        bool entryDocument = false;
+        HttpResponse out = route(req, toRequest(req, peer), entryDocument);
+        reservation.reset();
+        auto res = toBeast(req, std::move(out), entryDocument);
+        const bool keepAlive = res.keep_alive();
         co_await http::async_write(stream, res, use_awaitable);
         if (!keepAlive) break;
       }
     } catch (const boost::system::system_error& e) {
       if (e.code() == http::error::body_limit) consoleLine("refused a request body over the size limit");
+      else if (e.code() == http::error::header_limit) consoleLine("refused a request header over the size limit");
       else if (e.code() != http::error::end_of_stream && e.code() != asio::error::operation_aborted &&
                e.code() != beast::error::timeout && e.code() != asio::error::connection_reset &&
-               e.code() != asio::error::eof)
+               e.code() != asio::error::eof && e.code() != asio::error::broken_pipe)
         consoleLine("connection error: " + e.code().message());
     }
     boost::system::error_code ignore;
-    stream.socket().shutdown(tcp::socket::shutdown_send, ignore);
+    stream.socket().shutdown(tcp::socket::shutdown_both, ignore);
+    stream.socket().close(ignore);
   }
 
   awaitable<void> accept() {
+    asio::steady_timer backoff(io);
     for (;;) {
       boost::system::error_code ec;
       auto socket = co_await acceptor.async_accept(asio::redirect_error(use_awaitable, ec));
+      if (ec == asio::error::operation_aborted) co_return;
       if (ec) {
-        if (ec == asio::error::operation_aborted) co_return;
+        // Out of descriptors (or a passing failure): wait a moment instead of spinning.
+        if (ec == asio::error::no_descriptors || ec.value() == ENFILE || ec == asio::error::no_buffer_space)
+          consoleLine("cannot accept connections: " + ec.message());
+        backoff.expires_after(std::chrono::milliseconds(100));
+        co_await backoff.async_wait(asio::redirect_error(use_awaitable, ec));
         continue;
       }
-      asio::co_spawn(io, connection(std::move(socket)), asio::detached);
+      ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
+      std::string peer = socket.remote_endpoint(ec).address().to_string();
+      if (ec) continue;
+      auto slot = takeSlot(peer);
+      if (!slot) {
+        consoleLine("refused a connection from " + peer + ": it has too many open");
+        socket.close(ec);
+        continue;
+      }
+      asio::co_spawn(io, connection(std::move(socket), std::move(peer), std::move(slot)), asio::detached);
     }
   }
 };
@@ -335,6 +300,7 @@ Server::~Server() = default;
 
 unsigned short Server::start() {
   auto& o = impl_->options;
+  raiseDescriptorLimit();
   std::error_code fsError;
   std::filesystem::create_directories(o.dataDir, fsError);
   const auto probe = o.dataDir / ".write-test";
@@ -377,7 +343,9 @@ unsigned short Server::start() {
   impl_->cloud = cloud::openCloud(
       cloud::CloudOptions{o.dataDir, o.databaseUrl, publicUrl, o.smtpUrl, o.smtpUser, o.smtpPassword, o.mailFrom},
       impl_->io);
-  cloud::mountCloudRoutes(*impl_->cloud, impl_->router);
+  // The cloud's own pages: the password reset and the picture downloads.
+  cloud::mountPasswordResetPage(*impl_->cloud->accounts, impl_->router);
+  impl_->cloud->files->mountRoutes(impl_->router);
   impl_->serviceContext = std::make_unique<service::StoreServiceContext>(service::StoreServiceContext{
       *impl_->cloud->store, *impl_->cloud->idTokens, *impl_->cloud->mailer, publicUrl, o.mpesaToken});
   impl_->serviceContext->retentionDays = o.retentionDays;

@@ -2,7 +2,7 @@
 // The Vendrika server: serves the embedded UI, runs one live-view session per open page over
 // WebSocket, and mounts the HTTP routes of the cloud layer and the store service. Everything
 // runs on one event thread (the thread that calls run()).
-#include "src/server/http_types.h"
+#include "src/http/http_types.h"
 #include "ui/runtime/session.h"
 
 #include <filesystem>
@@ -36,7 +36,12 @@ struct ServerOptions {
   std::string storeServiceUrl; // base address of the store service; empty: this server itself
   int retentionDays = 90;      // stock history younger than this is kept entry by entry
   std::size_t maxMessageBytes = 1 << 20;       // one WebSocket message
-  std::size_t maxUploadBytes = 10 << 20;       // one HTTP request body
+  std::size_t maxUploadBytes = 10 << 20;       // one file POSTed to a one-time upload address
+  std::size_t maxRequestBytes = 1 << 20;       // the body of any other request
+  std::size_t maxBodyBytesInFlight = 64 << 20; // all request bodies being received together
+  // Open connections from one address. A shop's devices share one address behind its router,
+  // and a browser opens several connections of its own.
+  std::size_t maxConnectionsPerAddress = 256;
 
   // Reads flags (--listen ADDR:PORT, --data DIR, --database URL, --public-url URL, --smtp-url URL,
   // --smtp-user U, --smtp-password P, --mail-from A, --mpesa-token T) over VENDRIKA_* variables

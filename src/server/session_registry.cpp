@@ -1,5 +1,6 @@
 #include "src/server/session_registry.h"
 
+#include "src/server/http_policy.h"
 #include "ui/cloud/crypto.h"
 
 namespace vendrika::server {
@@ -47,27 +48,40 @@ void SessionRegistry::disconnect(const std::string& sessionId) {
   auto it = sessions_.find(sessionId);
   if (it == sessions_.end()) return;
   it->second.session->detach();
-  it->second.expiry = clock_.after(graceMs_, [this, sessionId] {
-    // Destroyed outside the map first, so the session's own teardown can't reach a half-erased entry.
-    auto node = sessions_.extract(sessionId);
-  });
+  it->second.expiry = clock_.after(graceMs_, [this, sessionId] { end(sessionId); });
 }
 
-std::string SessionRegistry::offerUpload(std::function<void(std::string, std::string)> onFile) {
-  std::string token = randomToken();
-  uploads_[token] = Upload{std::move(onFile), clock_.after(kTransferLifetimeMs, [this, token] { uploads_.erase(token); })};
-  return "/upload/" + token;
+void SessionRegistry::end(const std::string& sessionId) {
+  // A file that arrives later finds no address, rather than a page that is gone.
+  std::erase_if(uploads_, [&](const auto& entry) { return entry.second.sessionId == sessionId; });
+  std::erase_if(downloads_, [&](const auto& entry) { return entry.second.sessionId == sessionId; });
+  // Destroyed outside the map first, so the session's own teardown can't reach a half-erased entry.
+  auto node = sessions_.extract(sessionId);
 }
 
-std::string SessionRegistry::offerDownload(std::string bytes, std::string fileName, std::string contentType) {
+runtime::Session* SessionRegistry::find(const std::string& sessionId) {
+  auto it = sessions_.find(sessionId);
+  return it == sessions_.end() ? nullptr : it->second.session.get();
+}
+
+std::string SessionRegistry::offerUpload(const std::string& sessionId,
+                                         std::function<void(std::string, std::string)> onFile) {
   std::string token = randomToken();
-  downloads_[token] = Download{std::move(bytes), std::move(fileName), std::move(contentType),
+  uploads_[token] = Upload{sessionId, std::move(onFile),
+                           clock_.after(kTransferLifetimeMs, [this, token] { uploads_.erase(token); })};
+  return std::string(kUploadPrefix) + token;
+}
+
+std::string SessionRegistry::offerDownload(const std::string& sessionId, std::string bytes, std::string fileName,
+                                           std::string contentType) {
+  std::string token = randomToken();
+  downloads_[token] = Download{sessionId, std::move(bytes), std::move(fileName), std::move(contentType),
                                clock_.after(kTransferLifetimeMs, [this, token] { downloads_.erase(token); })};
-  return "/download/" + token;
+  return std::string(kDownloadPrefix) + token;
 }
 
 std::optional<HttpResponse> SessionRegistry::serveTransfer(const HttpRequest& request) {
-  const std::string uploadPrefix = "/upload/", downloadPrefix = "/download/";
+  const std::string uploadPrefix(kUploadPrefix), downloadPrefix(kDownloadPrefix);
   if (request.path.rfind(uploadPrefix, 0) == 0) {
     if (request.method != "POST") return HttpResponse::error(405, "uploads are POSTed");
     auto node = uploads_.extract(request.path.substr(uploadPrefix.size()));

@@ -3,7 +3,7 @@
 // A session whose client goes away waits a grace period for it to reconnect, then ends.
 #include "ui/runtime/session.h"
 
-#include "src/server/http_types.h"
+#include "src/http/http_types.h"
 
 #include <map>
 #include <memory>
@@ -22,12 +22,17 @@ class SessionRegistry : public runtime::SessionHost {
   // otherwise starts a new session at `url`. Returns the session, attached to `sender`.
   runtime::Session& connect(const std::string& resumeId, const runtime::ClientInfo& client, const std::string& url,
                             int width, runtime::Session::Sender sender);
-  // The client went away: the session waits for it the grace period.
+  // The client went away: the session waits for it the grace period, then ends with everything
+  // it handed out.
   void disconnect(const std::string& sessionId);
+  // The live session of this id, or null.
+  runtime::Session* find(const std::string& sessionId);
   std::size_t size() const { return sessions_.size(); }
+  std::size_t transfers() const { return uploads_.size() + downloads_.size(); }
 
-  std::string offerUpload(std::function<void(std::string, std::string)> onFile) override;
-  std::string offerDownload(std::string bytes, std::string fileName, std::string contentType) override;
+  std::string offerUpload(const std::string& sessionId, std::function<void(std::string, std::string)> onFile) override;
+  std::string offerDownload(const std::string& sessionId, std::string bytes, std::string fileName,
+                            std::string contentType) override;
   std::string origin() const override { return origin_; }
   void setOrigin(std::string origin) { origin_ = std::move(origin); }
 
@@ -40,13 +45,16 @@ class SessionRegistry : public runtime::SessionHost {
     runtime::Timer expiry;
   };
   struct Download {
+    std::string sessionId;
     std::string bytes, fileName, contentType;
     runtime::Timer expiry;
   };
   struct Upload {
+    std::string sessionId;
     std::function<void(std::string, std::string)> onFile;
     runtime::Timer expiry;
   };
+  void end(const std::string& sessionId);
   runtime::Clock& clock_;
   std::string origin_;
   std::int64_t graceMs_;

@@ -1,5 +1,6 @@
 // A server whose page is a small demo exercising the live-view runtime (button, bound input,
-// alert with an input, toast, loading indicator, navigation, bridge), for the browser tests.
+// alert with an input, toast, loading indicator, navigation, bridge, a long keyed list), for the
+// browser tests.
 #include "src/server/server.h"
 #include "ui/runtime/session.h"
 
@@ -13,7 +14,9 @@ namespace {
 class DemoPage : public Component {
  public:
   explicit DemoPage(Session& s) : Component(s) {
+    for (int i = 0; i < 500; ++i) rows_.push_back("Row " + std::to_string(i) + " of the long demo list");
     handle("increment", [this](const Event&) { ++count_; });
+    handle("bump", [this](const Event&) { rows_[250] = "Row 250 sold " + std::to_string(++bumps_); });
     bindField("name", name_);
     handle("askName", [this](const Event&) { askName(); });
     handle("toast", [this](const Event& e) {
@@ -70,6 +73,11 @@ class DemoPage : public Component {
       h.el("input", {{"id", "digits"}, keyFilter("digits")});
       h.el("input", {{"id", "decimal"}, keyFilter("decimal:2")});
       h.el("input", {{"id", "handle"}, keyFilter("handle")});
+      h.el("button", {{"id", "bump"}, on("click", "bump")}, "Bump a row");
+      h.el("ul", {{"id", "rows"}}, [&] {
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+          h.keyed(std::to_string(i), [&] { h.el("li", {}, rows_[i]); });
+      });
     });
   }
 
@@ -78,6 +86,8 @@ class DemoPage : public Component {
   std::string name_;
   std::string greeted_;
   std::string bridgeAnswer_;
+  std::vector<std::string> rows_;
+  int bumps_ = 0;
 };
 
 }  // namespace

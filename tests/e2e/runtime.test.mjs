@@ -30,6 +30,25 @@ test('entry document, routes and sounds come from the embedded table', async () 
   assert.equal((await fetch(server.origin + '/bad%zzpath')).status, 400);
 });
 
+test('one changed row of a long page travels alone and lands in place', async () => {
+  const page = await browser.newPage();
+  const frames = [];
+  page.on('websocket', (ws) => ws.on('framereceived', (f) => frames.push(f.payload)));
+  await page.goto(server.origin + '/');
+  await page.waitForSelector('#rows li:nth-child(500)');
+  const full = frames.reduce((n, f) => n + Buffer.byteLength(f), 0);
+  await page.evaluate(() => { document.querySelector('#rows li:nth-child(1)').dataset.mark = 'kept'; });
+  frames.length = 0;
+  await page.click('#bump');
+  await page.waitForSelector('#rows li:nth-child(251):has-text("Row 250 sold 1")');
+  const received = frames.reduce((n, f) => n + Buffer.byteLength(f), 0);
+  assert.ok(full > 20000, `the first page is the whole list (${full} bytes)`);
+  assert.ok(received < 2000, `one row changed, ${received} bytes received`);
+  assert.equal(await page.getAttribute('#rows li:nth-child(1)', 'data-mark'), 'kept');
+  assert.equal(await page.locator('#rows li').count(), 500);
+  await page.close();
+});
+
 test('a live connection from a foreign origin is refused', async () => {
   const { host, hostname, port } = new URL(server.origin);
   const attempt = (origin) => new Promise((ok, fail) => {

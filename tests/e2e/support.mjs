@@ -30,6 +30,7 @@ export async function startServer(binary = 'src/main/vendrika-server', extraArgs
   return {
     origin,
     data,
+    pid: child.pid,
     stderr: () => stderr,
     async stop() {
       child.kill('SIGTERM');

@@ -84,7 +84,7 @@ class SignInDialog : public ::testing::Test {
               const std::string& password1 = "") {
     app.session.fire("showView", view);
     app.session.type("email", email);
-    app.session.type(view == "Login" ? "password" : "password0", password);
+    if (view != "Reset Password") app.session.type(view == "Login" ? "password" : "password0", password);
     if (view == "Register") app.session.type("password1", password1);
     app.session.fire("submit");
     app.settle();

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "service/store_service.h"
-#include "src/server/http_types.h"
+#include "src/http/http_types.h"
 #include "tests/ui/app_fixture.h"
 #include "ui/runtime/router.h"
 

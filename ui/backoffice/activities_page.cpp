@@ -1,7 +1,7 @@
 #include "ui/backoffice/activities_page.h"
 
 #include "ui/backoffice/short_date_time.h"
-#include "ui/shell/page_header.h"
+#include "ui/kit/page_header.h"
 
 #include <cmath>
 
@@ -29,7 +29,7 @@ ActivitiesPage::ActivitiesPage(runtime::Session& session, StoreContext& store)
 
 void ActivitiesPage::render(runtime::Html& html) {
   html.el("app-activities", {{"class", "page"}}, [&] {
-    shell::pageHeader(html, store_, "NOTIFICATION");
+    kit::pageHeader(html, store_, "NOTIFICATION");
     html.el("div", {{"class", "page-content activity-list"}}, [&] {
       // The live list arrives newest first, at most the store context's log limit.
       for (const auto& log : store_.allLogs) renderEntry(html, field(log, "theLog"));

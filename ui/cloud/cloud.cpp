@@ -1,6 +1,5 @@
 #include "ui/cloud/cloud.h"
 
-#include "ui/cloud/accounts_reset_page.h"
 #include "ui/cloud/store_factory.h"
 #include "ui/cloud/wall_clock.h"
 
@@ -26,9 +25,5 @@ std::unique_ptr<Cloud> openCloud(const CloudOptions& options, boost::asio::io_co
   return cloud;
 }
 
-void mountCloudRoutes(Cloud& cloud, server::HttpRouter& router) {
-  mountPasswordResetPage(*cloud.accounts, router);
-  cloud.files->mountRoutes(router);
-}
 
 }  // namespace vendrika::cloud

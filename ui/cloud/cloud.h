@@ -1,7 +1,7 @@
 #pragma once
 // The cloud layer of one server, opened together: the document store, each device's storage,
 // mail, ID tokens, accounts and stored files.
-#include "src/server/http_types.h"
+#include "src/http/http_types.h"
 #include "ui/cloud/accounts.h"
 #include "ui/cloud/device_storage.h"
 #include "ui/cloud/document_store.h"
@@ -45,7 +45,5 @@ struct Cloud {
 // StoreError) with a message fit for the user when the folder or the database cannot be used.
 std::unique_ptr<Cloud> openCloud(const CloudOptions& options, boost::asio::io_context& io);
 
-// The password-reset page and the file downloads.
-void mountCloudRoutes(Cloud& cloud, server::HttpRouter& router);
 
 }  // namespace vendrika::cloud

@@ -4,7 +4,7 @@
 // has one unguessable download address "/files/<token>", recorded with its content type in the
 // document store (collection "storageFiles", one document per file, its id the token).
 // Replacing a file gives it a new address, so pictures cached under the old one are not stale.
-#include "src/server/http_types.h"
+#include "src/http/http_types.h"
 #include "ui/cloud/document_store.h"
 #include "ui/cloud/wall_clock.h"
 

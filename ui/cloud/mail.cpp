@@ -4,6 +4,7 @@
 #include "ui/cloud/crypto.h"
 #include "ui/cloud/wall_clock.h"
 #include "ui/common/base64.h"
+#include "ui/runtime/console.h"
 
 #include <boost/asio/post.hpp>
 #include <curl/curl.h>
@@ -132,8 +133,7 @@ void OutboxMailer::send(const MailMessage& message) {
   const auto file = dir_ / (std::to_string(now) + "-" + randomToken(9) + ".eml");
   writeFileAtomically(file, text);
   // Without a mail server the console is where the operator learns where a message went.
-  std::fprintf(stderr, "mail: no mail server is set; the message to %s is in %s\n", message.to.c_str(),
-               file.c_str());
+  runtime::consoleLine("mail", "no mail server is set; the message to " + message.to + " is in " + file.string());
 }
 
 SmtpMailer::SmtpMailer(std::string url, std::string user, std::string password, std::string from)
@@ -171,7 +171,7 @@ size_t readPayload(char* buffer, size_t size, size_t count, void* userdata) {
 void SmtpMailer::deliver(const std::string& to, const std::string& text) const {
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) {
-    std::fprintf(stderr, "mail: cannot start the SMTP client\n");
+    runtime::consoleLine("mail", "cannot start the SMTP client");
     return;
   }
   curl_slist* recipients = curl_slist_append(nullptr, ("<" + to + ">").c_str());
@@ -199,7 +199,7 @@ void SmtpMailer::deliver(const std::string& to, const std::string& text) const {
   CURLcode result = curl_easy_perform(c);
   curl_slist_free_all(recipients);
   if (result != CURLE_OK)
-    std::fprintf(stderr, "mail: sending failed: %s\n", error[0] ? error : curl_easy_strerror(result));
+    runtime::consoleLine("mail", std::string("sending failed: ") + (error[0] ? error : curl_easy_strerror(result)));
 }
 
 }  // namespace vendrika::cloud

@@ -1,7 +1,7 @@
 #pragma once
 // The few plain pages reached from links in e-mail (the password reset). They are written with
 // the escaping HTML writer, load nothing, run no script, cannot be framed and leak no address.
-#include "src/server/http_types.h"
+#include "src/http/http_types.h"
 #include "ui/runtime/html.h"
 
 #include <functional>

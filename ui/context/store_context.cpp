@@ -6,6 +6,7 @@
 #include "ui/catalogue/stock.h"
 #include "ui/common/sorting.h"
 #include "ui/context/report_window.h"
+#include "ui/runtime/console.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,7 +19,7 @@ constexpr std::int64_t kTrainingReminderDelay = 300000;
 constexpr int kStartupLoaderMs = 120000;
 
 // Diagnostics go to the console only.
-void consoleLine(const std::string& line) { std::fprintf(stderr, "store context: %s\n", line.c_str()); }
+void consoleLine(const std::string& line) { runtime::consoleLine("store context", line); }
 
 // Fields of `top` written over `base`.
 void overlay(Json& base, const Json& top) {

@@ -2,107 +2,132 @@
 
 #include "ui/runtime/component.h"
 
-#include <algorithm>
-#include <array>
+#include <stdexcept>
 
 namespace vendrika::runtime {
 
 namespace {
-constexpr std::array<std::string_view, 14> kVoidElements = {
-    "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr", "param"};
+bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
-bool isVoid(std::string_view tag) {
-  return std::find(kVoidElements.begin(), kVoidElements.end(), tag) != kVoidElements.end();
-}
-
-// Tag and attribute names come from code, never from users; still refuse anything that could
-// break out of the tag.
-bool isSafeName(std::string_view name) {
-  if (name.empty()) return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           c == ':';
-  });
-}
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) { return (h ^ v) * 0x100000001b3ULL + 0x9e3779b97f4a7c15ULL; }
 }  // namespace
 
-namespace {
-// Text needs &, < and > escaped; attribute values also both quotes.
-std::string escape(std::string_view text, bool quotes) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += quotes ? "&quot;" : "\""; break;
-      case '\'': out += quotes ? "&#39;" : "'"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-}  // namespace
-
-std::string escapeText(std::string_view text) { return escape(text, false); }
-std::string escapeAttribute(std::string_view text) { return escape(text, true); }
-
-void Html::openTag(std::string_view tag, const Attrs& attrs) {
-  if (!isSafeName(tag)) tag = "span";
-  out_ += '<';
-  out_ += tag;
-  if (!pendingRoot_.empty()) {
-    out_ += " data-c=\"" + escapeAttribute(pendingRoot_) + '"';
-    pendingRoot_.clear();
-  }
-  for (const auto& a : attrs) {
-    if (!a.present || !isSafeName(a.name)) continue;
-    out_ += ' ';
-    out_ += a.name;
-    if (!a.value.empty()) {
-      out_ += "=\"";
-      out_ += escapeAttribute(a.value);
-      out_ += '"';
-    }
-  }
-  out_ += '>';
+int Html::openFragment(std::string component, std::string key, Component* instance) {
+  if (pendingFragment_ >= 0) refuse("a component or row must be inside an element of its parent");
+  Fragment f;
+  f.component = std::move(component);
+  f.key = std::move(key);
+  f.instance = instance;
+  f.start = str().size();
+  f.parent = current_;
+  const int index = static_cast<int>(fragments_.size());
+  if (current_ >= 0) fragments_[static_cast<std::size_t>(current_)].children.push_back(index);
+  fragments_.push_back(std::move(f));
+  current_ = index;
+  pendingFragment_ = index;
+  open_.push_back({index, depth_, 0});
+  return index;
 }
 
-Html& Html::el(std::string_view tag, const Attrs& attrs, const std::function<void()>& children) {
-  openTag(tag, attrs);
-  if (isVoid(tag)) return *this;
-  if (children) children();
-  out_ += "</";
-  out_ += isSafeName(tag) ? tag : "span";
-  out_ += '>';
-  return *this;
+void Html::closeFragment(int index) {
+  // Something that shows nothing (a closed dialog) keeps an empty, inert element in its place,
+  // so that it is found when it shows again.
+  if (open_.back().elements == 0 && str().size() == fragments_[static_cast<std::size_t>(index)].start)
+    el("template");
+  const Open top = open_.back();
+  Fragment& f = fragments_[static_cast<std::size_t>(index)];
+  if (top.elements != 1) refuse(f.id() + " must write exactly one element, not " + std::to_string(top.elements));
+  f.end = str().size();
+  open_.pop_back();
+  current_ = f.parent;
 }
 
-Html& Html::el(std::string_view tag, const Attrs& attrs, std::string_view content) {
-  return el(tag, attrs, [&] { text(content); });
-}
-
-Html& Html::text(std::string_view content) {
-  out_ += escapeText(content);
-  return *this;
-}
-
-Html& Html::raw(const SafeHtml& markup) {
-  out_ += markup.str();
-  return *this;
-}
+void Html::refuse(const std::string& why) const { throw std::logic_error("render: " + why); }
 
 Html& Html::mount(Component& child, std::string_view key) {
-  std::string parent = scope_;
+  const std::string parent = scope_;
   std::string id = parent.empty() ? std::string(key) : parent + "/" + std::string(key);
-  if (mountHook_) mountHook_(id, child);
-  scope_ = id;
-  pendingRoot_ = id;
+  const int index = openFragment(id, "", &child);
+  scope_ = std::move(id);
   child.render(*this);
-  pendingRoot_.clear();
   scope_ = parent;
+  closeFragment(index);
   return *this;
+}
+
+Html& Html::keyed(std::string_view key, const std::function<void()>& row) {
+  if (key.empty()) refuse("a row of " + scope_ + " has an empty key");
+  const std::string id = scope_ + "#" + std::string(key);
+  if (!rowIds_.insert(id).second) refuse("two rows of " + scope_ + " have the key " + std::string(key));
+  const int index = openFragment(scope_, std::string(key), nullptr);
+  row();
+  closeFragment(index);
+  return *this;
+}
+
+void Html::onOpen(std::string_view, const Attrs& attrs) {
+  if (!open_.empty() && depth_ == open_.back().baseDepth && ++open_.back().elements > 1)
+    refuse(fragments_[static_cast<std::size_t>(open_.back().index)].id() + " writes more than one element");
+  if (pendingFragment_ >= 0) {
+    const Fragment& f = fragments_[static_cast<std::size_t>(pendingFragment_)];
+    if (f.key.empty()) appendAttribute("data-c", f.component);
+    else appendAttribute("data-k", f.key);
+    pendingFragment_ = -1;
+  }
+  ++depth_;
+  if (current_ < 0) return;
+  // The handlers this element names belong to the component it is written by.
+  int owner = current_;
+  while (owner >= 0 && !fragments_[static_cast<std::size_t>(owner)].key.empty())
+    owner = fragments_[static_cast<std::size_t>(owner)].parent;
+  if (owner < 0) return;
+  const std::string* addressed = nullptr;
+  for (const auto& a : attrs) {
+    if (a.present && a.name == "data-c") addressed = &a.value;
+  }
+  auto bound = [&](std::string handler) {
+    if (addressed) addressed_.emplace_back(*addressed, std::move(handler));
+    else fragments_[static_cast<std::size_t>(owner)].handlers.push_back(std::move(handler));
+  };
+  for (const auto& a : attrs) {
+    if (!a.present) continue;
+    if (a.name == "data-bind") {
+      bound(bindingHandler(a.value));
+    } else if (a.name == "data-on") {
+      std::string_view spec = a.value;
+      while (!spec.empty()) {
+        auto space = spec.find(' ');
+        auto pair = spec.substr(0, space);
+        auto colon = pair.find(':');
+        if (colon != std::string_view::npos) bound(std::string(pair.substr(colon + 1)));
+        spec = space == std::string_view::npos ? std::string_view() : spec.substr(space + 1);
+      }
+    }
+  }
+}
+
+void Html::onClose() { --depth_; }
+
+void Html::onContent(std::string_view content, bool raw) {
+  if (open_.empty() || depth_ != open_.back().baseDepth) return;
+  if (raw || !isBlank(content))
+    refuse(fragments_[static_cast<std::size_t>(open_.back().index)].id() + " writes content outside its element");
+}
+
+void Html::hashFragments() {
+  const std::hash<std::string_view> hash;
+  const std::string_view out = str();
+  for (auto& f : fragments_) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    std::size_t pos = f.start;
+    for (int c : f.children) {
+      const Fragment& child = fragments_[static_cast<std::size_t>(c)];
+      h = mix(h, hash(out.substr(pos, child.start - pos)));
+      h = mix(h, hash(child.id()));
+      pos = child.end;
+    }
+    f.ownHash = mix(h, hash(out.substr(pos, f.end - pos)));
+  }
 }
 
 Attr on(std::string_view event, std::string_view handler) {

@@ -1,75 +1,106 @@
 #pragma once
-// HTML writer that escapes every text and attribute value by construction. Raw markup enters
-// only through SafeHtml, which only a sanitiser or a trusted template may make.
+// The live pages' HTML writer: the escaping writer plus components and keyed rows. While a page
+// renders it records where each component and each keyed row sits in the output and which
+// handlers each component bound to an element, so the session can send only the parts whose
+// markup changed and accept events only for handlers the page showed.
+#include "src/html/html_writer.h"
+
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace vendrika::runtime {
 
+using html::Attr;
+using html::Attrs;
+using html::escapeAttribute;
+using html::escapeText;
+using html::SafeHtml;
+
 class Component;
 
-// Markup already known to be safe (sanitised user HTML, or HTML made by this writer).
-class SafeHtml {
- public:
-  static SafeHtml trusted(std::string markup) { return SafeHtml(std::move(markup)); }
-  const std::string& str() const { return markup_; }
+// A component or a keyed row in one render's output.
+struct Fragment {
+  std::string component;  // id of the component (the owner, for a row)
+  std::string key;        // the row's key; empty for a component
+  Component* instance = nullptr;  // the component (null for a row)
+  std::size_t start = 0;  // its one element in the output: [start, end)
+  std::size_t end = 0;
+  int parent = -1;        // index of the enclosing fragment
+  std::vector<int> children;
+  std::vector<std::string> handlers;  // handlers bound to its elements (components only)
+  std::uint64_t ownHash = 0;          // of its markup with its child fragments left out
 
- private:
-  explicit SafeHtml(std::string markup) : markup_(std::move(markup)) {}
-  std::string markup_;
+  // "root/page" for a component, "root/page#key" for a row.
+  std::string id() const { return key.empty() ? component : component + "#" + key; }
 };
 
-struct Attr {
-  std::string name;
-  std::string value;
-  bool present = true;  // false: the attribute is left out (boolean attributes)
-
-  Attr(std::string n, std::string v) : name(std::move(n)), value(std::move(v)) {}
-  Attr(std::string n, const char* v) : name(std::move(n)), value(v) {}
-  Attr(std::string n, std::string_view v) : name(std::move(n)), value(v) {}
-  // A boolean attribute such as "disabled" or "checked".
-  static Attr flag(std::string n, bool on) {
-    Attr a(std::move(n), std::string());
-    a.present = on;
-    return a;
+class Html : public html::HtmlWriter {
+ public:
+  Html& el(std::string_view tag, const Attrs& attrs = {}, const std::function<void()>& children = {}) {
+    HtmlWriter::el(tag, attrs, children);
+    return *this;
   }
-};
-using Attrs = std::vector<Attr>;
+  Html& el(std::string_view tag, const Attrs& attrs, std::string_view text) {
+    HtmlWriter::el(tag, attrs, text);
+    return *this;
+  }
+  Html& text(std::string_view content) {
+    HtmlWriter::text(content);
+    return *this;
+  }
+  Html& raw(const SafeHtml& markup) {
+    HtmlWriter::raw(markup);
+    return *this;
+  }
 
-std::string escapeText(std::string_view text);
-std::string escapeAttribute(std::string_view text);
-
-class Html {
- public:
-  // <tag attrs>children()</tag>. Void elements (input, img, br, ...) take no children.
-  Html& el(std::string_view tag, const Attrs& attrs = {}, const std::function<void()>& children = {});
-  // <tag attrs>text</tag>, the text escaped.
-  Html& el(std::string_view tag, const Attrs& attrs, std::string_view text);
-  Html& text(std::string_view text);
-  Html& raw(const SafeHtml& markup);
-
-  // Renders a child component inside this one; its id is the parent's id + "/" + key, and its
-  // first element carries data-c with that id so events find their way back.
+  // Renders a child component inside this one; its id is the parent's id + "/" + key. A
+  // component renders exactly one element, which carries data-c with that id so events and
+  // updates find their way back; anything else throws std::logic_error.
   Html& mount(Component& child, std::string_view key);
+  // One row of a long list: `row` writes exactly one element, which carries data-k with the
+  // key; a change inside one row is then sent as that row alone. Keys are unique within a
+  // component.
+  Html& keyed(std::string_view key, const std::function<void()>& row);
 
-  const std::string& str() const { return out_; }
-  std::string take() { return std::move(out_); }
-
-  // Used by the session while rendering.
-  void setComponentScope(std::string id) { scope_ = std::move(id); }
+  // The components and rows of this render, parents before children, with their own hashes.
+  const std::vector<Fragment>& fragments() const { return fragments_; }
+  // Handlers of elements that name another component with their own data-c (a control drawn by
+  // a page for the root, such as the menu button): (component id, handler).
+  const std::vector<std::pair<std::string, std::string>>& addressedHandlers() const { return addressed_; }
+  // Fills each fragment's ownHash; call once after rendering.
+  void hashFragments();
   const std::string& componentScope() const { return scope_; }
-  void setMountHook(std::function<void(const std::string& id, Component&)> hook) { mountHook_ = std::move(hook); }
-  void markComponentRoot(const std::string& id) { pendingRoot_ = id; }
+
+ protected:
+  void onOpen(std::string_view tag, const Attrs& attrs) override;
+  void onClose() override;
+  void onContent(std::string_view content, bool raw) override;
 
  private:
-  void openTag(std::string_view tag, const Attrs& attrs);
-  std::string out_;
-  std::string scope_;        // id of the component being rendered
-  std::string pendingRoot_;  // id to put on the next element opened
-  std::function<void(const std::string&, Component&)> mountHook_;
+  int openFragment(std::string component, std::string key, Component* instance);
+  void closeFragment(int index);
+  [[noreturn]] void refuse(const std::string& why) const;
+
+  // A fragment being written: the element depth it started at and the elements opened there.
+  struct Open {
+    int index;
+    int baseDepth;
+    int elements;
+  };
+
+  std::string scope_;  // id of the component being rendered
+  std::vector<Fragment> fragments_;
+  std::vector<Open> open_;
+  std::unordered_set<std::string> rowIds_;
+  std::vector<std::pair<std::string, std::string>> addressed_;
+  int current_ = -1;          // fragment being written
+  int depth_ = 0;             // open elements
+  int pendingFragment_ = -1;  // fragment whose element opens next
 };
 
 // Attribute helpers for event wiring: the client sends the named handler of the enclosing

@@ -13,6 +13,17 @@ template <typename List>
 auto findId(List& list, int id) {
   return std::find_if(list.begin(), list.end(), [id](const auto& o) { return o.id == id; });
 }
+
+// Alerts that say the same and offer the same buttons are one alert to the user.
+bool sameAlert(const AlertOptions& a, const AlertOptions& b) {
+  if (a.header != b.header || a.subHeader != b.subHeader || a.message != b.message ||
+      a.buttons.size() != b.buttons.size() || a.inputs.size() != b.inputs.size())
+    return false;
+  for (std::size_t i = 0; i < a.buttons.size(); ++i) {
+    if (a.buttons[i].text != b.buttons[i].text) return false;
+  }
+  return true;
+}
 }  // namespace
 
 Overlays::Overlays(Session& session, Clock& clock) : Component(session), clock_(clock) {
@@ -36,6 +47,12 @@ Overlays::Overlays(Session& session, Clock& clock) : Component(session), clock_(
 }
 
 int Overlays::presentAlert(AlertOptions options) {
+  // However often a page (or a repeated message) asks, an open alert is not stacked again, and
+  // a session holds a bounded number of them.
+  for (const auto& open : alerts_) {
+    if (sameAlert(open.options, options)) return open.id;
+  }
+  if (alerts_.size() >= kMaxOverlays) return kNoOverlay;
   ShownAlert alert{nextId_++, std::move(options), {}};
   for (const auto& input : alert.options.inputs) {
     if (input.type == "radio") {
@@ -55,6 +72,7 @@ int Overlays::presentToast(ToastOptions options) {
   int id = nextId_++;
   Timer timer;
   if (options.duration > 0) timer = session().setTimeout(options.duration, [this, id] { dismissToast(id); });
+  if (toasts_.size() >= kMaxOverlays) toasts_.erase(toasts_.begin());
   toasts_.push_back({id, std::move(options), std::move(timer)});
   session().invalidate();
   return id;
@@ -64,6 +82,7 @@ int Overlays::presentLoading(LoadingOptions options) {
   int id = nextId_++;
   Timer timer;
   if (options.duration > 0) timer = session().setTimeout(options.duration, [this, id] { dismissLoading(id); });
+  if (loadings_.size() >= kMaxOverlays) loadings_.erase(loadings_.begin());
   loadings_.push_back({id, std::move(options), std::move(timer)});
   session().invalidate();
   return id;

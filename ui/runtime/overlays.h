@@ -68,9 +68,15 @@ struct LoadingOptions {
 
 class Overlays : public Component {
  public:
+  // Overlays of each kind a session holds at most: older toasts and loading indicators make
+  // room for new ones; an alert over the limit is not shown.
+  static constexpr std::size_t kMaxOverlays = 24;
+  static constexpr int kNoOverlay = 0;
+
   Overlays(Session& session, Clock& clock);
 
-  // Each returns an id usable to dismiss that overlay.
+  // Each returns an id usable to dismiss that overlay. An alert that says the same as an open
+  // one is that one: its id is returned and nothing new is shown.
   int presentAlert(AlertOptions options);
   int presentToast(ToastOptions options);
   int presentLoading(LoadingOptions options);

@@ -1,5 +1,9 @@
 #include "ui/runtime/session.h"
 
+#include "ui/runtime/console.h"
+#include "ui/runtime/wire.h"
+
+#include <algorithm>
 #include <cstdio>
 
 namespace vendrika::runtime {
@@ -9,8 +13,11 @@ using nlohmann::json;
 namespace {
 // Diagnostics go to the console, one line each, never the message body (it may hold passwords).
 void consoleLine(const std::string& sessionId, const std::string& what) {
-  std::fprintf(stderr, "session %.8s: %s\n", sessionId.c_str(), what.c_str());
+  runtime::consoleLine("session " + sessionId.substr(0, 8), what);
 }
+
+constexpr std::size_t kMaxEventArgBytes = 1024;
+constexpr std::size_t kMaxEventValueBytes = 64 * 1024;
 
 std::string stringField(const json& message, const char* name) {
   auto it = message.find(name);
@@ -23,9 +30,9 @@ Session::Session(std::string id, ClientInfo client, Clock& clock, SessionHost* h
     : id_(std::move(id)), client_(std::move(client)), clock_(clock), host_(host) {
   overlays_ = std::make_unique<Overlays>(*this, clock_);
   router_.onHistory = [this](const std::string& url, bool replace) {
-    sendJson({{"t", "cmd"}, {"cmd", replace ? "replace" : "push"}, {"url", url}});
+    sendCommand(replace ? "replace" : "push", {{"url", url}});
   };
-  router_.onBack = [this] { sendJson({{"t", "cmd"}, {"cmd", "back"}}); };
+  router_.onBack = [this] { sendCommand("back"); };
   lastActivity_ = clock_.now();
 }
 
@@ -44,7 +51,7 @@ void Session::start(const std::string& url, int windowWidth, const RootFactory& 
 
 void Session::attach(Sender sender) {
   send_ = std::move(sender);
-  lastHtml_.clear();  // the client needs the whole page again
+  sentHashes_.clear();  // the client needs the whole page again
   invalidate();
 }
 
@@ -65,41 +72,109 @@ void Session::invalidate() {
 void Session::flush() {
   if (!dirty_) return;
   dirty_ = false;
-  std::string html = renderHtml();
-  if (!send_ || html == lastHtml_) return;
-  lastHtml_ = html;
-  sendJson({{"t", "html"}, {"html", std::move(html)}});
+  try {
+    Html html = render();
+    if (!send_) return;
+    if (auto message = update(html)) sendJson(*message);
+  } catch (const std::exception& e) {
+    consoleLine(id_, std::string("render failed: ") + e.what());
+  }
 }
 
-std::string Session::renderHtml() {
-  components_.clear();
+Html Session::render() {
   Html html;
-  html.setMountHook([this](const std::string& id, Component& c) { components_[id] = &c; });
   if (root_) html.mount(*root_, "root");
   html.mount(*overlays_, "overlays");
-  return html.take();
+  shown_.clear();
+  for (const auto& f : html.fragments()) {
+    if (f.instance) shown_[f.component] = Shown{f.instance, f.handlers};
+  }
+  for (const auto& [component, handler] : html.addressedHandlers()) {
+    auto it = shown_.find(component);
+    if (it != shown_.end()) it->second.handlers.push_back(handler);
+  }
+  for (auto& [id, shown] : shown_) {
+    std::sort(shown.handlers.begin(), shown.handlers.end());
+    shown.handlers.erase(std::unique(shown.handlers.begin(), shown.handlers.end()), shown.handlers.end());
+  }
+  return html;
 }
 
+std::optional<json> Session::update(Html& html) {
+  html.hashFragments();
+  const auto& fragments = html.fragments();
+  const std::hash<std::string> hashId;
+  std::unordered_map<std::uint64_t, std::uint64_t> hashes;
+  hashes.reserve(fragments.size());
+  for (const auto& f : fragments) hashes.emplace(hashId(f.id()), f.ownHash);
+
+  // Top down: a fragment whose own markup changed (or that is new) goes whole; below an
+  // unchanged one, its changed children are looked at.
+  std::vector<int> changed;
+  std::vector<int> walk;
+  for (int i = static_cast<int>(fragments.size()) - 1; i >= 0; --i) {
+    if (fragments[static_cast<std::size_t>(i)].parent < 0) walk.push_back(i);
+  }
+  bool wholePage = sentHashes_.empty();
+  while (!wholePage && !walk.empty()) {
+    const Fragment& f = fragments[static_cast<std::size_t>(walk.back())];
+    const int index = walk.back();
+    walk.pop_back();
+    auto sent = sentHashes_.find(hashId(f.id()));
+    if (sent == sentHashes_.end() || sent->second != f.ownHash) {
+      if (f.parent < 0 && f.instance == root_.get()) wholePage = true;  // the root changed
+      changed.push_back(index);
+      continue;
+    }
+    for (auto c = f.children.rbegin(); c != f.children.rend(); ++c) walk.push_back(*c);
+  }
+  sentHashes_ = std::move(hashes);
+  if (wholePage) {
+    patchesSinceFullPage_ = 0;
+    return json{{wire::kType, wire::kPage}, {wire::kHtml, html.take()}};
+  }
+  if (changed.empty()) return std::nullopt;
+  ++patchesSinceFullPage_;
+  json parts = json::array();
+  const std::string& out = html.str();
+  for (int index : changed) {
+    const Fragment& f = fragments[static_cast<std::size_t>(index)];
+    json part{{wire::kComponent, f.component}, {wire::kHtml, out.substr(f.start, f.end - f.start)}};
+    if (!f.key.empty()) part[wire::kRowKey] = f.key;
+    parts.push_back(std::move(part));
+  }
+  return json{{wire::kType, wire::kPatch}, {wire::kParts, std::move(parts)}};
+}
+
+std::string Session::renderHtml() { return render().take(); }
+
 Component* Session::component(const std::string& id) const {
-  auto it = components_.find(id);
-  return it == components_.end() ? nullptr : it->second;
+  auto it = shown_.find(id);
+  return it == shown_.end() ? nullptr : it->second.component;
 }
 
 std::vector<std::string> Session::componentsWithHandler(const std::string& handler) const {
   std::vector<std::string> ids;
-  for (const auto& [id, c] : components_) {
-    if (c->hasHandler(handler)) ids.push_back(id);
+  for (const auto& [id, shown] : shown_) {
+    if (std::binary_search(shown.handlers.begin(), shown.handlers.end(), handler)) ids.push_back(id);
   }
+  std::sort(ids.begin(), ids.end());
   return ids;
 }
 
 bool Session::dispatch(const std::string& componentId, const std::string& handler, const Event& event) {
-  Component* target = component(componentId);
-  if (!target) {
+  auto shown = shown_.find(componentId);
+  if (shown == shown_.end()) {
     consoleLine(id_, "event for a component that is gone: " + componentId);
     return false;
   }
-  if (!target->dispatch(handler, event)) {
+  // Only what the page showed can be fired: a control hidden from this user is out of reach.
+  const auto& handlers = shown->second.handlers;
+  if (!std::binary_search(handlers.begin(), handlers.end(), handler)) {
+    consoleLine(id_, "refused an event for a handler not shown: " + handler + " of " + componentId);
+    return false;
+  }
+  if (!shown->second.component->dispatch(handler, event)) {
     consoleLine(id_, "unknown handler " + handler + " of " + componentId);
     return false;
   }
@@ -123,29 +198,32 @@ void Session::receive(std::string_view text) {
 }
 
 void Session::handleMessage(const json& message) {
-  const std::string type = stringField(message, "t");
-  if (type == "event") {
+  const std::string type = stringField(message, wire::kType);
+  if (type == wire::kEvent) {
     Event event;
     event.arg = stringField(message, "arg");
     event.value = stringField(message, "value");
     event.key = stringField(message, "key");
+    // An argument names a thing (an id, an index); a value is what a field holds.
+    if (event.arg.size() > kMaxEventArgBytes || event.value.size() > kMaxEventValueBytes || event.key.size() > 32)
+      return consoleLine(id_, "refused an event with an oversized argument");
     auto checked = message.find("checked");
     event.checked = checked != message.end() && checked->is_boolean() && checked->get<bool>();
-    dispatch(stringField(message, "c"), stringField(message, "h"), event);
-  } else if (type == "nav") {
+    dispatch(stringField(message, wire::kComponent), stringField(message, wire::kHandler), event);
+  } else if (type == wire::kNav) {
     router_.adopt(stringField(message, "url"));
     invalidate();
-  } else if (type == "activity") {
+  } else if (type == wire::kActivity) {
     lastActivity_ = clock_.now();
     auto listeners = activityListeners_;
     for (auto& fn : listeners) fn();
-  } else if (type == "width") {
+  } else if (type == wire::kWidth) {
     auto w = message.find("w");
     if (w != message.end() && w->is_number()) {
       windowWidth_ = w->get<int>();
       invalidate();
     }
-  } else if (type == "bridge") {
+  } else if (type == wire::kBridgeAnswer) {
     auto idIt = message.find("id");
     if (idIt == message.end() || !idIt->is_number_integer()) return consoleLine(id_, "bridge answer without id");
     auto call = bridgeCalls_.find(idIt->get<int>());
@@ -155,12 +233,25 @@ void Session::handleMessage(const json& message) {
     auto ok = message.find("ok");
     onAnswer(ok != message.end() && ok->is_boolean() && ok->get<bool>(), message.value("value", json()));
     invalidate();
-  } else if (type == "bridge-present") {
+  } else if (type == wire::kBridgePresent) {
     hasBridge_ = message.value("present", false);
+    invalidate();
+  } else if (type == wire::kResync) {
+    // A part found no element to land on: the next render sends the whole page. Requests that
+    // arrive before any part was sent since the last whole page change nothing.
+    if (patchesSinceFullPage_ == 0) return;
+    sentHashes_.clear();
     invalidate();
   } else {
     consoleLine(id_, "refused a message of unknown type");
   }
+}
+
+void Session::sendCommand(const std::string& name, json fields) {
+  if (!fields.is_object()) fields = json::object();
+  fields[wire::kType] = wire::kCommand;
+  fields[wire::kCommandName] = name;
+  sendJson(fields);
 }
 
 void Session::sendJson(const json& message) {
@@ -171,23 +262,23 @@ Timer Session::setTimeout(std::int64_t delayMs, std::function<void()> fn) {
   return clock_.after(delayMs, wrap(std::move(fn)));
 }
 
-void Session::focus(const std::string& selector) { sendJson({{"t", "cmd"}, {"cmd", "focus"}, {"selector", selector}}); }
+void Session::focus(const std::string& selector) { sendCommand("focus", {{"selector", selector}}); }
 
 void Session::scrollToTop(const std::string& selector, int durationMs) {
-  sendJson({{"t", "cmd"}, {"cmd", "scrollTop"}, {"selector", selector}, {"duration", durationMs}});
+  sendCommand("scrollTop", {{"selector", selector}, {"duration", durationMs}});
 }
 
-void Session::print(const std::string& html) { sendJson({{"t", "cmd"}, {"cmd", "print"}, {"html", html}}); }
+void Session::print(const std::string& html) { sendCommand("print", {{"html", html}}); }
 
 void Session::download(std::string bytes, const std::string& fileName, const std::string& contentType) {
   if (!host_) return consoleLine(id_, "download without a server");
-  std::string url = host_->offerDownload(std::move(bytes), fileName, contentType);
-  sendJson({{"t", "cmd"}, {"cmd", "download"}, {"url", url}, {"name", fileName}});
+  std::string url = host_->offerDownload(id_, std::move(bytes), fileName, contentType);
+  sendCommand("download", {{"url", url}, {"name", fileName}});
 }
 
-void Session::reload() { sendJson({{"t", "cmd"}, {"cmd", "reload"}}); }
+void Session::reload() { sendCommand("reload"); }
 
-void Session::playSound(const std::string& url) { sendJson({{"t", "cmd"}, {"cmd", "sound"}, {"url", url}}); }
+void Session::playSound(const std::string& url) { sendCommand("sound", {{"url", url}}); }
 
 void Session::callBridge(const std::string& command, const json& args,
                          std::function<void(bool, const json&)> onAnswer) {
@@ -208,18 +299,16 @@ void Session::askClient(const std::string& question, const json& args,
   }
   int callId = nextBridgeCall_++;
   bridgeCalls_[callId] = std::move(onAnswer);
-  json command = args;
-  command["t"] = "cmd";
-  command["cmd"] = question;
-  command["id"] = callId;
-  sendJson(command);
+  json fields = args;
+  fields["id"] = callId;
+  sendCommand(question, std::move(fields));
 }
 
 void Session::chooseFile(const std::string& accept, bool capture,
                          std::function<void(std::string, std::string)> onFile) {
   if (!host_) return consoleLine(id_, "file choice without a server");
-  std::string url = host_->offerUpload(wrap(std::move(onFile)));
-  sendJson({{"t", "cmd"}, {"cmd", "chooseFile"}, {"url", url}, {"accept", accept}, {"capture", capture}});
+  std::string url = host_->offerUpload(id_, wrap(std::move(onFile)));
+  sendCommand("chooseFile", {{"url", url}, {"accept", accept}, {"capture", capture}});
 }
 
 }  // namespace vendrika::runtime

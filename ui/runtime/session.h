@@ -13,7 +13,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace vendrika::runtime {
 
@@ -21,10 +23,13 @@ namespace vendrika::runtime {
 class SessionHost {
  public:
   virtual ~SessionHost() = default;
-  // A one-time address the page may POST one file to; the handler gets the bytes and type.
-  virtual std::string offerUpload(std::function<void(std::string bytes, std::string contentType)> onFile) = 0;
-  // A one-time address serving the given bytes as a download.
-  virtual std::string offerDownload(std::string bytes, std::string fileName, std::string contentType) = 0;
+  // A one-time address the page of session `sessionId` may POST one file to; the handler gets
+  // the bytes and type. The address ends with the session.
+  virtual std::string offerUpload(const std::string& sessionId,
+                                  std::function<void(std::string bytes, std::string contentType)> onFile) = 0;
+  // A one-time address serving the given bytes as a download; it ends with the session.
+  virtual std::string offerDownload(const std::string& sessionId, std::string bytes, std::string fileName,
+                                    std::string contentType) = 0;
   // The server's own origin ("http://127.0.0.1:8080"), for links.
   virtual std::string origin() const = 0;
 };
@@ -106,12 +111,26 @@ class Session {
   bool dispatch(const std::string& componentId, const std::string& handler, const Event& event);
   // Finds the component of the last render by id, or null.
   Component* component(const std::string& id) const;
-  // Ids of the components of the last render whose handler has this name.
+  // Ids of the components of the last render that bound a handler of this name to an element.
   std::vector<std::string> componentsWithHandler(const std::string& handler) const;
 
  private:
+  // A component of the last render and the handlers its elements named: the only events it
+  // accepts.
+  struct Shown {
+    Component* component;
+    std::vector<std::string> handlers;  // sorted, unique
+  };
+
   void flush();
+  // Renders root and overlays, and records what each component showed.
+  Html render();
+  // The message that brings the client from what it was sent last to this render: the whole
+  // page, the changed parts, or nothing.
+  std::optional<nlohmann::json> update(Html& html);
   void sendJson(const nlohmann::json& message);
+  // A command for the client: {"t":"cmd","cmd":name, ...fields}.
+  void sendCommand(const std::string& name, nlohmann::json fields = nlohmann::json::object());
   void handleMessage(const nlohmann::json& message);
 
   std::string id_;
@@ -122,8 +141,11 @@ class Session {
   std::unique_ptr<Overlays> overlays_;
   std::unique_ptr<Component> root_;
   Sender send_;
-  std::map<std::string, Component*> components_;
-  std::string lastHtml_;
+  std::unordered_map<std::string, Shown> shown_;
+  // Own hash of every component and row as the client has it, by a hash of its id; empty when
+  // the client needs the whole page.
+  std::unordered_map<std::uint64_t, std::uint64_t> sentHashes_;
+  int patchesSinceFullPage_ = 0;
   bool dirty_ = false;
   bool flushPosted_ = false;
   bool hasBridge_ = false;

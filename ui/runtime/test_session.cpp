@@ -19,7 +19,7 @@ void TestSession::start(const std::string& url, const Session::RootFactory& make
 }
 
 std::string TestSession::findComponent(const std::string& handler) {
-  settle();
+  renderNow();
   auto ids = session_->componentsWithHandler(handler);
   if (ids.size() != 1)
     throw std::runtime_error("handler " + handler + " is on " + std::to_string(ids.size()) + " components");
@@ -34,7 +34,7 @@ void TestSession::fire(const std::string& handler, const std::string& arg, const
 }
 
 void TestSession::fireOn(const std::string& componentId, const std::string& handler, const Event& event) {
-  settle();
+  renderNow();
   if (!session_->dispatch(componentId, handler, event))
     throw std::runtime_error("no handler " + handler + " on " + componentId);
   settle();
@@ -54,6 +54,12 @@ void TestSession::browse(const std::string& url) {
 
 void TestSession::advance(std::int64_t ms) { clock_.advance(ms); }
 void TestSession::settle() { clock_.settle(); }
+
+void TestSession::renderNow() {
+  // A test may have changed state directly: the user acts on the page as it looks now.
+  session_->invalidate();
+  settle();
+}
 
 std::string TestSession::html() {
   settle();

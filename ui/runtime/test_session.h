@@ -41,6 +41,7 @@ class TestSession {
 
  private:
   std::string findComponent(const std::string& handler);
+  void renderNow();
   ManualClock clock_;
   std::unique_ptr<Session> session_;
   std::vector<nlohmann::json> sent_;

@@ -1,7 +1,7 @@
 #include "ui/shell/app_root.h"
 
 #include "ui/backoffice/activities_page.h"
-#include "ui/shell/page_header.h"
+#include "ui/kit/page_header.h"
 #include "ui/shell/placeholder_page.h"
 
 namespace vendrika::shell {
@@ -20,7 +20,7 @@ AppRoot::AppRoot(runtime::Session& session, AppServices& services)
       login_(session, store_),
       selectStore_(session, store_),
       newStore_(session, store_) {
-  handle(kOpenMenuHandler, [this](const runtime::Event&) { menu_.open(); });
+  handle(kit::kOpenMenuHandler, [this](const runtime::Event&) { menu_.open(); });
   routeListener_ = session.router().listen([this](const runtime::Url& url) { follow(url); });
   std::weak_ptr<bool> alive = alive_;
   session.onActivity([this, alive] {

@@ -1,8 +1,10 @@
 #include "ui/shell/placeholder_page.h"
 
-#include "ui/shell/page_header.h"
+#include "ui/kit/page_header.h"
 
 namespace vendrika::shell {
+
+using kit::pageHeader;
 
 PlaceholderPage::PlaceholderPage(runtime::Session& session, StoreContext& store, std::string title)
     : Component(session), store_(store), title_(std::move(title)) {}

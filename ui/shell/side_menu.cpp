@@ -5,6 +5,8 @@
 
 namespace vendrika::shell {
 
+using kit::icon;
+
 using runtime::arg;
 using runtime::Html;
 using runtime::on;

@@ -4,11 +4,13 @@
 // store change and logout or the lock chip with the seconds left before the idle lock.
 #include "ui/context/store_context.h"
 #include "ui/runtime/component.h"
-#include "ui/shell/icons.h"
+#include "ui/kit/icons.h"
 
 #include <array>
 
 namespace vendrika::shell {
+
+using kit::Icon;
 
 struct MenuEntry {
   const char* title;

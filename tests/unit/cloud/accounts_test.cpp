@@ -363,7 +363,8 @@ TEST(OpenCloud, MailsResetLinksToTheOutboxAndServesItsRoutes) {
   {
     auto cloud = openCloud({dir, "sqlite::memory:", "http://shop.local:8080", "", "", "", kDefaultMailFrom}, io);
     server::HttpRouter router;
-    mountCloudRoutes(*cloud, router);
+    mountPasswordResetPage(*cloud->accounts, router);
+    cloud->files->mountRoutes(router);
     EXPECT_TRUE(router.find("GET", "/auth/reset"));
     EXPECT_TRUE(router.find("POST", "/auth/reset"));
     EXPECT_TRUE(router.find("GET", "/files/abc"));

@@ -22,6 +22,7 @@ class Counter : public Component {
     ++renders;
     h.el("div", {{"class", "counter"}}, [&] {
       h.el("button", {on("click", "add"), arg("2")}, std::to_string(count));
+      h.el("button", {on("click", "later")}, "later");
       h.el("input", binding("note", note, 300));
     });
   }
@@ -60,7 +61,8 @@ TEST(Session, HandlersBindingsAndOneRenderPerBatch) {
   Counter* c = started(t);
   EXPECT_NE(t.html().find("data-c=\"root\""), std::string::npos);
   const int before = c->renders;
-  t.fire("add", "2");
+  t.session().receive(R"({"t":"event","c":"root","h":"add","arg":"2"})");
+  t.settle();
   EXPECT_EQ(c->count, 2);
   EXPECT_EQ(c->renders, before + 1);
   t.type("note", "cash only");
@@ -73,6 +75,157 @@ TEST(Session, HandlersBindingsAndOneRenderPerBatch) {
   t.session().invalidate();
   auto sent = t.takeSent();
   EXPECT_TRUE(sent.empty());
+}
+
+namespace {
+
+// A page with a long keyed list and a supervisor-only control.
+class Shelf : public Component {
+ public:
+  explicit Shelf(Session& s) : Component(s) {
+    for (int i = 0; i < 500; ++i) rows.push_back("Item number " + std::to_string(i) + " with a long enough name");
+    handle("remove", [this](const Event&) { rows.clear(); });
+    handle("toggleTitle", [this](const Event&) { title += "!"; });
+  }
+  void render(Html& h) override {
+    h.el("section", {}, [&] {
+      h.el("h1", {on("click", "toggleTitle")}, title);
+      if (supervisor) h.el("button", {on("click", "remove")}, "Delete");
+      h.el("ul", {}, [&] {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+          h.keyed(std::to_string(i), [&] { h.el("li", {{"class", "row"}, on("click", "toggleTitle")}, rows[i]); });
+      });
+    });
+  }
+  std::vector<std::string> rows;
+  std::string title = "Shelf";
+  bool supervisor = false;
+};
+
+class Page : public Component {
+ public:
+  explicit Page(Session& s) : Component(s), shelf(s) {}
+  void render(Html& h) override {
+    h.el("main", {}, [&] { h.mount(shelf, "shelf"); });
+  }
+  Shelf shelf;
+};
+
+Page* startedPage(TestSession& t) {
+  Page* page = nullptr;
+  t.start("/", [&](Session& s) {
+    auto p = std::make_unique<Page>(s);
+    page = p.get();
+    return p;
+  });
+  return page;
+}
+
+// The size of the one message sent after `change`, and the message.
+std::pair<std::size_t, nlohmann::json> sentAfter(TestSession& t, const std::function<void()>& change) {
+  t.takeSent();
+  change();
+  t.session().invalidate();
+  auto sent = t.takeSent();
+  if (sent.size() != 1) return {0, nlohmann::json(sent)};
+  return {sent.front().dump().size(), sent.front()};
+}
+
+}  // namespace
+
+TEST(Session, SendsOnlyTheChangedComponentsAndRows) {
+  TestSession t;
+  Page* page = startedPage(t);
+
+  // One row of 500: one small part addressed by component and key.
+  auto [rowBytes, row] = sentAfter(t, [&] { page->shelf.rows[250] = "Changed"; });
+  EXPECT_EQ(row["t"], "patch");
+  ASSERT_EQ(row["parts"].size(), 1u);
+  EXPECT_EQ(row["parts"][0]["c"], "root/shelf");
+  EXPECT_EQ(row["parts"][0]["k"], "250");
+  EXPECT_EQ(row["parts"][0]["html"], "<li data-k=\"250\" class=\"row\" data-on=\"click:toggleTitle\">Changed</li>");
+  EXPECT_LT(rowBytes, 2000u);
+
+  // A toast travels alone.
+  auto [toastBytes, toast] = sentAfter(t, [&] { t.overlays().presentToast({"Saved", "", "top", 2000, "success"}); });
+  ASSERT_EQ(toast["parts"].size(), 1u);
+  EXPECT_EQ(toast["parts"][0]["c"], "overlays");
+  EXPECT_LT(toastBytes, 1000u);
+
+  // The component's own markup changed: that component goes whole, the root stays.
+  auto [titleBytes, title] = sentAfter(t, [&] { page->shelf.title = "Bar"; });
+  ASSERT_EQ(title["parts"].size(), 1u);
+  EXPECT_EQ(title["parts"][0]["c"], "root/shelf");
+  EXPECT_FALSE(title["parts"][0].contains("k"));
+
+  // Nothing changed: nothing sent.
+  auto [noBytes, none] = sentAfter(t, [] {});
+  EXPECT_EQ(noBytes, 0u);
+  EXPECT_TRUE(none.empty());
+
+  // A part that found no element asks for the whole page; more asks before another part
+  // change nothing.
+  t.session().receive(R"({"t":"resync"})");
+  auto sent = t.takeSent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["t"], "html");
+  for (int i = 0; i < 100; ++i) t.session().receive(R"({"t":"resync"})");
+  EXPECT_TRUE(t.takeSent().empty());
+
+  // A new client (reconnect) gets the whole page.
+  std::vector<std::string> out;
+  t.session().attach([&](std::string m) { out.push_back(std::move(m)); });
+  t.settle();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(out[0])["t"], "html");
+}
+
+TEST(Session, EventsReachOnlyHandlersThePageShowed) {
+  TestSession t;
+  Page* page = startedPage(t);
+  // "remove" is registered but its button is not shown to this user: a crafted event is refused.
+  ::testing::internal::CaptureStderr();
+  t.session().receive(R"({"t":"event","c":"root/shelf","h":"remove"})");
+  t.settle();
+  const std::string console = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(page->shelf.rows.size(), 500u);
+  EXPECT_NE(console.find("refused an event for a handler not shown: remove of root/shelf"), std::string::npos);
+  EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1);
+
+  page->shelf.supervisor = true;
+  t.session().invalidate();
+  t.settle();
+  t.session().receive(R"({"t":"event","c":"root/shelf","h":"remove"})");
+  t.settle();
+  EXPECT_TRUE(page->shelf.rows.empty());
+  // Handlers named by elements inside keyed rows belong to the component.
+  EXPECT_EQ(t.session().componentsWithHandler("toggleTitle"), std::vector<std::string>{"root/shelf"});
+}
+
+TEST(Html, AComponentOrRowWritesExactlyOneElement) {
+  struct Two : Component {
+    using Component::Component;
+    void render(Html& h) override {
+      h.el("p", {}, "one");
+      h.el("p", {}, "two");
+    }
+  };
+  struct Loose : Component {
+    using Component::Component;
+    void render(Html& h) override { h.text("text without an element"); }
+  };
+  TestSession t;
+  Two two(t.session());
+  Loose loose(t.session());
+  for (Component* c : std::initializer_list<Component*>{&two, &loose}) {
+    Html h;
+    EXPECT_THROW(h.mount(*c, "x"), std::logic_error);
+  }
+  Html rows;
+  EXPECT_THROW(rows.el("ul", {}, [&] {
+    rows.keyed("a", [&] { rows.el("li", {}, "1"); });
+    rows.keyed("a", [&] { rows.el("li", {}, "2"); });
+  }), std::logic_error);
 }
 
 TEST(Session, BadMessagesAreRefusedWithoutHarm) {
@@ -201,4 +354,31 @@ TEST(Session, BridgeCallsAnswerThroughTheirCallback) {
   EXPECT_EQ(call["name"], "set_fullscreen");
   t.session().receive(nlohmann::json{{"t", "bridge"}, {"id", call["id"]}, {"ok", true}, {"value", nullptr}}.dump());
   EXPECT_EQ(answer, "ok:null");
+}
+
+TEST(Overlays, FloodsOfOverlaysAndOversizedArgumentsAreBounded) {
+  TestSession t;
+  Counter* c = started(t);
+  AlertOptions same;
+  same.header = "Warning!!!";
+  same.buttons.push_back({"OK", "", nullptr});
+  int first = t.overlays().presentAlert(same);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(t.overlays().presentAlert(same), first);
+  EXPECT_EQ(t.overlays().alerts().size(), 1u);
+  for (int i = 0; i < 200; ++i) {
+    AlertOptions other;
+    other.header = "Alert " + std::to_string(i);
+    t.overlays().presentAlert(other);
+    t.overlays().presentToast({"Toast " + std::to_string(i), "", "top", 0, ""});
+    t.overlays().presentLoading({"Wait", 0, ""});
+  }
+  EXPECT_EQ(t.overlays().alerts().size(), Overlays::kMaxOverlays);
+  EXPECT_EQ(t.overlays().toasts().size(), Overlays::kMaxOverlays);
+  EXPECT_EQ(t.overlays().loadings().size(), Overlays::kMaxOverlays);
+  EXPECT_EQ(t.overlays().toasts().back().options.message, "Toast 199");
+
+  const std::string huge(900 * 1024, '7');
+  t.session().receive(nlohmann::json{{"t", "event"}, {"c", "root"}, {"h", "add"}, {"arg", huge}}.dump());
+  t.settle();
+  EXPECT_EQ(c->count, 0);
 }

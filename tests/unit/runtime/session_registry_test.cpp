@@ -39,15 +39,46 @@ TEST(SessionRegistry, TransfersAreOneTime) {
   ManualClock clock;
   server::SessionRegistry registry(clock, "http://127.0.0.1:1");
   std::string got;
-  std::string up = registry.offerUpload([&](std::string bytes, std::string) { got = bytes; });
+  std::string up = registry.offerUpload("s1", [&](std::string bytes, std::string) { got = bytes; });
   server::HttpRequest post{"POST", up, {}, {{"content-type", "text/csv"}}, "a,b", ""};
   EXPECT_EQ(registry.serveTransfer(post)->status, 200);
   EXPECT_EQ(got, "a,b");
   EXPECT_EQ(registry.serveTransfer(post)->status, 404);
-  std::string down = registry.offerDownload("xlsx-bytes", "report \"1\".xlsx", "application/octet-stream");
+  std::string down = registry.offerDownload("s1", "xlsx-bytes", "report \"1\".xlsx", "application/octet-stream");
   server::HttpRequest get{"GET", down, {}, {}, "", ""};
   auto response = registry.serveTransfer(get);
   EXPECT_EQ(response->body, "xlsx-bytes");
   EXPECT_EQ(response->headers[0].second, "attachment; filename=\"report _1_.xlsx\"");
   EXPECT_EQ(registry.serveTransfer(get)->status, 404);
+}
+
+// A phone's camera app easily takes longer than the grace period: the picture that arrives after
+// its page ended finds no address, and nothing of the page runs.
+TEST(SessionRegistry, AnUploadThatArrivesAfterItsSessionEndedIsRefused) {
+  ManualClock clock;
+  server::SessionRegistry registry(clock, "http://127.0.0.1:1", 30000);
+  struct Camera : Component {
+    explicit Camera(Session& s) : Component(s) {
+      session().chooseFile("image/*", true, [this](std::string bytes, std::string) { picture = bytes; });
+    }
+    void render(Html& h) override { h.el("p", {}, picture); }
+    std::string picture;
+  };
+  registry.setRootFactory([](Session& s) { return std::make_unique<Camera>(s); });
+  std::vector<nlohmann::json> sent;
+  auto& session = registry.connect("", {"device-a", "10.0.0.2", ""}, "/", 400,
+                                   [&](std::string m) { sent.push_back(nlohmann::json::parse(m)); });
+  clock.settle();
+  std::string url;
+  for (const auto& m : sent)
+    if (m.value("cmd", "") == "chooseFile") url = m["url"];
+  ASSERT_FALSE(url.empty());
+  ASSERT_EQ(registry.transfers(), 1u);
+
+  registry.disconnect(session.id());
+  clock.advance(30000);
+  EXPECT_EQ(registry.size(), 0u);
+  EXPECT_EQ(registry.transfers(), 0u);
+  server::HttpRequest late{"POST", url, {}, {{"content-type", "image/jpeg"}}, "jpeg-bytes", ""};
+  EXPECT_EQ(registry.serveTransfer(late)->status, 404);
 }

@@ -2,7 +2,7 @@
 // A store service over an in-memory SQLite store, a recording mailer and a hand-moved clock,
 // reached through its router as the server reaches it.
 #include "service/store_service.h"
-#include "src/server/http_types.h"
+#include "src/http/http_types.h"
 #include "ui/cloud/store_factory.h"
 
 #include <boost/asio/io_context.hpp>

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-namespace vendrika::shell {
+namespace vendrika::kit {
 
 // The root's handler that opens the side menu; the header's menu button sends it.
 inline constexpr const char* kOpenMenuHandler = "openMenu";
@@ -16,4 +16,4 @@ inline constexpr const char* kOpenMenuHandler = "openMenu";
 void pageHeader(runtime::Html& html, const StoreContext& store, std::string_view title,
                 const std::function<void()>& endControls = {});
 
-}  // namespace vendrika::shell
+}  // namespace vendrika::kit

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace vendrika::shell {
+namespace vendrika::kit {
 
 enum class Icon {
   menu,
@@ -29,4 +29,4 @@ enum class Icon {
 // <svg class="icon {cssClass}">; the size comes from the style sheet (1em unless the class says).
 void icon(runtime::Html& html, Icon which, std::string_view cssClass = "");
 
-}  // namespace vendrika::shell
+}  // namespace vendrika::kit

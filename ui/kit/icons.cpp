@@ -1,8 +1,8 @@
-#include "ui/shell/icons.h"
+#include "ui/kit/icons.h"
 
 #include <string>
 
-namespace vendrika::shell {
+namespace vendrika::kit {
 
 namespace {
 // One path per icon on a 24-unit grid, stroked; circles are two half arcs.
@@ -59,4 +59,4 @@ void icon(runtime::Html& html, Icon which, std::string_view cssClass) {
           [&] { html.el("path", {{"d", std::string(pathOf(which))}}); });
 }
 
-}  // namespace vendrika::shell
+}  // namespace vendrika::kit

@@ -1,4 +1,4 @@
-#include "src/server/http_types.h"
+#include "src/http/http_types.h"
 
 namespace vendrika::server {
 

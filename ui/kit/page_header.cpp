@@ -1,8 +1,8 @@
-#include "ui/shell/page_header.h"
+#include "ui/kit/page_header.h"
 
-#include "ui/shell/icons.h"
+#include "ui/kit/icons.h"
 
-namespace vendrika::shell {
+namespace vendrika::kit {
 
 namespace {
 // The side menu belongs to the root, not to the page; the button names the root's component id
@@ -26,4 +26,4 @@ void pageHeader(runtime::Html& html, const StoreContext& store, std::string_view
   });
 }
 
-}  // namespace vendrika::shell
+}  // namespace vendrika::kit
