@@ -167,6 +167,24 @@ TEST_F(NewStore, TheServiceMakesTheStoreAndASecondLaterItOpensOnTheItemsPage) {
   EXPECT_EQ(page.store.storeId(), storeId);
 }
 
+TEST_F(NewStore, TapsWhileTheStoreIsBeingMadeAreIgnored) {
+  signUpWithoutStores();
+  fill(app, "Mama Duka", "mama_duka", true);
+  registerNewStore();
+  EXPECT_TRUE(contains(app.session.html(), "disabled> Register </button>"));
+  registerNewStore();
+  ASSERT_EQ(app.session.overlays().loadings().size(), 1u);
+
+  const int rendered = page.renders;
+  ASSERT_TRUE(runUntil(app, [&] { return page.renders > rendered; })) << "no answer from the store service";
+  EXPECT_EQ(service.requests(), 1);
+  app.advance(1000);  // the new store opens (and may ask the service to clean its data)
+  EXPECT_EQ(app.session.url(), "/items");
+  EXPECT_TRUE(app.session.overlays().loadings().empty());
+  for (const auto& toast : app.session.overlays().toasts())
+    EXPECT_NE(toast.options.color, "danger") << toast.options.message;
+}
+
 TEST(NewStoreOffline, WithoutAnAnswerTheFormKeepsItsValues) {
   AppFixture app;  // its store service is not there
   StoreDialogsPage& page = openStoreDialogs(app);
@@ -182,6 +200,11 @@ TEST(NewStoreOffline, WithoutAnAnswerTheFormKeepsItsValues) {
   EXPECT_TRUE(app.session.overlays().loadings().empty());
   EXPECT_TRUE(page.store.isNewStoreModalOpen);
   EXPECT_TRUE(contains(app.session.html(), "value=\"mama_duka\""));
+
+  // The answer ends the attempt: the form may be sent again.
+  EXPECT_FALSE(contains(app.session.html(), "disabled> Register </button>"));
+  app.session.fireOn(kNewStoreId, "registerNewStore", {});
+  EXPECT_EQ(app.session.overlays().loadings().size(), 1u);
 }
 
 }  // namespace
