@@ -2,6 +2,7 @@
 // creating a store through the real store service.
 #include <gtest/gtest.h>
 
+#include "src/assets/assets.h"
 #include "tests/ui/store_dialogs_page.h"
 #include "tests/ui/store_service_host.h"
 
@@ -165,6 +166,20 @@ TEST_F(NewStore, TheServiceMakesTheStoreAndASecondLaterItOpensOnTheItemsPage) {
   // The new store's document closes the dialog.
   EXPECT_FALSE(page.store.isNewStoreModalOpen);
   EXPECT_EQ(page.store.storeId(), storeId);
+}
+
+TEST_F(NewStore, TheTermsLinkOpensTheEmbeddedTermsOfUse) {
+  signUpWithoutStores();
+  const std::string termsUrl = app.services.config.termsUrl;
+  EXPECT_TRUE(contains(app.session.html(), "href=\"" + termsUrl + "\" target=\"_blank\""));
+  const auto terms = assets::resolve(termsUrl);
+  ASSERT_TRUE(terms);
+  // Any unknown path is answered with the entry document, which would open a second copy of the app.
+  EXPECT_EQ(terms->path, termsUrl);
+  EXPECT_TRUE(contains(terms->contentType, "text/html"));
+  EXPECT_TRUE(contains(terms->body, "<h1>Vendrika POS Terms of Use</h1>"));
+  EXPECT_TRUE(contains(terms->body, "href=\"/theme.css\""));
+  EXPECT_FALSE(contains(terms->body, "<script"));
 }
 
 TEST_F(NewStore, TapsWhileTheStoreIsBeingMadeAreIgnored) {
