@@ -2,6 +2,7 @@
 
 #include "service/store_access.h"
 #include "ui/cloud/crypto.h"
+#include "ui/common/phone_number.h"
 
 #include <sodium.h>
 
@@ -17,14 +18,15 @@ std::string temporaryPin() {
 }
 
 server::HttpResponse addUserToDevice(StoreServiceContext& context, const ServiceCall& call) {
-  const std::string& phone = textField(call.body, "phone");
+  const auto phone = util::validatePhone(textField(call.body, "phone"));
+  if (!phone) throw ServiceError(400, "invalid phone number");
   const std::string& email = textField(call.body, "email");
   const std::string& storeId = textField(call.body, "store");
   const Json storeAdmins = memberStore(context, storeId, call.caller);
   const Json* member = findAdmin(storeAdmins, email);
   if (!member) throw ServiceError(404, "No member of this store has that e-mail");
   const Json& details = field(*member, "details");
-  if (text(details, "phone") != phone) throw ServiceError(403, "phone number mismatch");
+  if (util::validatePhone(text(details, "phone")) != phone) throw ServiceError(403, "phone number mismatch");
 
   const std::string pin = temporaryPin();
   const int64_t now = context.clock();

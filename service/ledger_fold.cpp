@@ -12,9 +12,9 @@ namespace vendrika::service {
 
 namespace {
 
-// The total of a list's quantities, summed exactly as the stock figures sum them (the order of
-// a floating-point sum matters to its last digit).
-double runningSum(const Json& entries) { return calcSales(Json{{"sales", entries}}); }
+// The total of a list's quantities from `start`, summed exactly as the stock figures sum them
+// (the order of a floating-point sum matters to its last digit).
+double runningSum(const Json& entries, double start) { return sumOf(entries, "quantity", start); }
 
 // A number x with keptSum + x == total exactly; x = total − keptSum is usually it, and
 // otherwise one of its nearest neighbours is.
@@ -40,7 +40,9 @@ std::optional<LedgerFold> foldList(const Json& item, const std::string& list, co
   if (removed.empty() || (removed.size() == 1 && text(removed[0], idField) == kBalanceBroughtForward))
     return std::nullopt;
 
-  const auto quantity = balanceQuantity(runningSum(entries), runningSum(kept));
+  // The stock figure starts from an older item's starting stock before it adds any entry.
+  const double start = list == "stocks" ? num(item, "startingStock") : 0;
+  const auto quantity = balanceQuantity(runningSum(entries, start), runningSum(kept, start));
   if (!quantity) return std::nullopt;
   double newest = 0;
   for (const Json& entry : removed) newest = std::max(newest, num(entry, "time"));

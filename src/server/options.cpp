@@ -10,12 +10,12 @@ namespace {
 const char* kUsage =
     "usage: vendrika-server [--listen ADDR:PORT] [--data DIR] [--database URL] [--public-url URL]\n"
     "                       [--smtp-url URL] [--smtp-user USER] [--smtp-password PASSWORD]\n"
-    "                       [--mail-from ADDRESS] [--mpesa-token TOKEN] [--google-client-id ID]\n"
+    "                       [--mail-from ADDRESS] [--mpesa-token TOKEN]\n"
     "                       [--store-service-url URL] [--retention-days DAYS]\n"
     "                       [--max-connections-per-address N]\n"
     "Each flag may also be given as an environment variable: VENDRIKA_LISTEN, VENDRIKA_DATA,\n"
     "VENDRIKA_DATABASE, VENDRIKA_PUBLIC_URL, VENDRIKA_SMTP_URL, VENDRIKA_SMTP_USER,\n"
-    "VENDRIKA_SMTP_PASSWORD, VENDRIKA_MAIL_FROM, VENDRIKA_MPESA_TOKEN, VENDRIKA_GOOGLE_CLIENT_ID,\n"
+    "VENDRIKA_SMTP_PASSWORD, VENDRIKA_MAIL_FROM, VENDRIKA_MPESA_TOKEN,\n"
     "VENDRIKA_STORE_SERVICE_URL, VENDRIKA_RETENTION_DAYS, VENDRIKA_MAX_CONNECTIONS_PER_ADDRESS.\n";
 
 void setListen(ServerOptions& o, const std::string& value) {
@@ -76,8 +76,6 @@ const std::map<std::string, std::pair<const char*, Setter>>& flags() {
       {"--max-connections-per-address",
        {"VENDRIKA_MAX_CONNECTIONS_PER_ADDRESS",
         [](ServerOptions& o, const std::string& v) { o.maxConnectionsPerAddress = parseCount(v, "--max-connections-per-address"); }}},
-      {"--google-client-id",
-       {"VENDRIKA_GOOGLE_CLIENT_ID", [](ServerOptions& o, const std::string& v) { o.googleClientId = v; }}},
   };
   return table;
 }

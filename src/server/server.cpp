@@ -353,7 +353,6 @@ unsigned short Server::start() {
   impl_->storeService = std::make_unique<cloud::StoreServiceClient>(
       impl_->io, o.storeServiceUrl.empty() ? impl_->origin() : o.storeServiceUrl);
   AppConfig config;
-  config.googleClientId = o.googleClientId;
   impl_->appServices = std::make_unique<AppServices>(AppServices{*impl_->cloud, *impl_->storeService, impl_->io, config});
   impl_->sessions = std::make_unique<SessionRegistry>(impl_->clock, impl_->origin());
   if (!impl_->rootFactory) {

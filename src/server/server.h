@@ -32,7 +32,6 @@ struct ServerOptions {
   std::string smtpPassword;
   std::string mailFrom = "Vendrika <no-reply@vendrika.local>";
   std::string mpesaToken;      // secret path segment of the mobile-money confirmation endpoint
-  std::string googleClientId;  // shows Google sign-in in browsers when set
   std::string storeServiceUrl; // base address of the store service; empty: this server itself
   int retentionDays = 90;      // stock history younger than this is kept entry by entry
   std::size_t maxMessageBytes = 1 << 20;       // one WebSocket message

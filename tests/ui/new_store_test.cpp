@@ -2,6 +2,7 @@
 // creating a store through the real store service.
 #include <gtest/gtest.h>
 
+#include "src/assets/assets.h"
 #include "tests/ui/store_dialogs_page.h"
 #include "tests/ui/store_service_host.h"
 
@@ -167,6 +168,38 @@ TEST_F(NewStore, TheServiceMakesTheStoreAndASecondLaterItOpensOnTheItemsPage) {
   EXPECT_EQ(page.store.storeId(), storeId);
 }
 
+TEST_F(NewStore, TheTermsLinkOpensTheEmbeddedTermsOfUse) {
+  signUpWithoutStores();
+  const std::string termsUrl = app.services.config.termsUrl;
+  EXPECT_TRUE(contains(app.session.html(), "href=\"" + termsUrl + "\" target=\"_blank\""));
+  const auto terms = assets::resolve(termsUrl);
+  ASSERT_TRUE(terms);
+  // Any unknown path is answered with the entry document, which would open a second copy of the app.
+  EXPECT_EQ(terms->path, termsUrl);
+  EXPECT_TRUE(contains(terms->contentType, "text/html"));
+  EXPECT_TRUE(contains(terms->body, "<h1>Vendrika POS Terms of Use</h1>"));
+  EXPECT_TRUE(contains(terms->body, "href=\"/theme.css\""));
+  EXPECT_FALSE(contains(terms->body, "<script"));
+}
+
+TEST_F(NewStore, TapsWhileTheStoreIsBeingMadeAreIgnored) {
+  signUpWithoutStores();
+  fill(app, "Mama Duka", "mama_duka", true);
+  registerNewStore();
+  EXPECT_TRUE(contains(app.session.html(), "disabled> Register </button>"));
+  registerNewStore();
+  ASSERT_EQ(app.session.overlays().loadings().size(), 1u);
+
+  const int rendered = page.renders;
+  ASSERT_TRUE(runUntil(app, [&] { return page.renders > rendered; })) << "no answer from the store service";
+  EXPECT_EQ(service.requests(), 1);
+  app.advance(1000);  // the new store opens (and may ask the service to clean its data)
+  EXPECT_EQ(app.session.url(), "/items");
+  EXPECT_TRUE(app.session.overlays().loadings().empty());
+  for (const auto& toast : app.session.overlays().toasts())
+    EXPECT_NE(toast.options.color, "danger") << toast.options.message;
+}
+
 TEST(NewStoreOffline, WithoutAnAnswerTheFormKeepsItsValues) {
   AppFixture app;  // its store service is not there
   StoreDialogsPage& page = openStoreDialogs(app);
@@ -182,6 +215,11 @@ TEST(NewStoreOffline, WithoutAnAnswerTheFormKeepsItsValues) {
   EXPECT_TRUE(app.session.overlays().loadings().empty());
   EXPECT_TRUE(page.store.isNewStoreModalOpen);
   EXPECT_TRUE(contains(app.session.html(), "value=\"mama_duka\""));
+
+  // The answer ends the attempt: the form may be sent again.
+  EXPECT_FALSE(contains(app.session.html(), "disabled> Register </button>"));
+  app.session.fireOn(kNewStoreId, "registerNewStore", {});
+  EXPECT_EQ(app.session.overlays().loadings().size(), 1u);
 }
 
 }  // namespace

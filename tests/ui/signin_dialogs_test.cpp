@@ -227,26 +227,17 @@ TEST_F(SignInDialog, ResetMailsTheLinkAndReturnsToLogin) {
       << app.session.overlays().toasts().back().options.message;
 }
 
-TEST(SignInGoogleOption, OnlyWithoutTheBridgeAndWithAClientId) {
-  const struct {
-    bool bridge;
-    const char* clientId;
-    bool shown;
-  } cases[] = {
-      {false, "", false},
-      {false, "123.apps.example", true},
-      {true, "123.apps.example", false},
-      {true, "", false},
-  };
-  for (const auto& c : cases) {
+TEST(SignInGoogleOption, IsNotOfferedWithOrWithoutTheBridge) {
+  // No Google credential provider exists here: e-mail and password are the only way in.
+  for (const bool bridge : {false, true}) {
     AppFixture app;
-    app.services.config.googleClientId = c.clientId;
     openStoreDialogs(app);
     app.session.session().receive(std::string(R"({"t":"bridge-present","present":)") +
-                                  (c.bridge ? "true" : "false") + "}");
+                                  (bridge ? "true" : "false") + "}");
     const std::string html = app.session.html();
-    EXPECT_EQ(contains(html, "Sign in with Google"), c.shown) << c.bridge << c.clientId;
-    EXPECT_EQ(contains(html, ">or</p>"), c.shown) << c.bridge << c.clientId;
+    EXPECT_FALSE(contains(html, "Sign in with Google")) << bridge;
+    EXPECT_FALSE(contains(html, ">or</p>")) << bridge;
+    EXPECT_ANY_THROW(app.session.fireOn("root/login", "googleSignIn", {})) << bridge;
   }
 }
 

@@ -19,7 +19,11 @@ double Reservations::of(std::string_view itemId) const {
 
 double calcSales(const Json& item) { return sumOf(saleEntries(item), "quantity"); }
 
-double stockReceived(const Json& item) { return num(item, "startingStock") + sumOf(stockEntries(item), "quantity"); }
+// The starting stock first, then each entry in list order: fractional quantities give the same
+// figure on every device only when they are added in one order.
+double stockReceived(const Json& item) {
+  return sumOf(stockEntries(item), "quantity", num(item, "startingStock"));
+}
 
 double calcStocks(const Json& item) { return stockReceived(item) - calcSales(item); }
 

@@ -58,12 +58,4 @@ bool validateEmail(std::string_view email) {
   return at > 0 && dot != std::string_view::npos && dot + 1 < domain.size();
 }
 
-std::optional<std::string> validatePhone(std::string_view phone) {
-  std::string normalised(phone);
-  if (phone.size() == 10 && phone.front() == '0') normalised = "254" + std::string(phone.substr(1));
-  else if (phone.size() == 9) normalised = "254" + normalised;
-  if (normalised.size() != 12) return std::nullopt;
-  return normalised;
-}
-
 }  // namespace vendrika::util

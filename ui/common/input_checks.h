@@ -1,7 +1,7 @@
 #pragma once
-// Checks of what the user types: the numeric key filter, e-mail addresses and phone numbers.
+// Checks of what the user types: the numeric key filter and e-mail addresses (phone numbers:
+// phone_number.h).
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace vendrika::util {
@@ -12,9 +12,5 @@ bool numbersOnly(std::string_view key, std::string_view current, std::optional<i
 
 // Whole text of the form "x@y.z", where x, y and z are non-empty and hold no blank and no "@".
 bool validateEmail(std::string_view email);
-
-// The phone normalised to the stored 12-character form beginning with 254 ("0712345678" and
-// "712345678" give "254712345678"), or nothing when it cannot be.
-std::optional<std::string> validatePhone(std::string_view phone);
 
 }  // namespace vendrika::util

@@ -121,8 +121,8 @@ std::string jsNumber(double value) {
   return negative ? "-" + out : out;
 }
 
-double sumOf(const Json& records, std::string_view name) {
-  double sum = 0;
+double sumOf(const Json& records, std::string_view name, double start) {
+  double sum = start;
   if (records.is_array())
     for (const Json& record : records) sum += num(record, name);
   return sum;

@@ -32,8 +32,8 @@ Json number(double value);
 // exponent form from 1e21 up and below 1e-6, "NaN", "Infinity".
 std::string jsNumber(double value);
 
-// Sum of a numeric field over a list of records, read loosely (see num).
-double sumOf(const Json& records, std::string_view field);
+// `start` plus a numeric field of each record of a list in turn, read loosely (see num).
+double sumOf(const Json& records, std::string_view field, double start = 0);
 
 // Field of a record or null when the record is not an object or lacks it.
 const Json& field(const Json& record, std::string_view name);

@@ -14,8 +14,7 @@ namespace vendrika {
 
 // Deployment values the pages need.
 struct AppConfig {
-  std::string googleClientId;  // empty: Google sign-in is not offered
-  std::string termsUrl = "/assets/terms.html";
+  std::string termsUrl = "/terms.html";  // the terms of use, one of the embedded files
   std::string makerUrl = "/";
 };
 

@@ -43,25 +43,6 @@ void outlineIcon(Html& html, std::string_view name) {
   }
 }
 
-void googleLogo(Html& html) {
-  // Four arcs of one ring, each in its colour; the last one ends in the bar of the G.
-  constexpr std::array<std::pair<std::string_view, std::string_view>, 4> parts{{
-      {"#ea4335", "M19.1 6.9A9 9 0 0 0 4 7.3"},
-      {"#fbbc05", "M4 7.3a9 9 0 0 0 0 9.4"},
-      {"#34a853", "M4 16.7a9 9 0 0 0 14.6 1.5"},
-      {"#4285f4", "M18.6 18.2A9 9 0 0 0 21 12h-9"},
-  }};
-  html.el("svg",
-          {{"class", "google-logo"},
-           {"viewBox", "0 0 24 24"},
-           {"aria-hidden", "true"},
-           {"fill", "none"},
-           {"stroke-width", "3.2"}},
-          [&] {
-            for (const auto& [colour, path] : parts) html.el("path", {{"d", path}, {"stroke", colour}});
-          });
-}
-
 void productIcon(Html& html, std::string_view cssClass) {
   html.el("img", {{"class", cssClass}, {"src", "/assets/icon/favicon.svg"}, {"alt", "Vendrika"}});
 }

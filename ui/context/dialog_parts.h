@@ -11,9 +11,6 @@ namespace vendrika {
 // nothing.
 void outlineIcon(runtime::Html& html, std::string_view name);
 
-// The four-coloured "G" of the Google sign-in option.
-void googleLogo(runtime::Html& html);
-
 // The product icon, at the size the CSS class gives it.
 void productIcon(runtime::Html& html, std::string_view cssClass);
 

@@ -82,7 +82,6 @@ std::string confirmPasswordLabel(std::string_view password0, std::string_view pa
 LoginDialog::LoginDialog(runtime::Session& session, StoreContext& store)
     : Component(session), store_(store) {
   handle("submit", [this](const Event&) { submit(); });
-  handle("googleSignIn", [this](const Event&) { googleSignIn(); });
   handle("showView", [this](const Event& e) {
     if (e.arg == "Login" || e.arg == "Register" || e.arg == "Reset Password") view_ = e.arg;
   });
@@ -104,10 +103,6 @@ LoginDialog::PasswordField* LoginDialog::passwordField(const std::string& name) 
   if (name == "password0") return &password0_;
   if (name == "password1") return &password1_;
   return nullptr;
-}
-
-bool LoginDialog::offersGoogle() const {
-  return !session().hasBridge() && !store_.services().config.googleClientId.empty();
 }
 
 void LoginDialog::formCheck(const std::string& message) {
@@ -143,16 +138,6 @@ void LoginDialog::submit() {
   }
 }
 
-void LoginDialog::googleSignIn() {
-  if (!offersGoogle()) return;
-  // This server has no Google credential provider; the option fails as a refused sign-in does.
-  runtime::AlertOptions alert;
-  alert.header = "Error";
-  alert.message = "Google sign-in is not available here. Sign in with your e-mail.";
-  alert.buttons.push_back({"OK", "", nullptr});
-  store_.corvane.presentAlert(std::move(alert));
-}
-
 void LoginDialog::render(Html& html) {
   if (!store_.isLoginModalOpen) {
     html.el("app-login", {Attr::flag("hidden", true)});
@@ -162,7 +147,6 @@ void LoginDialog::render(Html& html) {
     html.el("div", {{"class", "auth-card"}}, [&] {
       productIcon(html, "auth-logo");
       html.el("p", {{"class", "auth-lead"}}, "to continue to vendrikaApp please ...");
-      if (offersGoogle()) renderGoogleOption(html);
 
       html.el("form",
               {{"class", "auth-form"}, runtime::on("submit", "submit"), Attr::flag("novalidate", true)}, [&] {
@@ -205,15 +189,6 @@ void LoginDialog::render(Html& html) {
       });
     });
   });
-}
-
-void LoginDialog::renderGoogleOption(Html& html) {
-  html.el("button", {{"class", "google-card"}, {"type", "button"}, runtime::on("click", "googleSignIn")},
-          [&] {
-            googleLogo(html);
-            html.el("span", {}, "Sign in with Google");
-          });
-  html.el("p", {{"class", "auth-or"}}, "or");
 }
 
 void LoginDialog::renderPasswordField(Html& html, const std::string& name, const std::string& label,

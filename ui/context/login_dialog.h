@@ -47,15 +47,12 @@ class LoginDialog : public runtime::Component {
 
  private:
   void submit();
-  void googleSignIn();
-  bool offersGoogle() const;
   // Runs one account operation; its failure is shown at the top with the service's message.
   template <typename Operation>
   bool attempt(Operation operation);
   void formCheck(const std::string& message);
   PasswordField* passwordField(const std::string& name);
 
-  void renderGoogleOption(runtime::Html& html);
   void renderPasswordField(runtime::Html& html, const std::string& name, const std::string& label,
                            const std::string& labelClass, const std::string& placeholder);
   void renderLink(runtime::Html& html, const std::string& text, const std::string& view);

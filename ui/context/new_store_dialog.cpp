@@ -78,7 +78,7 @@ void NewStoreDialog::close() {
 }
 
 void NewStoreDialog::registerNewStore() {
-  if (!formValid()) return;
+  if (registering_ || !formValid()) return;
 
   std::vector<cloud::Document> sameHandle;
   try {
@@ -97,6 +97,7 @@ void NewStoreDialog::registerNewStore() {
     return;
   }
 
+  registering_ = true;
   loading_ = store_.corvane.presentLoading({"opening new store", 120000, "corvane-loading"});
   const Json form{{"storeName", storeName_}, {"userName", userName_}, {kTermsField, termsAndConditions_}};
   std::weak_ptr<bool> alive = alive_;
@@ -106,6 +107,7 @@ void NewStoreDialog::registerNewStore() {
         if (!answer.ok()) {
           store_.corvane.presentToast({"Error: check internet connectivity ", "", "top", 2000, "danger"});
           store_.corvane.dismissLoading(loading_);
+          registering_ = false;
           return;
         }
         storeCreatedTimer_ = session().setTimeout(1000, [this] { storeCreated(); });
@@ -117,6 +119,7 @@ void NewStoreDialog::storeCreated() {
   if (store_.signedInUser) store_.getUserStores(store_.signedInUser->email);
   session().router().navigate("/items");
   store_.corvane.dismissLoading(loading_);
+  registering_ = false;
   store_.corvane.presentToast({"Store " + storeName_ + " is ready", "", "top", 2000, "success"});
   // The dialog stays mounted: a later store starts from an empty form.
   storeName_.clear();
@@ -156,7 +159,9 @@ void NewStoreDialog::render(Html& html) {
             renderField(html, "userName", "Store's User Name*", userName_, userNameError(userName_), true);
             renderTerms(html);
             html.el("button",
-                    {{"class", "new-store-submit"}, {"type", "submit"}, Attr::flag("disabled", !formValid())},
+                    {{"class", "new-store-submit"},
+                     {"type", "submit"},
+                     Attr::flag("disabled", registering_ || !formValid())},
                     " Register ");
           });
     });

@@ -48,6 +48,9 @@ class NewStoreDialog : public runtime::Component {
   bool termsAndConditions_ = false;
   std::set<std::string> touched_;
   int loading_ = 0;
+  // From the tap that sends the store to the service until its answer is handled: a second tap
+  // meanwhile would ask for the same handle again and fail.
+  bool registering_ = false;
   runtime::Timer storeCreatedTimer_;
   // Answers of the store service check it, so they do nothing once the dialog is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -3,6 +3,7 @@
 #include "ui/catalogue/activity_log.h"
 #include "ui/catalogue/item.h"
 #include "ui/common/bill_lines.h"
+#include "ui/common/money.h"
 #include "ui/sales/invoice_number.h"
 
 namespace vendrika {
@@ -34,11 +35,11 @@ double totalPay(const Json& bill, const EnteredAmounts& entered) {
 }
 
 double balance(const Json& bill, const Json& pendingLines, const EnteredAmounts& entered) {
-  return total(bill, pendingLines) - totalPay(bill, entered);
+  return moneyDifference(total(bill, pendingLines), totalPay(bill, entered));
 }
 
 double excess(const Json& bill, const Json& pendingLines, const EnteredAmounts& entered) {
-  return totalPay(bill, entered) - total(bill, pendingLines);
+  return moneyDifference(totalPay(bill, entered), total(bill, pendingLines));
 }
 
 Json billPayment(std::string name, std::string number, double amount, std::int64_t time,

@@ -26,9 +26,10 @@ struct EnteredAmounts {
 
 // The entered amounts, plus every `accounts` and `payments` amount, less every `debits` amount.
 double totalPay(const Json& bill, const EnteredAmounts& entered);
-// total − totalPay: what is still owed (below zero: more was paid than owed).
+// total − totalPay to the cent: what is still owed (below zero: more was paid than owed).
 double balance(const Json& bill, const Json& pendingLines, const EnteredAmounts& entered);
-// totalPay − total: what a save hands out as change or keeps as a tip; 0 or more settles.
+// totalPay − total to the cent: what a save hands out as change or keeps as a tip; 0 or more
+// settles, so payments equal to the total to the cent settle the bill.
 double excess(const Json& bill, const Json& pendingLines, const EnteredAmounts& entered);
 
 // A payment recorded by the acting admin ("cash", "discount", "credit", or a wired payment with

@@ -2,6 +2,7 @@
 
 #include "ui/catalogue/item.h"
 #include "ui/catalogue/item_links.h"
+#include "ui/common/money.h"
 
 #include <string>
 
@@ -58,9 +59,10 @@ LineCheck checkOrderLine(const Json& bill, const Json& line, double quantity, do
     return check;
   }
   const Json& maximumDiscount = field(line, "maximumDiscount");
-  if (!maximumDiscount.is_null() && num(maximumDiscount) < num(line, "markedPrice") - price)
+  if (!maximumDiscount.is_null() && !moneyCovers(num(maximumDiscount), num(line, "markedPrice") - price))
     return refusal("Too much discount", "Increase the selling price");
-  if (flag(line, "priceVary") && (price < num(line, "markedPriceFrom") || price > num(line, "markedPriceTo")))
+  if (flag(line, "priceVary") &&
+      (!moneyCovers(price, num(line, "markedPriceFrom")) || !moneyCovers(num(line, "markedPriceTo"), price)))
     return refusal("The selling price is not within the marked price range", "change the selling price");
   return {};
 }

@@ -39,9 +39,13 @@ const Json* usableStockEntry(const Json& item, double currentStock) {
 }
 
 double lineBuyingPrice(const Json& line, const Catalogue& catalogue) {
-  const Json* lot = tracksStock(line) ? usableStockEntry(line, catalogue.available(line)) : nullptr;
+  // A line's own `buyingPrice` already holds what its links cost, so a line that is costed again
+  // (a pending line being edited) must start from its item, not from itself.
+  const Json* sold = catalogue.find(itemId(line));
+  if (!sold) return num(line, "buyingPrice");
+  const Json* lot = tracksStock(*sold) ? usableStockEntry(*sold, catalogue.available(*sold)) : nullptr;
   LinkPath path(itemId(line));
-  double cost = additionalLikedCost(line, num(lot ? *lot : line, "buyingPrice"), catalogue, path);
+  double cost = additionalLikedCost(line, num(lot ? *lot : *sold, "buyingPrice"), catalogue, path);
   for (const Json& option : linkedOptions(line)) {
     const Json& chosen = field(option, "selected");
     if (const Json* item = catalogue.find(text(chosen, "itemID")))

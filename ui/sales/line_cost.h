@@ -10,12 +10,14 @@ namespace vendrika {
 // not above `currentStock`, and whose `buyingPrice` is set and not 0; nullptr when none is.
 const Json* usableStockEntry(const Json& item, double currentStock);
 
-// One unit of the line: the usable lot's buying price when the item tracks stock and has one,
-// otherwise the item's own `buyingPrice` (0 when unset); plus each loaded `linkedItems` entry
-// and each loaded chosen option, costed for its quantity. A component costs its usable lot
-// when it tracks stock (nothing without one) or its own `buyingPrice` when it does not, plus
-// its own links in turn; components that are not loaded, or that lead back to an item already
-// being costed, add nothing.
+// One unit of the line: the usable lot's buying price of the line's catalogue item when it
+// tracks stock and has one, otherwise that item's own `buyingPrice` (0 when unset); plus each
+// loaded `linkedItems` entry and each loaded chosen option of the line, costed for its
+// quantity. A component costs its usable lot when it tracks stock (nothing without one) or its
+// own `buyingPrice` when it does not, plus its own links in turn; components that are not
+// loaded, or that lead back to an item already being costed, add nothing. A line whose item is
+// not loaded (an ad-hoc line, or an item removed since) keeps its own `buyingPrice`, which
+// already holds whatever its links cost.
 double lineBuyingPrice(const Json& line, const Catalogue& catalogue);
 
 }  // namespace vendrika

@@ -28,6 +28,20 @@ TEST(StockArithmetic, ReadsQuantitiesLooselyAndCountsBroughtForwardEntries) {
   EXPECT_DOUBLE_EQ(calcStocks(Json{{"stocks", "not a list"}}), 0);
 }
 
+TEST(StockArithmetic, SumsFromTheStartingStockThroughEachEntryInTurn) {
+  // Fractions make the order of the additions visible: the starting stock comes first, each
+  // stock entry is added to the running figure in list order, then the sales are taken off.
+  Json item = {{"id", "flour"},
+               {"trackStock", true},
+               {"startingStock", 0.1},
+               {"stocks", {{{"quantity", 0.2}}, {{"quantity", 0.3}}}},
+               {"sales", {{{"quantity", 0.1}}, {{"quantity", 0.2}}}}};
+  const double reference = 0.1 + 0.2 + 0.3 - (0.1 + 0.2);
+  EXPECT_EQ(calcStocks(item), reference);
+  addItemFigures(item, Reservations());
+  EXPECT_EQ(item["currentStock"].get<double>(), reference);
+}
+
 TEST(StockArithmetic, ReservationsGatherOpenBillLinesAndPendingLinesPerItem) {
   const Reservations reserved({openBill({{{"id", "soda"}, {"orderQuantity", 2}}, {{"id", "tea"}, {"orderQuantity", 1}}}),
                                openBill({{{"id", "soda"}, {"orderQuantity", "1.5"}}})},

@@ -38,17 +38,5 @@ TEST(ValidateEmail, AcceptsOnlyNameAtDomainDotPart) {
   for (const auto& c : cases) EXPECT_EQ(validateEmail(c.email), c.valid) << c.email;
 }
 
-TEST(ValidatePhone, NormalisesToTwelveCharacters) {
-  const struct {
-    const char* phone;
-    std::optional<std::string> expected;
-  } cases[] = {
-      {"0712345678", "254712345678"}, {"712345678", "254712345678"}, {"254712345678", "254712345678"},
-      {"0712 45678", "254712 45678"}, {"07123456789", std::nullopt},  {"1712345678", std::nullopt},
-      {"+254712345678", std::nullopt}, {"", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(validatePhone(c.phone), c.expected) << c.phone;
-}
-
 }  // namespace
 }  // namespace vendrika::util

@@ -63,6 +63,30 @@ TEST(Bill, TotalPayCountsEnteredAccountsAndRecordedPaymentsLessDebits) {
   }
 }
 
+TEST(Bill, PaymentsThatMatchTheTotalToTheCentSettleIt) {
+  // 3 × 1.10 sums to 3.3000000000000003 in doubles; 3.30 paid must leave nothing owed.
+  Json bill = newBill(waiterContext());
+  bill["cart"] = {line(3, 1.10)};
+  struct Case {
+    const char* name;
+    Json pending;
+    EnteredAmounts entered;
+    double balance;
+  };
+  const Case cases[] = {
+      {"paid exactly", Json::array(), {3.30, nullptr, nullptr}, 0},
+      {"paid in parts", Json::array(), {"1.1", "1.1", 1.1}, 0},
+      {"a pending line still owed", Json::array({line(1, 0.1)}), {3.30, nullptr, nullptr}, 0.1},
+      {"a cent short", Json::array(), {3.29, nullptr, nullptr}, 0.01},
+      {"change due", Json::array(), {5, nullptr, nullptr}, -1.7},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(balance(bill, c.pending, c.entered), c.balance) << c.name;
+    EXPECT_EQ(excess(bill, c.pending, c.entered), -c.balance) << c.name;
+    EXPECT_EQ(excess(bill, c.pending, c.entered) >= 0, c.balance <= 0) << c.name;
+  }
+}
+
 TEST(Bill, PaymentsDebitsAndLogEntriesHaveTheirFields) {
   const ActingContext context = waiterContext();
   EXPECT_EQ(billPayment("cash", "", 400, 7, context),

@@ -79,6 +79,25 @@ TEST(LineAcceptance, FixedPriceItemChecksInOrder) {
   }
 }
 
+TEST(LineAcceptance, DiscountAndRangeAreComparedToTheCent) {
+  // 1.10 − 1.00 is 0.10000000000000009 in doubles: a discount of exactly the maximum 0.10.
+  Json bun = {{"id", "bun"}, {"trackStock", false}, {"markedPrice", 1.10}, {"maximumDiscount", 0.10}};
+  Json tea = {{"id", "tea"}, {"trackStock", false}, {"priceVary", true}, {"markedPriceFrom", 0.1 + 0.2},
+              {"markedPriceTo", 0.7}};
+  const Json items = {bun, tea};
+  const Catalogue catalogue(items, Reservations());
+  const struct {
+    const Json& item;
+    double price;
+    bool accepted;
+  } cases[] = {
+      {bun, 1.00, true}, {bun, 0.99, false}, {tea, 0.3, true}, {tea, 0.29, false}, {tea, 0.1 * 7, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(checkOrderLine(kOpenBill, c.item, 1, c.price, catalogue).accepted(), c.accepted)
+        << text(c.item, "id") << " at " << c.price;
+}
+
 TEST(LineAcceptance, RefusedInputsAreResetToTheirDefaults) {
   const Json items = {soda(10), steak()};
   const Catalogue catalogue(items, Reservations());

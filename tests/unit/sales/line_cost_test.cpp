@@ -70,6 +70,24 @@ TEST(LineCost, StoredCycleCountsEachItemOncePerPath) {
   EXPECT_DOUBLE_EQ(lineBuyingPrice(items[0], Catalogue(items, Reservations())), 1 + 10 + 2 * 100);
 }
 
+TEST(LineCost, AnEditedPendingLineIsCostedFromItsCatalogueItemAgain) {
+  // The pending line's `buyingPrice` already holds the cost of its links; costing the line again
+  // must not add them a second time on every edit.
+  const Json items = {untracked("dish", 100, {link("side", 1)}), untracked("side", 20),
+                      tracked("soda", {lot(5, nullptr)}, {link("side", 1)})};
+  const Catalogue catalogue(items, Reservations());
+  const std::pair<Json, double> cases[] = {{items[0], 120}, {items[2], 999 + 20}};
+  for (const auto& [item, unitCost] : cases) {
+    Json line = item;
+    for (int edit = 0; edit < 3; ++edit) {
+      line["buyingPrice"] = lineBuyingPrice(line, catalogue);
+      EXPECT_DOUBLE_EQ(num(line, "buyingPrice"), unitCost) << text(item, "id") << " after edit " << edit;
+    }
+  }
+  const Json adHoc = {{"id", "1700000000000"}, {"unique", true}, {"trackStock", false}, {"buyingPrice", 35}};
+  EXPECT_DOUBLE_EQ(lineBuyingPrice(adHoc, catalogue), 35);
+}
+
 TEST(LineCost, UnsetBuyingPriceCountsZero) {
   const Json items = {{{"id", "adhoc"}, {"trackStock", false}}};
   EXPECT_DOUBLE_EQ(lineBuyingPrice(items[0], Catalogue(items, Reservations())), 0);

@@ -46,6 +46,17 @@ TEST_F(DevicePinTest, RefusesAnotherPhoneOrANonMember) {
   EXPECT_TRUE(mailer.sent.empty());
 }
 
+TEST_F(DevicePinTest, ComparesPhonesInTheirStoredForm) {
+  const struct {
+    const char* phone;
+    int status;
+  } cases[] = {
+      {"0712345678", 200}, {"712345678", 200}, {"+254 712 345 678", 200}, {"0712-345-678", 200},
+      {"0712345679", 403}, {"0712 45678", 400}, {"254712345678x", 400},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ask(c.phone, "cashier@duka.co.ke").status, c.status) << c.phone;
+}
+
 TEST(TemporaryPin, IsFourRandomDigits) {
   std::set<std::string> seen;
   for (int i = 0; i < 200; ++i) {
