@@ -45,7 +45,7 @@ std::string htmlToText(std::string_view html) {
   return out;
 }
 
-server::HttpResponse sendEmail(StoreServiceContext& context, cloud::SignInThrottle& limit, const ServiceCall& call) {
+server::HttpResponse sendEmail(StoreServiceContext& context, cloud::RateLimit& limit, const ServiceCall& call) {
   const std::string& to = textField(call.body, "email");
   if (!util::validateEmail(to)) invalidField("email");
   const std::string& message = textField(call.body, "message");
@@ -58,7 +58,7 @@ server::HttpResponse sendEmail(StoreServiceContext& context, cloud::SignInThrott
   const int64_t now = context.clock();
   if (!limit.allows(call.caller.uid, now))
     throw ServiceError(429, "Too many e-mails sent from this account. Please try again later.");
-  limit.recordFailure(call.caller.uid, now);
+  limit.record(call.caller.uid, now);
   try {
     context.mailer.send(cloud::MailMessage{to, subject, htmlToText(message), message});
   } catch (const std::invalid_argument& e) {

@@ -3,7 +3,7 @@
 // members of some store may use it, and each account only `mailsPerHour` times an hour, so the
 // service cannot be used as an open mail relay.
 #include "service/service_call.h"
-#include "ui/cloud/accounts_throttle.h"
+#include "ui/cloud/rate_limit.h"
 
 namespace vendrika::service {
 
@@ -15,6 +15,6 @@ std::string htmlToText(std::string_view html);
 // Body: `email`, `message` (HTML), optional `subject`. Answers {"sent": true}; 429 when the
 // account's mails of the last hour reach the limit, which counts them in the same sliding window
 // that slows password guessing.
-server::HttpResponse sendEmail(StoreServiceContext& context, cloud::SignInThrottle& limit, const ServiceCall& call);
+server::HttpResponse sendEmail(StoreServiceContext& context, cloud::RateLimit& limit, const ServiceCall& call);
 
 }  // namespace vendrika::service

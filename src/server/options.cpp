@@ -11,11 +11,11 @@ const char* kUsage =
     "usage: vendrika-server [--listen ADDR:PORT] [--data DIR] [--database URL] [--public-url URL]\n"
     "                       [--smtp-url URL] [--smtp-user USER] [--smtp-password PASSWORD]\n"
     "                       [--mail-from ADDRESS] [--mpesa-token TOKEN] [--google-client-id ID]\n"
-    "                       [--store-service-url URL] [--retention-days DAYS]\n"
+    "                       [--store-service-url URL] [--retention-days DAYS] [--workers N]\n"
     "Each flag may also be given as an environment variable: VENDRIKA_LISTEN, VENDRIKA_DATA,\n"
     "VENDRIKA_DATABASE, VENDRIKA_PUBLIC_URL, VENDRIKA_SMTP_URL, VENDRIKA_SMTP_USER,\n"
     "VENDRIKA_SMTP_PASSWORD, VENDRIKA_MAIL_FROM, VENDRIKA_MPESA_TOKEN, VENDRIKA_GOOGLE_CLIENT_ID,\n"
-    "VENDRIKA_STORE_SERVICE_URL, VENDRIKA_RETENTION_DAYS.\n";
+    "VENDRIKA_STORE_SERVICE_URL, VENDRIKA_RETENTION_DAYS, VENDRIKA_WORKERS.\n";
 
 void setListen(ServerOptions& o, const std::string& value) {
   auto colon = value.rfind(':');
@@ -47,6 +47,14 @@ int parseDays(const std::string& value) {
   return static_cast<int>(days);
 }
 
+std::size_t parseWorkers(const std::string& value) {
+  char* end = nullptr;
+  long workers = std::strtol(value.c_str(), &end, 10);
+  if (value.empty() || *end != '\0' || workers < 1 || workers > 64)
+    throw std::invalid_argument("bad --workers value '" + value + "'\n" + kUsage);
+  return static_cast<std::size_t>(workers);
+}
+
 // Each flag with the environment variable that gives it when the flag is absent.
 const std::map<std::string, std::pair<const char*, Setter>>& flags() {
   static const std::map<std::string, std::pair<const char*, Setter>> table = {
@@ -64,6 +72,8 @@ const std::map<std::string, std::pair<const char*, Setter>>& flags() {
        {"VENDRIKA_STORE_SERVICE_URL", [](ServerOptions& o, const std::string& v) { o.storeServiceUrl = v; }}},
       {"--retention-days",
        {"VENDRIKA_RETENTION_DAYS", [](ServerOptions& o, const std::string& v) { o.retentionDays = parseDays(v); }}},
+      {"--workers",
+       {"VENDRIKA_WORKERS", [](ServerOptions& o, const std::string& v) { o.workers = parseWorkers(v); }}},
       {"--google-client-id",
        {"VENDRIKA_GOOGLE_CLIENT_ID", [](ServerOptions& o, const std::string& v) { o.googleClientId = v; }}},
   };

@@ -375,7 +375,8 @@ unsigned short Server::start() {
   impl_->port = acceptor.local_endpoint().port();
   const std::string publicUrl = o.publicUrl.empty() ? impl_->origin() : o.publicUrl;
   impl_->cloud = cloud::openCloud(
-      cloud::CloudOptions{o.dataDir, o.databaseUrl, publicUrl, o.smtpUrl, o.smtpUser, o.smtpPassword, o.mailFrom},
+      cloud::CloudOptions{o.dataDir, o.databaseUrl, publicUrl, o.smtpUrl, o.smtpUser, o.smtpPassword, o.mailFrom,
+                          o.workers},
       impl_->io);
   cloud::mountCloudRoutes(*impl_->cloud, impl_->router);
   impl_->serviceContext = std::make_unique<service::StoreServiceContext>(service::StoreServiceContext{

@@ -35,6 +35,7 @@ struct ServerOptions {
   std::string googleClientId;  // shows Google sign-in in browsers when set
   std::string storeServiceUrl; // base address of the store service; empty: this server itself
   int retentionDays = 90;      // stock history younger than this is kept entry by entry
+  std::size_t workers = 2;     // threads for slow work such as password hashing
   std::size_t maxMessageBytes = 1 << 20;       // one WebSocket message
   std::size_t maxUploadBytes = 10 << 20;       // one HTTP request body
 

@@ -1,6 +1,6 @@
 #pragma once
-// The cloud layer of one server, opened together: the document store, each device's storage,
-// mail, ID tokens, accounts and stored files.
+// The cloud layer of one server, opened together: the document store, the worker pool for slow
+// work, each device's storage, mail, ID tokens, accounts and stored files.
 #include "src/server/http_types.h"
 #include "ui/cloud/accounts.h"
 #include "ui/cloud/device_storage.h"
@@ -8,6 +8,7 @@
 #include "ui/cloud/file_storage.h"
 #include "ui/cloud/id_token.h"
 #include "ui/cloud/mail.h"
+#include "ui/runtime/worker_pool.h"
 
 #include <filesystem>
 #include <memory>
@@ -29,11 +30,14 @@ struct CloudOptions {
   std::string smtpUser;
   std::string smtpPassword;
   std::string mailFrom = kDefaultMailFrom;
+  std::size_t workers = 2;  // threads for slow work (password hashing, ...)
 };
 
 // Members in the order they depend on each other, so that they are destroyed in reverse.
 struct Cloud {
   std::unique_ptr<DocumentStore> store;
+  // The one way to do slow work: its results come back on the event loop of openCloud's io.
+  std::unique_ptr<runtime::WorkerPool> workers;
   std::unique_ptr<DeviceStorage> devices;
   std::unique_ptr<Mailer> mailer;
   std::unique_ptr<IdTokens> idTokens;
@@ -45,7 +49,7 @@ struct Cloud {
 // StoreError) with a message fit for the user when the folder or the database cannot be used.
 std::unique_ptr<Cloud> openCloud(const CloudOptions& options, boost::asio::io_context& io);
 
-// The password-reset page and the file downloads.
+// The password-reset and address-verification pages and the file downloads.
 void mountCloudRoutes(Cloud& cloud, server::HttpRouter& router);
 
 }  // namespace vendrika::cloud
