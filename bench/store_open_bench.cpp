@@ -11,8 +11,8 @@ using namespace vendrika;
 
 int main() {
   testing::AppFixture f;
-  auto signedIn = f.cloud().accounts->create("owner@duka.ke", "Str0ng!pass");
-  f.cloud().devices->set("test-device", cloud::kRefreshTokenKey, signedIn.refreshToken);
+  auto signedIn = f.createAccount("owner@duka.ke", "Str0ng!pass");
+  f.cloud().devices->setSealed("test-device", cloud::kRefreshTokenKey, signedIn.refreshToken);
   const Json owner{{"id", 0}, {"owner", true}, {"details", {{"email", "owner@duka.ke"}}}, {"roles", {{"sale", true}}}};
   f.store().set("storesAdmins", "s1",
                 Json{{"name", "Duka"}, {"admins", {"owner@duka.ke"}}, {"adminsDetails", {owner}},

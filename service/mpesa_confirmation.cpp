@@ -20,6 +20,7 @@ constexpr const char* kPaymentFields[] = {"TransactionType", "TransID",     "Tra
                                           "LastName"};
 constexpr std::size_t kMaxFieldLength = 200;
 // M-Pesa's C2B result codes.
+constexpr const char* kInvalidAmount = "C2B00013";
 constexpr const char* kInvalidShortCode = "C2B00015";
 constexpr const char* kOtherError = "C2B00016";
 
@@ -38,7 +39,30 @@ std::string paymentText(const Json& payment, const char* name) {
   return value.is_string() || value.is_number() ? text(value) : std::string();
 }
 
+// The payment field over the length a confirmation field can have, if any.
+const char* overlongField(const Json& payment) {
+  for (const char* name : kPaymentFields) {
+    const Json& value = field(payment, name);
+    if (value.is_string() && value.get_ref<const std::string&>().size() > kMaxFieldLength) return name;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+bool isMpesaAmount(const Json& amount) {
+  // A number is judged by its shortest text, so 1e308 and 5e-324 fail as their text does.
+  const std::string digits = amount.is_number() ? text(amount) : amount.is_string() ? amount.get<std::string>() : "";
+  const std::size_t point = digits.find('.');
+  const std::string whole = digits.substr(0, point);
+  const std::string cents = point == std::string::npos ? "" : digits.substr(point + 1);
+  auto allDigits = [](const std::string& part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || whole.size() > 9 || !allDigits(whole)) return false;
+  if (point != std::string::npos && (cents.empty() || cents.size() > 2 || !allDigits(cents))) return false;
+  return whole.find_first_not_of('0') != std::string::npos || cents.find_first_not_of('0') != std::string::npos;
+}
 
 bool isMpesaToken(const std::string& presented, const std::string& configured) {
   if (configured.empty()) return false;
@@ -57,9 +81,10 @@ server::HttpResponse confirmMpesaPayment(StoreServiceContext& context, const ser
     return acknowledge(400, kOtherError, "Rejected: the confirmation is not a JSON object");
   const std::string transactionId = paymentText(payment, "TransID");
   if (!isTransactionId(transactionId)) return acknowledge(400, kOtherError, "Rejected: missing or invalid TransID");
-  const Json& amount = field(payment, "TransAmount");
-  if (!(amount.is_number() || amount.is_string()) || num(amount) <= 0)
-    return acknowledge(400, kOtherError, "Rejected: missing or invalid TransAmount");
+  if (!isMpesaAmount(field(payment, "TransAmount")))
+    return acknowledge(400, kInvalidAmount, "Rejected: missing or invalid TransAmount");
+  if (const char* name = overlongField(payment))
+    return acknowledge(400, kOtherError, std::string("Rejected: ") + name + " is longer than 200 characters");
   const auto storeId = storeOfShortCode(context.store, paymentText(payment, "BusinessShortCode"));
   if (!storeId) return acknowledge(200, kInvalidShortCode, "Rejected: unknown BusinessShortCode");
 
@@ -69,8 +94,7 @@ server::HttpResponse confirmMpesaPayment(StoreServiceContext& context, const ser
     Json wired{{"storeID", *storeId}, {"used", false}};
     for (const char* name : kPaymentFields) {
       const Json& value = field(payment, name);
-      if (value.is_number() || (value.is_string() && value.get_ref<const std::string&>().size() <= kMaxFieldLength))
-        wired[name] = value;
+      if (value.is_number() || value.is_string()) wired[name] = value;
     }
     context.store.set(kWiredPayments, transactionId, util::removeEmptyInObj(wired));
   }

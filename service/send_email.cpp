@@ -2,6 +2,7 @@
 
 #include "service/store_access.h"
 #include "ui/common/input_checks.h"
+#include "ui/runtime/html.h"
 
 #include <algorithm>
 #include <iterator>
@@ -11,8 +12,32 @@ namespace vendrika::service {
 
 namespace {
 
-bool belongsToAnyStore(cloud::DocumentStore& store, const std::string& email) {
-  return !store.query(cloud::Query(kStoresAdmins).where("admins", "array-contains", email).take(1)).empty();
+constexpr std::size_t kMaxStoreIdLength = 200;
+constexpr std::size_t kMaxEmailLength = 254;
+
+// The service's welcome to a member just added, in text and HTML.
+cloud::MailMessage memberWelcome(const std::string& to, const std::string& storeName, const std::string& addedBy) {
+  const std::string added = "You have been added as a member of the store " + storeName + " by " + addedBy + ".";
+  const std::string signIn =
+      "Sign in to Vendrika POS with this email address to start working with the store. If you did not expect "
+      "this, you can ignore this email.";
+  runtime::Html html;
+  html.el("p", {}, "Hello,").el("p", {}, added).el("p", {}, signIn).el("p", {}, "Your Vendrika team");
+  return {to, "Welcome to Vendrika POS", "Hello,\n\n" + added + "\n\n" + signIn + "\n\nYour Vendrika team\n",
+          html.take()};
+}
+
+// A message of the caller's: its text alone, markup reduced to what it reads.
+cloud::MailMessage plainMessage(const std::string& to, const ServiceCall& call) {
+  const std::string& message = textField(call.body, "message", kMaxMailMessageLength);
+  const Json& subjectValue = field(call.body, "subject");
+  if (!subjectValue.is_null() && !subjectValue.is_string()) invalidField("subject");
+  const std::string subject =
+      text(subjectValue).empty() ? kDefaultMailSubject : textField(call.body, "subject", kMaxMailSubjectLength);
+  // One line: a line break would let the subject add headers of its own.
+  if (std::any_of(subject.begin(), subject.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+    invalidField("subject");
+  return {to, subject, htmlToText(message), std::nullopt};
 }
 
 }  // namespace
@@ -45,22 +70,26 @@ std::string htmlToText(std::string_view html) {
   return out;
 }
 
-server::HttpResponse sendEmail(StoreServiceContext& context, cloud::SignInThrottle& limit, const ServiceCall& call) {
-  const std::string& to = textField(call.body, "email");
+server::HttpResponse sendEmail(StoreServiceContext& context, cloud::RateLimit& limit, const ServiceCall& call) {
+  const std::string& storeId = textField(call.body, "storeID", kMaxStoreIdLength);
+  const std::string& to = textField(call.body, "email", kMaxEmailLength);
   if (!util::validateEmail(to)) invalidField("email");
-  const std::string& message = textField(call.body, "message");
-  const Json& subjectValue = field(call.body, "subject");
-  if (!subjectValue.is_null() && !subjectValue.is_string()) invalidField("subject");
-  const std::string subject = text(subjectValue).empty() ? kDefaultMailSubject : text(subjectValue);
+  const Json& templateName = field(call.body, "template");
+  if (!templateName.is_null() && templateName != kMemberWelcomeTemplate) invalidField("template");
 
-  if (!belongsToAnyStore(context.store, call.caller.email))
-    throw ServiceError(403, "Only members of a store may send e-mail");
+  const Json storeAdmins = memberStore(context, storeId, call.caller);
+  if (!isMember(storeAdmins, to) && !isOwner(storeAdmins, to))
+    throw ServiceError(403, "Mail goes only to the members of this store");
+  cloud::MailMessage mail = templateName.is_null()
+                                ? plainMessage(lowerCase(to), call)
+                                : memberWelcome(lowerCase(to), text(storeAdmins, "name"), call.caller.email);
+
   const int64_t now = context.clock();
-  if (!limit.allows(call.caller.uid, now))
-    throw ServiceError(429, "Too many e-mails sent from this account. Please try again later.");
-  limit.recordFailure(call.caller.uid, now);
+  if (!limit.allows(storeId, now))
+    throw ServiceError(429, "Too many e-mails sent for this store. Please try again later.");
+  limit.record(storeId, now);
   try {
-    context.mailer.send(cloud::MailMessage{to, subject, htmlToText(message), message});
+    context.mailer.send(mail);
   } catch (const std::invalid_argument& e) {
     throw ServiceError(400, e.what());
   }

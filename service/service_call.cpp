@@ -31,6 +31,20 @@ const std::string& textField(const Json& record, std::string_view name) {
   return value.get_ref<const std::string&>();
 }
 
+std::size_t characterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+  return count;
+}
+
+const std::string& textField(const Json& record, std::string_view name, std::size_t maxLength) {
+  const std::string& value = textField(record, name);
+  if (characterCount(value) > maxLength)
+    throw ServiceError(400, "Field " + std::string(name) + " is too long: at most " + std::to_string(maxLength) +
+                                " characters");
+  return value;
+}
+
 double numberField(const Json& record, std::string_view name) {
   const Json& value = field(record, name);
   if (!value.is_number() || !std::isfinite(value.get<double>())) invalidField(name);

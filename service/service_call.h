@@ -4,6 +4,7 @@
 // message the caller can show.
 #include "service/store_service.h"
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,6 +36,11 @@ ServiceCall openCall(const server::HttpRequest& request, const StoreServiceConte
 
 // Field readers that refuse with 400 "Missing or invalid field: <name>".
 const std::string& textField(const Json& record, std::string_view name);  // non-empty text
+// The same, refusing text of more than `maxLength` characters with 400 "Field <name> is too
+// long: at most <maxLength> characters".
+const std::string& textField(const Json& record, std::string_view name, std::size_t maxLength);
+// Characters of UTF-8 text, as limits count them.
+std::size_t characterCount(std::string_view text);
 double numberField(const Json& record, std::string_view name);            // finite number
 const Json& objectField(const Json& record, std::string_view name);
 [[noreturn]] void invalidField(std::string_view name);

@@ -49,7 +49,7 @@ server::HttpHandler authorized(StoreServiceContext& context, Endpoint endpoint) 
 }  // namespace
 
 void mountStoreService(server::HttpRouter& router, StoreServiceContext& context) {
-  auto mailLimit = std::make_shared<cloud::SignInThrottle>(context.mailsPerHour, kHourMs);
+  auto mailLimit = std::make_shared<cloud::RateLimit>(context.mailsPerHour, kHourMs);
 
   router.add("POST", "/v1/add-store", authorized(context, addStore));
   router.add("POST", "/v1/change_owner", authorized(context, requestOwnerChange));

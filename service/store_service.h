@@ -24,7 +24,7 @@ struct StoreServiceContext {
   int retentionDays = 90;  // stock history younger than this is kept entry by entry
   cloud::Clock clock = cloud::wallClockMs;
   std::size_t cleaningBatchSize = 200;  // items folded per data-cleaning call
-  std::size_t mailsPerHour = 20;        // per account, through /v2/send_email
+  std::size_t mailsPerHour = 20;        // per store, through /v2/send_email
 };
 
 // Adds every route of the service. `context` must outlive the router.

@@ -12,11 +12,12 @@ const char* kUsage =
     "                       [--smtp-url URL] [--smtp-user USER] [--smtp-password PASSWORD]\n"
     "                       [--mail-from ADDRESS] [--mpesa-token TOKEN]\n"
     "                       [--store-service-url URL] [--retention-days DAYS]\n"
-    "                       [--max-connections-per-address N]\n"
+    "                       [--max-connections-per-address N] [--workers N]\n"
     "Each flag may also be given as an environment variable: VENDRIKA_LISTEN, VENDRIKA_DATA,\n"
     "VENDRIKA_DATABASE, VENDRIKA_PUBLIC_URL, VENDRIKA_SMTP_URL, VENDRIKA_SMTP_USER,\n"
     "VENDRIKA_SMTP_PASSWORD, VENDRIKA_MAIL_FROM, VENDRIKA_MPESA_TOKEN,\n"
-    "VENDRIKA_STORE_SERVICE_URL, VENDRIKA_RETENTION_DAYS, VENDRIKA_MAX_CONNECTIONS_PER_ADDRESS.\n";
+    "VENDRIKA_STORE_SERVICE_URL, VENDRIKA_RETENTION_DAYS, VENDRIKA_MAX_CONNECTIONS_PER_ADDRESS,\n"
+    "VENDRIKA_WORKERS.\n";
 
 void setListen(ServerOptions& o, const std::string& value) {
   auto colon = value.rfind(':');
@@ -48,10 +49,11 @@ int parseDays(const std::string& value) {
   return static_cast<int>(days);
 }
 
-std::size_t parseCount(const std::string& value, const char* flag) {
+// A count between 1 and `most`, or a refusal that names the flag.
+std::size_t parseCount(const std::string& value, const char* flag, long most) {
   char* end = nullptr;
   long count = std::strtol(value.c_str(), &end, 10);
-  if (value.empty() || *end != '\0' || count < 1 || count > 1000000)
+  if (value.empty() || *end != '\0' || count < 1 || count > most)
     throw std::invalid_argument(std::string("bad ") + flag + " value '" + value + "'\n" + kUsage);
   return static_cast<std::size_t>(count);
 }
@@ -74,8 +76,11 @@ const std::map<std::string, std::pair<const char*, Setter>>& flags() {
       {"--retention-days",
        {"VENDRIKA_RETENTION_DAYS", [](ServerOptions& o, const std::string& v) { o.retentionDays = parseDays(v); }}},
       {"--max-connections-per-address",
-       {"VENDRIKA_MAX_CONNECTIONS_PER_ADDRESS",
-        [](ServerOptions& o, const std::string& v) { o.maxConnectionsPerAddress = parseCount(v, "--max-connections-per-address"); }}},
+       {"VENDRIKA_MAX_CONNECTIONS_PER_ADDRESS", [](ServerOptions& o, const std::string& v) {
+          o.maxConnectionsPerAddress = parseCount(v, "--max-connections-per-address", 1000000);
+        }}},
+      {"--workers",
+       {"VENDRIKA_WORKERS", [](ServerOptions& o, const std::string& v) { o.workers = parseCount(v, "--workers", 64); }}},
   };
   return table;
 }

@@ -12,6 +12,7 @@
 #include "ui/context/app_services.h"
 #include "ui/shell/app_root.h"
 #include "ui/cloud/accounts_reset_page.h"
+#include "ui/cloud/accounts_verify_page.h"
 #include "ui/cloud/cloud.h"
 #include "ui/cloud/crypto.h"
 #include "ui/cloud/store_service_client.h"
@@ -341,10 +342,12 @@ unsigned short Server::start() {
   impl_->port = acceptor.local_endpoint().port();
   const std::string publicUrl = o.publicUrl.empty() ? impl_->origin() : o.publicUrl;
   impl_->cloud = cloud::openCloud(
-      cloud::CloudOptions{o.dataDir, o.databaseUrl, publicUrl, o.smtpUrl, o.smtpUser, o.smtpPassword, o.mailFrom},
+      cloud::CloudOptions{o.dataDir, o.databaseUrl, publicUrl, o.smtpUrl, o.smtpUser, o.smtpPassword, o.mailFrom,
+                          o.workers},
       impl_->io);
-  // The cloud's own pages: the password reset and the picture downloads.
+  // The cloud's own pages: the password reset, the address verification and the picture downloads.
   cloud::mountPasswordResetPage(*impl_->cloud->accounts, impl_->router);
+  cloud::mountEmailVerificationPage(*impl_->cloud->accounts, impl_->router);
   impl_->cloud->files->mountRoutes(impl_->router);
   impl_->serviceContext = std::make_unique<service::StoreServiceContext>(service::StoreServiceContext{
       *impl_->cloud->store, *impl_->cloud->idTokens, *impl_->cloud->mailer, publicUrl, o.mpesaToken});

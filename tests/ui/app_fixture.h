@@ -1,7 +1,7 @@
 #pragma once
 // A page-test fixture: an in-memory cloud, a store-service client, and a test session whose
-// root the test chooses. settle() runs both the cloud's deliveries (the io_context) and the
-// session's clock until nothing is left.
+// root the test chooses. settle() waits for the worker pool, then runs both the cloud's
+// deliveries (the io_context) and the session's clock, until nothing is left.
 #include "ui/cloud/cloud.h"
 #include "ui/cloud/store_service_client.h"
 #include "ui/context/app_services.h"
@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace vendrika::testing {
 
@@ -27,12 +29,14 @@ class AppFixture {
     std::filesystem::remove_all(dir_, ec);
   }
 
-  // Runs posted cloud deliveries and session work until both are idle.
+  // Runs slow work, posted cloud deliveries and session work until all are idle.
   void settle() {
     for (int round = 0; round < 100; ++round) {
+      cloud_->workers->waitIdle();
       io.restart();
       std::size_t ran = io.poll();
       session.settle();
+      cloud_->workers->waitIdle();  // work the session's timers started
       io.restart();
       if (ran == 0 && io.poll() == 0) return;
     }
@@ -41,6 +45,17 @@ class AppFixture {
     settle();
     session.advance(ms);
     settle();
+  }
+
+  // An account registered as a person registers, for tests that start with one; throws what
+  // the registration was refused with.
+  cloud::SignedIn createAccount(const std::string& email, const std::string& password) {
+    std::optional<runtime::WorkResult<cloud::SignedIn>> answer;
+    // Each its own address: seeding many accounts is no registration flood.
+    cloud_->accounts->create(email, password, "seed " + email,
+                             [&](runtime::WorkResult<cloud::SignedIn> result) { answer.emplace(std::move(result)); });
+    settle();
+    return std::move(answer->value());
   }
 
   cloud::DocumentStore& store() { return *cloud_->store; }

@@ -28,8 +28,8 @@ inline constexpr const char* kStoreId = "store-1";
 inline void signInToStore(AppFixture& app, shell::AppRoot& root) {
   addStore(app, kStoreId, "Mama Wanjiru Shop", "mama_wanjiru", kOwnerEmail);
   app.store().update("storesAdmins", kStoreId, {cloud::FieldChange::set("lastDataCleaned", app.session.clock().now())});
-  app.cloud().accounts->create(kOwnerEmail, "Duka#2024");
-  root.store().signIn(kOwnerEmail, "Duka#2024");
+  app.createAccount(kOwnerEmail, "Duka#2024");
+  root.store().signIn(kOwnerEmail, "Duka#2024", [](const std::optional<std::string>&) {});
   app.settle();
 }
 

@@ -109,12 +109,15 @@ TEST_F(SignInDialog, OpensSignedOutWithTheLoginView) {
   EXPECT_TRUE(contains(html, "data-c=\"root/new-store\" hidden>"));
 }
 
+const std::string kLongEmail = std::string(245, 'm') + "@duka.co.ke";  // 255 characters
+const std::string kLongPassword = "Duka#" + std::string(1020, 'x');     // 1025 characters
+
 TEST_F(SignInDialog, FormChecksOfEachViewShowInTheMiddle) {
   const struct {
     const char* view;
-    const char* email;
-    const char* password;
-    const char* password1;
+    std::string email;
+    std::string password;
+    std::string password1;
     const char* message;
   } cases[] = {
       {"Login", "", "Duka#2024", "", "Missing email"},
@@ -126,6 +129,10 @@ TEST_F(SignInDialog, FormChecksOfEachViewShowInTheMiddle) {
       {"Register", "mama@duka.co", "abcdefgh", "abcdefgh", "The Password Selected is Medium"},
       {"Register", "mama@duka.co", "Abcdefg1!", "Abcdefg1", "Password Mismatch"},
       {"Reset Password", "mama@duka", "", "", "invalid email"},
+      // Longer than any address or password can be.
+      {"Login", kLongEmail, "Duka#2024", "", "invalid email"},
+      {"Login", "mama@duka.co", kLongPassword, "", "Password should be at most 1024 characters"},
+      {"Register", "mama@duka.co", kLongPassword, kLongPassword, "Password should be at most 1024 characters"},
   };
   for (const auto& c : cases) {
     submit(c.view, c.email, c.password, c.password1);
@@ -142,7 +149,7 @@ TEST_F(SignInDialog, FormChecksOfEachViewShowInTheMiddle) {
 TEST_F(SignInDialog, RegisterCreatesTheAccountOnlyWithAStrongMatchingPassword) {
   submit("Register", "mama@duka.co", "abcdefgh", "abcdefgh");
   EXPECT_FALSE(page.store.signedInUser);
-  EXPECT_THROW(app.cloud().accounts->signIn("mama@duka.co", "abcdefgh", "127.0.0.1"), cloud::AuthError);
+  EXPECT_TRUE(app.store().query(cloud::Query("authAccounts")).empty());
 
   submit("Register", "mama@duka.co", "Duka#2024", "Duka#2024");
   ASSERT_TRUE(page.store.signedInUser);
@@ -179,15 +186,27 @@ TEST_F(SignInDialog, ThePasswordEyeAppearsOnFirstFocusAndShowsTheText) {
   EXPECT_TRUE(contains(app.session.html(), "aria-label=\"Hide password\""));
 }
 
+TEST_F(SignInDialog, SigningInShowsTheLoadingIndicatorUntilThePasswordIsChecked) {
+  app.createAccount("mama@duka.co", "Duka#2024");
+  app.session.type("email", "mama@duka.co");
+  app.session.type("password", "Duka#2024");
+  app.session.fire("submit");
+  app.session.fire("submit");  // a second tap while the first is being checked
+  const auto& loadings = app.session.overlays().loadings();
+  ASSERT_EQ(loadings.size(), 1u);
+  EXPECT_EQ(loadings.back().options.message, "Please wait. Login in...");
+  EXPECT_EQ(loadings.back().options.cssClass, "corvane-loading");
+  EXPECT_FALSE(page.store.signedInUser);
+
+  app.settle();
+  EXPECT_TRUE(app.session.overlays().loadings().empty());
+  ASSERT_TRUE(page.store.signedInUser);
+  EXPECT_FALSE(page.store.isLoginModalOpen);
+}
+
 TEST_F(SignInDialog, AWrongPasswordShowsTheServicesMessageAtTheTop) {
-  app.cloud().accounts->create("mama@duka.co", "Duka#2024");
-  std::string expected;
-  try {
-    app.cloud().accounts->signIn("mama@duka.co", "Duka#2025", "192.0.2.1");
-  } catch (const cloud::AuthError& e) {
-    expected = e.what();
-  }
-  ASSERT_FALSE(expected.empty());
+  app.createAccount("mama@duka.co", "Duka#2024");
+  const std::string expected = "The password is invalid or the user does not have a password.";
 
   submit("Login", "mama@duka.co", "Duka#2025");
   const auto* toast = lastToast(app);
@@ -196,6 +215,7 @@ TEST_F(SignInDialog, AWrongPasswordShowsTheServicesMessageAtTheTop) {
   EXPECT_EQ(toast->options.position, "top");
   EXPECT_EQ(toast->options.duration, 3000);
   EXPECT_TRUE(page.store.isLoginModalOpen);
+  EXPECT_TRUE(app.session.overlays().loadings().empty());
   EXPECT_TRUE(contains(app.session.html(), "value=\"mama@duka.co\""));
 
   submit("Login", "mama@duka.co", "Duka#2024");
@@ -204,7 +224,7 @@ TEST_F(SignInDialog, AWrongPasswordShowsTheServicesMessageAtTheTop) {
 }
 
 TEST_F(SignInDialog, ResetMailsTheLinkAndReturnsToLogin) {
-  app.cloud().accounts->create("mama@duka.co", "Duka#2024");
+  app.createAccount("mama@duka.co", "Duka#2024");
   app.session.fire("showView", "Reset Password");
   std::string html = app.session.html();
   EXPECT_FALSE(contains(html, "type=\"password\""));

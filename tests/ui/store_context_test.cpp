@@ -28,8 +28,8 @@ class StoreContextTest : public ::testing::Test {
  protected:
   // Signs `email` in on this device, the way a returning device restores its account.
   void signedInAs(const std::string& email) {
-    auto signedIn = f.cloud().accounts->create(email, "Str0ng!pass");
-    f.cloud().devices->set("test-device", cloud::kRefreshTokenKey, signedIn.refreshToken);
+    auto signedIn = f.createAccount(email, "Str0ng!pass");
+    f.cloud().devices->setSealed("test-device", cloud::kRefreshTokenKey, signedIn.refreshToken);
   }
   void addStore(const std::string& id, const Json& members, Json extra = Json::object()) {
     Json admins = Json::array(), details = Json::array();
@@ -80,8 +80,8 @@ TEST_F(StoreContextTest, StartUpDecisionsByStoreCountAndPreferredStore) {
   };
   for (const auto& c : cases) {
     AppFixture fresh;
-    auto signedIn = fresh.cloud().accounts->create("owner@shop.ke", "Str0ng!pass");
-    fresh.cloud().devices->set("test-device", cloud::kRefreshTokenKey, signedIn.refreshToken);
+    auto signedIn = fresh.createAccount("owner@shop.ke", "Str0ng!pass");
+    fresh.cloud().devices->setSealed("test-device", cloud::kRefreshTokenKey, signedIn.refreshToken);
     for (const auto& id : c.stores) {
       fresh.store().set("storesAdmins", id,
                         Json{{"admins", {"owner@shop.ke"}}, {"adminsDetails", {member(0, "owner@shop.ke", true)}}});

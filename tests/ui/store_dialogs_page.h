@@ -57,8 +57,8 @@ inline StoreDialogsPage& openStoreDialogs(AppFixture& app) {
 // Makes the account and signs the page in with it.
 inline void signUp(AppFixture& app, StoreDialogsPage& page, const std::string& email,
                    const std::string& password = "Duka#2024") {
-  app.cloud().accounts->create(email, password);
-  page.store.signIn(email, password);
+  app.createAccount(email, password);
+  page.store.signIn(email, password, [](const std::optional<std::string>&) {});
   app.settle();
 }
 

@@ -1,12 +1,14 @@
 #include "ui/cloud/accounts.h"
 
+#include "ui/cloud/accounts_mail.h"
 #include "ui/cloud/crypto.h"
-#include "ui/runtime/html.h"
+#include "ui/common/record.h"
 
 #include <sodium.h>
 
 #include <algorithm>
 #include <cctype>
+#include <iostream>
 
 namespace vendrika::cloud {
 
@@ -15,6 +17,7 @@ namespace {
 constexpr const char* kAccounts = "authAccounts";
 constexpr const char* kRefreshTokens = "authRefreshTokens";
 constexpr const char* kPasswordResets = "authPasswordResets";
+constexpr const char* kEmailVerifications = "authEmailVerifications";
 
 // OWASP's Argon2id choice: 2 passes over 19 MiB.
 constexpr unsigned long long kHashOpsLimit = 2;
@@ -32,9 +35,11 @@ AuthError emailInUse() {
   return {"auth/email-already-in-use", "The email address is already in use by another account."};
 }
 AuthError weakPassword() { return {"auth/weak-password", "Password should be at least 6 characters"}; }
-AuthError tooManyRequests() {
+AuthError longPassword() { return {"auth/invalid-password", "Password should be at most 1024 characters"}; }
+AuthError tooManySignIns() {
   return {"auth/too-many-requests", "Too many unsuccessful login attempts. Please try again later."};
 }
+AuthError tooManyRequests() { return {"auth/too-many-requests", "Too many requests. Please try again later."}; }
 
 std::string lowerCase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -48,10 +53,13 @@ std::size_t characterCount(const std::string& text) {
   }));
 }
 
-void requireStrongEnough(const std::string& password) {
-  if (characterCount(password) < kMinPasswordLength) throw weakPassword();
+void requireAcceptablePassword(const std::string& password) {
+  const std::size_t length = characterCount(password);
+  if (length < kMinPasswordLength) throw weakPassword();
+  if (length > kMaxPasswordLength) throw longPassword();
 }
 
+// Run on a worker thread.
 std::string hashPassword(const std::string& password) {
   char hash[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str(hash, password.data(), password.size(), kHashOpsLimit, kHashMemLimit) != 0)
@@ -59,27 +67,42 @@ std::string hashPassword(const std::string& password) {
   return hash;
 }
 
+// Run on a worker thread.
 bool passwordMatches(const std::string& hash, const std::string& password) {
   return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
 Account accountOf(const Document& document) {
-  return {document.id, text(document.data(), "email"), text(document.data(), "displayName"),
-          text(document.data(), "photoURL")};
+  const Json& data = document.data();
+  return {document.id, text(data, "email"), text(data, "displayName"), text(data, "photoURL"),
+          flag(data, "emailVerified"), static_cast<int64_t>(num(data, "sessionGeneration"))};
 }
 
 }  // namespace
 
 bool isAcceptableEmail(const std::string& email) {
-  if (email.size() > 254 || !isPlainMailAddress(email)) return false;
+  if (email.size() > kMaxEmailLength || !isPlainMailAddress(email)) return false;
   auto dot = email.find('.', email.find('@') + 2);
   return dot != std::string::npos && dot + 1 < email.size();
 }
 
-Accounts::Accounts(DocumentStore& store, Mailer& mailer, std::string publicUrl, Clock clock)
-    : store_(store), mailer_(mailer), publicUrl_(std::move(publicUrl)), clock_(std::move(clock)) {
+bool isVerifiedAccount(DocumentStore& store, const std::string& uid, const std::string& email) {
+  if (uid.empty()) return false;
+  const Document account = store.get(kAccounts, uid);
+  return account.exists && flag(account.data(), "emailVerified") && text(account.data(), "email") == lowerCase(email);
+}
+
+Accounts::Accounts(DocumentStore& store, Mailer& mailer, runtime::WorkerPool& workers, std::string publicUrl,
+                   Clock clock)
+    : store_(store), mailer_(mailer), workers_(workers), publicUrl_(std::move(publicUrl)), clock_(std::move(clock)) {
   initCrypto();
   while (!publicUrl_.empty() && publicUrl_.back() == '/') publicUrl_.pop_back();
+}
+
+Accounts::~Accounts() { *alive_ = false; }
+
+void Accounts::refuse(const AuthDone<SignedIn>& done, const std::exception_ptr& error) {
+  workers_.deliver([done, error] { done(runtime::WorkResult<SignedIn>(error)); });
 }
 
 std::optional<Document> Accounts::findByEmail(const std::string& lowerEmail) {
@@ -90,75 +113,143 @@ std::optional<Document> Accounts::findByEmail(const std::string& lowerEmail) {
 
 SignedIn Accounts::startSession(Account account) {
   std::string token = randomToken();
-  store_.set(kRefreshTokens, sha256Hex(token), Json{{"uid", account.uid}, {"createdAt", clock_()}});
+  const int64_t now = clock_();
+  store_.set(kRefreshTokens, sha256Hex(token),
+             Json{{"uid", account.uid}, {"createdAt", now}, {"expiresAt", now + kRefreshTokenLifetimeMs}});
   return {std::move(account), token};
 }
 
-SignedIn Accounts::create(const std::string& email, const std::string& password) {
-  if (!isAcceptableEmail(email)) throw invalidEmail();
-  requireStrongEnough(password);
-  std::string lowerEmail = lowerCase(email);
-  if (findByEmail(lowerEmail)) throw emailInUse();
-  int64_t now = clock_();
-  Json data{{"email", lowerEmail}, {"passwordHash", hashPassword(password)}, {"displayName", ""},
-            {"photoURL", ""}, {"createdAt", now}, {"lastSignInAt", now}};
-  return startSession({store_.add(kAccounts, data), lowerEmail, "", ""});
+void Accounts::create(const std::string& email, const std::string& password, const std::string& remoteAddress,
+                      AuthDone<SignedIn> done) {
+  try {
+    startCreate(email, password, remoteAddress, done);
+  } catch (...) {
+    refuse(done, std::current_exception());
+  }
 }
 
-SignedIn Accounts::signIn(const std::string& email, const std::string& password,
-                          const std::string& remoteAddress) {
+void Accounts::startCreate(const std::string& email, const std::string& password, const std::string& remoteAddress,
+                           const AuthDone<SignedIn>& done) {
   if (!isAcceptableEmail(email)) throw invalidEmail();
+  requireAcceptablePassword(password);
   std::string lowerEmail = lowerCase(email);
-  int64_t now = clock_();
-  if (!byAccount_.allows(lowerEmail, now) || !byAddress_.allows(remoteAddress, now)) throw tooManyRequests();
+  // Counted before the e-mail is looked up, so asking which e-mails have accounts costs too.
+  if (!throttle_.takeRegistration(lowerEmail, remoteAddress, clock_())) throw tooManyRequests();
+  if (findByEmail(lowerEmail)) throw emailInUse();
+
+  std::weak_ptr<bool> alive = alive_;
+  workers_.run<std::string>(
+      [password] { return hashPassword(password); },
+      [this, alive, lowerEmail, done](runtime::WorkResult<std::string> hash) {
+        if (!alive.lock()) return;
+        std::optional<SignedIn> signedIn;
+        try {
+          // Another registration of the address may have finished while this one was hashed.
+          if (findByEmail(lowerEmail)) throw emailInUse();
+          const int64_t now = clock_();
+          Json data{{"email", lowerEmail},  {"passwordHash", hash.value()}, {"emailVerified", false},
+                    {"sessionGeneration", 0}, {"displayName", ""},          {"photoURL", ""},
+                    {"createdAt", now},       {"lastSignInAt", now}};
+          Account account{store_.add(kAccounts, data), lowerEmail, "", "", false, 0};
+          mailVerificationLink(account);
+          signedIn = startSession(std::move(account));
+        } catch (...) {
+          return done(runtime::WorkResult<SignedIn>(std::current_exception()));
+        }
+        done(runtime::WorkResult<SignedIn>(std::move(*signedIn)));
+      });
+}
+
+void Accounts::signIn(const std::string& email, const std::string& password, const std::string& remoteAddress,
+                      AuthDone<SignedIn> done) {
+  try {
+    startSignIn(email, password, remoteAddress, done);
+  } catch (...) {
+    refuse(done, std::current_exception());
+  }
+}
+
+void Accounts::startSignIn(const std::string& email, const std::string& password, const std::string& remoteAddress,
+                           const AuthDone<SignedIn>& done) {
+  if (!isAcceptableEmail(email)) throw invalidEmail();
+  if (characterCount(password) > kMaxPasswordLength) throw longPassword();
+  std::string lowerEmail = lowerCase(email);
+  const int64_t started = clock_();
+  if (!throttle_.maySignIn(lowerEmail, remoteAddress, started)) throw tooManySignIns();
 
   auto account = findByEmail(lowerEmail);
   if (!account) {
-    // Counts against the address, so probing for e-mails is slowed like guessing passwords.
-    byAddress_.recordFailure(remoteAddress, now);
+    throttle_.unknownAccount(remoteAddress, started);
     throw userNotFound();
   }
-  if (!passwordMatches(text(account->data(), "passwordHash"), password)) {
-    byAccount_.recordFailure(lowerEmail, now);
-    byAddress_.recordFailure(remoteAddress, now);
-    throw wrongPassword();
-  }
-  // The address keeps its failures: one's own account must not reset guessing at others.
-  byAccount_.forgive(lowerEmail);
-  store_.update(kAccounts, account->id, {FieldChange::set("lastSignInAt", now)});
-  return startSession(accountOf(*account));
+  // Counted as a failure until the hash says otherwise: attempts being checked count too.
+  throttle_.signInStarted(lowerEmail, remoteAddress, started);
+  std::string hash = text(account->data(), "passwordHash");
+  std::weak_ptr<bool> alive = alive_;
+  workers_.run<bool>(
+      [hash, password] { return passwordMatches(hash, password); },
+      [this, alive, uid = account->id, hash, lowerEmail, remoteAddress, started, done](runtime::WorkResult<bool> matches) {
+        if (!alive.lock()) return;
+        std::optional<SignedIn> signedIn;
+        try {
+          if (!matches.value()) throw wrongPassword();
+          const Document current = store_.get(kAccounts, uid);
+          if (!current.exists) throw userNotFound();
+          // A reset that finished meanwhile replaced the password that was checked.
+          if (text(current.data(), "passwordHash") != hash) throw wrongPassword();
+          throttle_.signInSucceeded(lowerEmail, remoteAddress, started);
+          store_.update(kAccounts, uid, {FieldChange::set("lastSignInAt", clock_())});
+          signedIn = startSession(accountOf(current));
+        } catch (...) {
+          return done(runtime::WorkResult<SignedIn>(std::current_exception()));
+        }
+        done(runtime::WorkResult<SignedIn>(std::move(*signedIn)));
+      });
 }
 
-void Accounts::sendPasswordReset(const std::string& email) {
+void Accounts::sendPasswordReset(const std::string& email, const std::string& remoteAddress) {
   if (!isAcceptableEmail(email)) throw invalidEmail();
-  auto account = findByEmail(lowerCase(email));
+  const std::string lowerEmail = lowerCase(email);
+  if (!throttle_.takeResetMail(lowerEmail, remoteAddress, clock_())) throw tooManyRequests();
+  auto account = findByEmail(lowerEmail);
   if (!account) throw userNotFound();
   std::string token = randomToken();
   store_.set(kPasswordResets, sha256Hex(token),
              Json{{"uid", account->id}, {"expiresAt", clock_() + kPasswordResetLifetimeMs}, {"used", false}});
-  std::string link = publicUrl_ + std::string(kPasswordResetPath) + "?token=" + token;
-  std::string address = text(account->data(), "email");
-  std::string intro = "Follow this link to reset your Vendrika password for your " + address + " account.";
-  std::string closing =
-      "The link works once, within one hour. If you didn't ask to reset your password, you can ignore this email.";
-  runtime::Html html;
-  html.el("p", {}, "Hello,").el("p", {}, intro);
-  html.el("p", {}, [&] { html.el("a", {{"href", link}}, link); });
-  html.el("p", {}, closing).el("p", {}, "Thanks,").el("p", {}, "Your Vendrika team");
-  mailer_.send({address, "Reset your password for Vendrika",
-                "Hello,\n\n" + intro + "\n\n" + link + "\n\n" + closing + "\n\nThanks,\n\nYour Vendrika team\n",
-                html.take()});
+  mailer_.send(passwordResetMail(lowerEmail, publicUrl_ + std::string(kPasswordResetPath) + "?token=" + token));
 }
 
-std::optional<Account> Accounts::restore(const std::string& refreshToken) {
-  if (refreshToken.empty()) return std::nullopt;
+void Accounts::mailVerificationLink(const Account& account) {
+  std::string token = randomToken();
+  store_.set(kEmailVerifications, sha256Hex(token),
+             Json{{"uid", account.uid},
+                  {"email", account.email},
+                  {"expiresAt", clock_() + kEmailVerificationLifetimeMs},
+                  {"used", false}});
+  try {
+    mailer_.send(emailVerificationMail(account.email, publicUrl_ + std::string(kEmailVerificationPath) + "?token=" + token));
+  } catch (const std::exception& e) {
+    // The account stands without it: a password reset link verifies the address as well.
+    std::cerr << "verification mail not sent: " << e.what() << '\n';
+  }
+}
+
+std::optional<SignedIn> Accounts::restore(const std::string& refreshToken) {
+  if (!isBase64UrlText(refreshToken)) return std::nullopt;
   Document session = store_.get(kRefreshTokens, sha256Hex(refreshToken));
   if (!session.exists) return std::nullopt;
-  return find(text(session.data(), "uid"));
+  store_.remove(kRefreshTokens, session.id);
+  // Tokens made before they carried an end run from their creation.
+  const Json& expiresAt = field(session.data(), "expiresAt");
+  const double end = expiresAt.is_number() ? num(expiresAt) : num(session.data(), "createdAt") + kRefreshTokenLifetimeMs;
+  if (static_cast<double>(clock_()) >= end) return std::nullopt;
+  auto account = find(text(session.data(), "uid"));
+  if (!account) return std::nullopt;
+  return startSession(std::move(*account));
 }
 
 void Accounts::signOut(const std::string& refreshToken) {
-  if (!refreshToken.empty()) store_.remove(kRefreshTokens, sha256Hex(refreshToken));
+  if (isBase64UrlText(refreshToken)) store_.remove(kRefreshTokens, sha256Hex(refreshToken));
 }
 
 std::optional<Account> Accounts::find(const std::string& uid) {
@@ -170,6 +261,10 @@ std::optional<Account> Accounts::find(const std::string& uid) {
 
 Account Accounts::updateProfile(const std::string& uid, const std::optional<std::string>& displayName,
                                 const std::optional<std::string>& photoURL) {
+  if (displayName && characterCount(*displayName) > kMaxDisplayNameLength)
+    throw AuthError("auth/invalid-display-name", "The display name should be at most 200 characters");
+  if (photoURL && photoURL->size() > kMaxPhotoUrlLength)
+    throw AuthError("auth/invalid-photo-url", "The photo address should be at most 2048 characters");
   if (!find(uid)) throw userNotFound();
   std::vector<FieldChange> changes;
   if (displayName) changes.push_back(FieldChange::set("displayName", *displayName));
@@ -178,32 +273,92 @@ Account Accounts::updateProfile(const std::string& uid, const std::optional<std:
   return *find(uid);
 }
 
-ResetTokenState Accounts::resetState(const Document& reset) const {
-  if (!reset.exists) return ResetTokenState::Unknown;
-  if (flag(reset.data(), "used")) return ResetTokenState::Used;
-  if (clock_() >= static_cast<int64_t>(num(reset.data(), "expiresAt"))) return ResetTokenState::Expired;
-  return ResetTokenState::Valid;
+Subscription Accounts::watch(const Account& account, std::function<void(const std::optional<Account>&)> onChange) {
+  const int64_t generation = account.sessionGeneration;
+  return store_.listenDocument(kAccounts, account.uid, [generation, onChange](const Document& document) {
+    if (!document.exists || static_cast<int64_t>(num(document.data(), "sessionGeneration")) != generation)
+      onChange(std::nullopt);
+    else
+      onChange(accountOf(document));
+  });
 }
 
-ResetTokenState Accounts::checkResetToken(const std::string& token) {
-  if (!isBase64UrlText(token)) return ResetTokenState::Unknown;
-  return resetState(store_.get(kPasswordResets, sha256Hex(token)));
+LinkTokenState Accounts::linkState(const Document& link) const {
+  if (!link.exists) return LinkTokenState::Unknown;
+  if (flag(link.data(), "used")) return LinkTokenState::Used;
+  if (clock_() >= static_cast<int64_t>(num(link.data(), "expiresAt"))) return LinkTokenState::Expired;
+  return LinkTokenState::Valid;
 }
 
-ResetTokenState Accounts::resetPassword(const std::string& token, const std::string& newPassword) {
-  if (!isBase64UrlText(token)) return ResetTokenState::Unknown;
-  Document reset = store_.get(kPasswordResets, sha256Hex(token));
-  ResetTokenState state = resetState(reset);
-  if (state != ResetTokenState::Valid) return state;
-  requireStrongEnough(newPassword);
-  std::string uid = text(reset.data(), "uid");
-  if (!find(uid)) return ResetTokenState::Unknown;
-  store_.update(kPasswordResets, reset.id, {FieldChange::set("used", true)});
-  store_.update(kAccounts, uid, {FieldChange::set("passwordHash", hashPassword(newPassword))});
-  // Whoever knew the old password may hold a session: every device signs in again.
+LinkTokenState Accounts::tokenState(const char* collection, const std::string& token) {
+  if (!isBase64UrlText(token)) return LinkTokenState::Unknown;
+  return linkState(store_.get(collection, sha256Hex(token)));
+}
+
+LinkTokenState Accounts::checkResetToken(const std::string& token) {
+  if (isBase64UrlText(token) && resetsUnderWay_.count(sha256Hex(token))) return LinkTokenState::Used;
+  return tokenState(kPasswordResets, token);
+}
+
+LinkTokenState Accounts::resetPassword(const std::string& token, const std::string& newPassword,
+                                       AuthDone<LinkTokenState> done) {
+  const LinkTokenState state = checkResetToken(token);
+  if (state != LinkTokenState::Valid) return state;
+  requireAcceptablePassword(newPassword);
+  const std::string tokenHash = sha256Hex(token);
+  resetsUnderWay_.insert(tokenHash);
+  std::weak_ptr<bool> alive = alive_;
+  workers_.run<std::string>(
+      [newPassword] { return hashPassword(newPassword); },
+      [this, alive, tokenHash, done](runtime::WorkResult<std::string> hash) {
+        if (!alive.lock()) return;
+        resetsUnderWay_.erase(tokenHash);
+        std::optional<LinkTokenState> state;
+        try {
+          // Used meanwhile through another server sharing the database?
+          state = linkState(store_.get(kPasswordResets, tokenHash));
+          if (*state == LinkTokenState::Valid) finishReset(tokenHash, hash.value());
+        } catch (...) {
+          if (done) done(runtime::WorkResult<LinkTokenState>(std::current_exception()));
+          return;
+        }
+        if (done) done(runtime::WorkResult<LinkTokenState>(*state));
+      });
+  return LinkTokenState::Valid;
+}
+
+void Accounts::finishReset(const std::string& tokenHash, const std::string& passwordHash) {
+  const std::string uid = text(store_.get(kPasswordResets, tokenHash).data(), "uid");
+  const Document account = store_.get(kAccounts, uid);
+  if (!account.exists) throw userNotFound();
+  // One transaction once the document store offers batches: the token used, the new password
+  // with the sessions' end, and the refresh tokens revoked, all or none. Until then in this
+  // order, so a failure part way leaves at worst a used token and the old password.
+  store_.update(kPasswordResets, tokenHash, {FieldChange::set("used", true)});
+  // The link reached the mailbox, which proves the address as well as a verification link does.
+  // A new generation ends every session begun before: each listens to its account.
+  store_.update(kAccounts, uid,
+                {FieldChange::set("passwordHash", passwordHash), FieldChange::set("emailVerified", true),
+                 FieldChange::set("sessionGeneration", num(account.data(), "sessionGeneration") + 1)});
   for (const auto& session : store_.query(Query(kRefreshTokens).where("uid", "==", uid)))
     store_.remove(kRefreshTokens, session.id);
-  return ResetTokenState::Valid;
+}
+
+LinkTokenState Accounts::checkVerificationToken(const std::string& token) {
+  return tokenState(kEmailVerifications, token);
+}
+
+LinkTokenState Accounts::verifyEmail(const std::string& token) {
+  const LinkTokenState state = checkVerificationToken(token);
+  if (state != LinkTokenState::Valid) return state;
+  const Document link = store_.get(kEmailVerifications, sha256Hex(token));
+  store_.update(kEmailVerifications, link.id, {FieldChange::set("used", true)});
+  // Only the address the link was mailed to: an account that changed its address since keeps
+  // the new one unverified.
+  const auto account = find(text(link.data(), "uid"));
+  if (!account || account->email != text(link.data(), "email")) return LinkTokenState::Unknown;
+  store_.update(kAccounts, account->uid, {FieldChange::set("emailVerified", true)});
+  return LinkTokenState::Valid;
 }
 
 }  // namespace vendrika::cloud

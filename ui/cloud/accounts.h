@@ -1,20 +1,29 @@
 #pragma once
-// Accounts of the people who sign in: e-mail and password, registration, password-reset
-// e-mail, refresh tokens that keep a device signed in, and the display name and photo address.
-// Accounts are documents of the document store:
-//   authAccounts/{uid}                  email (lower case), passwordHash (Argon2id), displayName,
-//                                       photoURL, createdAt, lastSignInAt
-//   authRefreshTokens/{sha256 of token} uid, createdAt
-//   authPasswordResets/{sha256 of token} uid, expiresAt, used
+// Accounts of the people who sign in: e-mail and password, registration with a link that
+// verifies the address, password-reset e-mail, refresh tokens that keep a device signed in, and
+// the display name and photo address. Accounts are documents of the document store:
+//   authAccounts/{uid}                      email (lower case), passwordHash (Argon2id),
+//                                           emailVerified, sessionGeneration, displayName,
+//                                           photoURL, createdAt, lastSignInAt
+//   authRefreshTokens/{sha256 of token}     uid, createdAt, expiresAt
+//   authPasswordResets/{sha256 of token}    uid, expiresAt, used
+//   authEmailVerifications/{sha256 of token} uid, email, expiresAt, used
 // Only hashes of tokens are stored, so reading the database does not give a way in.
-// Calls run on the event thread; hashing a password takes a noticeable moment on purpose.
+//
+// Calls are made on the event thread. Hashing and checking a password takes a noticeable moment
+// on purpose, so those run on the worker pool: sign-in, registration and the password reset
+// answer through a completion that runs later on the event thread, never within the call.
 #include "ui/cloud/accounts_throttle.h"
 #include "ui/cloud/document_store.h"
 #include "ui/cloud/mail.h"
 #include "ui/cloud/wall_clock.h"
+#include "ui/runtime/worker_pool.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,6 +46,11 @@ struct Account {
   std::string email;  // lower case
   std::string displayName;
   std::string photoURL;
+  // Whether the owner of the address proved it by following the mailed link (or a reset link).
+  // Store membership by invitation counts only for a verified address.
+  bool emailVerified = false;
+  // Raised by a password reset: sessions begun under an older one are over.
+  int64_t sessionGeneration = 0;
 };
 
 // A signed-in account and the refresh token that keeps it signed in on one device.
@@ -45,63 +59,110 @@ struct SignedIn {
   std::string refreshToken;
 };
 
-constexpr std::size_t kMinPasswordLength = 6;
-// Failed sign-ins within 15 minutes after which further attempts are refused.
-constexpr std::size_t kMaxSignInFailuresPerAccount = 5;
-constexpr std::size_t kMaxSignInFailuresPerAddress = 30;
-constexpr int64_t kPasswordResetLifetimeMs = 60 * 60 * 1000;
-// The page the password-reset e-mail links to, with the token in the query: "?token=...".
-inline constexpr std::string_view kPasswordResetPath = "/auth/reset";
+// Completion of an operation that hashes a password: its value, or the AuthError (or
+// StoreError) that refused it.
+template <typename T>
+using AuthDone = std::function<void(runtime::WorkResult<T>)>;
 
-enum class ResetTokenState { Valid, Unknown, Expired, Used };
+constexpr std::size_t kMinPasswordLength = 6;
+constexpr std::size_t kMaxPasswordLength = 1024;  // characters
+constexpr std::size_t kMaxEmailLength = 254;
+constexpr std::size_t kMaxDisplayNameLength = 200;
+constexpr std::size_t kMaxPhotoUrlLength = 2048;
+constexpr int64_t kPasswordResetLifetimeMs = 60 * 60 * 1000;
+constexpr int64_t kEmailVerificationLifetimeMs = 7LL * 24 * 60 * 60 * 1000;
+// A device unused this long signs in again; each use starts the period afresh.
+constexpr int64_t kRefreshTokenLifetimeMs = 60LL * 24 * 60 * 60 * 1000;
+// The pages the mailed links lead to, with the token in the query: "?token=...".
+inline constexpr std::string_view kPasswordResetPath = "/auth/reset";
+inline constexpr std::string_view kEmailVerificationPath = "/auth/verify";
+
+// The state of the token of a mailed link (password reset, address verification).
+enum class LinkTokenState { Valid, Unknown, Expired, Used };
 
 class Accounts {
  public:
   // `publicUrl` is the site address put in e-mailed links ("https://pos.example.ke").
-  Accounts(DocumentStore& store, Mailer& mailer, std::string publicUrl, Clock clock);
+  Accounts(DocumentStore& store, Mailer& mailer, runtime::WorkerPool& workers, std::string publicUrl, Clock clock);
+  ~Accounts();
+  Accounts(const Accounts&) = delete;
+  Accounts& operator=(const Accounts&) = delete;
 
-  // Registers and signs in. Throws AuthError: auth/invalid-email, auth/weak-password,
-  // auth/email-already-in-use.
-  SignedIn create(const std::string& email, const std::string& password);
-  // Throws AuthError: auth/invalid-email, auth/user-not-found, auth/wrong-password,
-  // auth/too-many-requests (too many failures for the account or from `remoteAddress`).
-  SignedIn signIn(const std::string& email, const std::string& password, const std::string& remoteAddress);
-  // Mails a single-use link to the reset page, valid for one hour. Throws AuthError:
-  // auth/invalid-email, auth/user-not-found.
-  void sendPasswordReset(const std::string& email);
+  // Registers, signs in and mails a link that verifies the address. Refusals: auth/invalid-email,
+  // auth/weak-password, auth/invalid-password (too long), auth/email-already-in-use,
+  // auth/too-many-requests (too many registrations from `remoteAddress` or for the e-mail).
+  void create(const std::string& email, const std::string& password, const std::string& remoteAddress,
+              AuthDone<SignedIn> done);
+  // Refusals: auth/invalid-email, auth/invalid-password, auth/user-not-found,
+  // auth/wrong-password, auth/too-many-requests (see AccountsThrottle).
+  void signIn(const std::string& email, const std::string& password, const std::string& remoteAddress,
+              AuthDone<SignedIn> done);
+  // Mails a single-use link to the reset page, valid for one hour; no hashing, so it answers at
+  // once. Throws AuthError: auth/invalid-email, auth/user-not-found, auth/too-many-requests.
+  void sendPasswordReset(const std::string& email, const std::string& remoteAddress);
 
-  // The account a refresh token keeps signed in; nullopt once revoked or for an unknown token.
-  std::optional<Account> restore(const std::string& refreshToken);
+  // The account a refresh token keeps signed in, under a new refresh token that replaces it:
+  // each token serves once. nullopt for an unknown, revoked or expired token.
+  std::optional<SignedIn> restore(const std::string& refreshToken);
   // Revokes the refresh token.
   void signOut(const std::string& refreshToken);
 
   std::optional<Account> find(const std::string& uid);
   // Sets the given profile fields (an empty text clears one) and returns the account. Throws
-  // AuthError auth/user-not-found.
+  // AuthError auth/user-not-found, auth/invalid-display-name, auth/invalid-photo-url.
   Account updateProfile(const std::string& uid, const std::optional<std::string>& displayName,
                         const std::optional<std::string>& photoURL);
+  // `onChange` hears the account after every change of its record, on the event thread, and
+  // nullopt once the account is gone or a password reset has ended the sessions begun before it.
+  Subscription watch(const Account& account, std::function<void(const std::optional<Account>&)> onChange);
 
-  ResetTokenState checkResetToken(const std::string& token);
-  // Sets the new password of a valid token, uses the token up and signs the account out
-  // everywhere. Throws AuthError auth/weak-password and leaves the token valid.
-  ResetTokenState resetPassword(const std::string& token, const std::string& newPassword);
+  LinkTokenState checkResetToken(const std::string& token);
+  // Sets the new password of a valid token. Throws AuthError auth/weak-password or
+  // auth/invalid-password at once and leaves the token valid. Otherwise answers the token's
+  // state now; when Valid, the password is hashed and `done` hears, on the event thread, Valid
+  // once the token is used up, the password set and every session of the account ended (or the
+  // state that stopped it, had the token been used meanwhile). The token counts as used while
+  // its new password is being hashed.
+  LinkTokenState resetPassword(const std::string& token, const std::string& newPassword,
+                               AuthDone<LinkTokenState> done = {});
+
+  LinkTokenState checkVerificationToken(const std::string& token);
+  // Marks the address of a valid verification token verified and uses the token up.
+  LinkTokenState verifyEmail(const std::string& token);
 
  private:
+  // The parts of create and signIn before the hash: they throw what refuses the attempt.
+  void startCreate(const std::string& email, const std::string& password, const std::string& remoteAddress,
+                   const AuthDone<SignedIn>& done);
+  void startSignIn(const std::string& email, const std::string& password, const std::string& remoteAddress,
+                   const AuthDone<SignedIn>& done);
   std::optional<Document> findByEmail(const std::string& lowerEmail);
   SignedIn startSession(Account account);
-  ResetTokenState resetState(const Document& reset) const;
+  LinkTokenState linkState(const Document& link) const;
+  LinkTokenState tokenState(const char* collection, const std::string& token);
+  void mailVerificationLink(const Account& account);
+  void finishReset(const std::string& tokenHash, const std::string& passwordHash);
+  // Hands a refusal to `done` on the event thread, so no answer arrives within the call.
+  void refuse(const AuthDone<SignedIn>& done, const std::exception_ptr& error);
 
   DocumentStore& store_;
   Mailer& mailer_;
+  runtime::WorkerPool& workers_;
   std::string publicUrl_;
   Clock clock_;
-  SignInThrottle byAccount_{kMaxSignInFailuresPerAccount};
-  // Higher: the devices of a shop, or every user of the desktop window, share one address.
-  SignInThrottle byAddress_{kMaxSignInFailuresPerAddress};
+  AccountsThrottle throttle_;
+  // Hashes of reset tokens whose new password is being hashed: a second use is refused.
+  std::set<std::string> resetsUnderWay_;
+  // Completions arriving after the accounts are gone do nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// The form of an e-mail address accounts accept: a plain mail address (see mail.h) with a dot
-// inside the part after the at sign.
+// The form of an e-mail address accounts accept: a plain mail address (see mail.h) of at most
+// 254 characters with a dot inside the part after the at sign.
 bool isAcceptableEmail(const std::string& email);
+
+// Whether `uid` is the account of `email` and has verified it: what the store service asks of a
+// member invited by address.
+bool isVerifiedAccount(DocumentStore& store, const std::string& uid, const std::string& email);
 
 }  // namespace vendrika::cloud

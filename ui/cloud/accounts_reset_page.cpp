@@ -3,6 +3,8 @@
 #include "ui/cloud/plain_page.h"
 #include "ui/runtime/router.h"
 
+#include <iostream>
+
 namespace vendrika::cloud {
 
 namespace {
@@ -17,10 +19,12 @@ server::HttpResponse form(const std::string& token, const std::string& error) {
       html.el("label", {{"for", "password"}}, "New password");
       html.el("input", {{"id", "password"}, {"name", "password"}, {"type", "password"},
                         {"autocomplete", "new-password"}, {"minlength", std::to_string(kMinPasswordLength)},
+                        {"maxlength", std::to_string(kMaxPasswordLength)},
                         runtime::Attr::flag("required", true)});
       html.el("label", {{"for", "confirm"}}, "Confirm new password");
       html.el("input", {{"id", "confirm"}, {"name", "confirm"}, {"type", "password"},
-                        {"autocomplete", "new-password"}, runtime::Attr::flag("required", true)});
+                        {"autocomplete", "new-password"}, {"maxlength", std::to_string(kMaxPasswordLength)},
+                        runtime::Attr::flag("required", true)});
       html.el("button", {{"type", "submit"}}, "Save");
     });
   });
@@ -31,14 +35,14 @@ server::HttpResponse message(int status, std::string_view text) {
 }
 
 // The answer for a link that cannot be used, or nullopt for a valid one.
-std::optional<server::HttpResponse> refusal(ResetTokenState state) {
+std::optional<server::HttpResponse> refusal(LinkTokenState state) {
   switch (state) {
-    case ResetTokenState::Valid: return std::nullopt;
-    case ResetTokenState::Expired:
+    case LinkTokenState::Valid: return std::nullopt;
+    case LinkTokenState::Expired:
       return message(410, "This password reset link has expired. Ask for a new one from the sign-in page.");
-    case ResetTokenState::Used:
+    case LinkTokenState::Used:
       return message(410, "This password reset link has already been used. Ask for a new one from the sign-in page.");
-    case ResetTokenState::Unknown: break;
+    case LinkTokenState::Unknown: break;
   }
   return message(404, "This password reset link is not valid. Ask for a new one from the sign-in page.");
 }
@@ -57,7 +61,16 @@ server::HttpResponse save(Accounts& accounts, const server::HttpRequest& request
   if (auto refused = refusal(accounts.checkResetToken(token))) return *refused;
   if (fields["password"] != fields["confirm"]) return form(token, "The passwords do not match.");
   try {
-    if (auto refused = refusal(accounts.resetPassword(token, fields["password"]))) return *refused;
+    // The new password is hashed on a worker; its end is only logged, as this answer cannot wait.
+    // Nothing but a failing store can stop it now, the token being held for it.
+    auto logFailure = [](runtime::WorkResult<LinkTokenState> result) {
+      try {
+        result.value();
+      } catch (const std::exception& e) {
+        std::cerr << "password reset failed: " << e.what() << '\n';
+      }
+    };
+    if (auto refused = refusal(accounts.resetPassword(token, fields["password"], logFailure))) return *refused;
   } catch (const AuthError& e) {
     return form(token, e.what());
   }

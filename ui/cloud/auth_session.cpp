@@ -2,6 +2,7 @@
 
 #include <boost/asio/post.hpp>
 
+#include <exception>
 #include <vector>
 
 namespace vendrika::cloud {
@@ -15,13 +16,21 @@ AuthSession::AuthSession(Accounts& accounts, const IdTokens& idTokens, DeviceSto
       remoteAddress_(std::move(remoteAddress)),
       io_(io),
       clock_(std::move(clock)) {
-  std::string token = text(devices_.get(deviceId_, kRefreshTokenKey).value_or(Json()));
-  if (token.empty()) return;
-  user_ = accounts_.restore(token);
-  if (user_)
-    refreshToken_ = token;
+  auto token = storedToken();
+  if (!token) return;
+  if (auto restored = accounts_.restore(*token))
+    keep(std::move(*restored));
   else
-    devices_.remove(deviceId_, kRefreshTokenKey);  // revoked elsewhere, or its account deleted
+    devices_.remove(deviceId_, kRefreshTokenKey);  // revoked elsewhere, lapsed, or its account deleted
+}
+
+std::optional<std::string> AuthSession::storedToken() {
+  if (auto sealed = devices_.getSealed(deviceId_, kRefreshTokenKey)) return sealed;
+  // A device signed in before tokens were sealed holds its token in clear; restoring it
+  // replaces it with a sealed one.
+  auto value = devices_.get(deviceId_, kRefreshTokenKey);
+  if (value && value->is_string()) return value->get<std::string>();
+  return std::nullopt;
 }
 
 Subscription AuthSession::onAuthStateChanged(Listener listener) {
@@ -50,26 +59,64 @@ void AuthSession::notify() {
   });
 }
 
-void AuthSession::adopt(SignedIn signedIn) {
-  // The account this device held before is signed out, so its token does not linger.
-  if (!refreshToken_.empty()) accounts_.signOut(refreshToken_);
+void AuthSession::keep(SignedIn signedIn) {
   refreshToken_ = std::move(signedIn.refreshToken);
   user_ = std::move(signedIn.account);
-  devices_.set(deviceId_, kRefreshTokenKey, refreshToken_);
+  devices_.setSealed(deviceId_, kRefreshTokenKey, refreshToken_);
+  accountWatch_ = accounts_.watch(*user_, [this](const std::optional<Account>& account) { onAccountRecord(account); });
+}
+
+void AuthSession::onAccountRecord(const std::optional<Account>& account) {
+  if (!user_) return;
+  if (account) {
+    user_ = account;
+    return;
+  }
+  // A password reset (or the account's removal) ended this session: its token is revoked
+  // already, and the device's storage is cleared at its next start.
+  refreshToken_.clear();
+  user_.reset();
   notify();
 }
 
-void AuthSession::signIn(const std::string& email, const std::string& password) {
-  adopt(accounts_.signIn(email, password, remoteAddress_));
+void AuthSession::revokeDeviceTokens() {
+  if (!refreshToken_.empty()) accounts_.signOut(refreshToken_);
+  if (auto held = storedToken(); held && *held != refreshToken_) accounts_.signOut(*held);
 }
 
-void AuthSession::createAccount(const std::string& email, const std::string& password) {
-  adopt(accounts_.create(email, password));
+void AuthSession::adopt(SignedIn signedIn) {
+  // The account this device held before is signed out, so its token does not linger.
+  revokeDeviceTokens();
+  keep(std::move(signedIn));
+  notify();
+}
+
+AuthDone<SignedIn> AuthSession::finishing(Done done) {
+  std::weak_ptr<bool> alive = alive_;
+  return [this, alive, done = std::move(done)](runtime::WorkResult<SignedIn> result) {
+    if (alive.expired()) return;
+    std::optional<std::string> failure;
+    try {
+      adopt(std::move(result.value()));
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    done(failure);
+  };
+}
+
+void AuthSession::signIn(const std::string& email, const std::string& password, Done done) {
+  accounts_.signIn(email, password, remoteAddress_, finishing(std::move(done)));
+}
+
+void AuthSession::createAccount(const std::string& email, const std::string& password, Done done) {
+  accounts_.create(email, password, remoteAddress_, finishing(std::move(done)));
 }
 
 void AuthSession::signOut() {
-  if (!refreshToken_.empty()) accounts_.signOut(refreshToken_);
+  revokeDeviceTokens();
   devices_.remove(deviceId_, kRefreshTokenKey);
+  accountWatch_.cancel();
   refreshToken_.clear();
   user_.reset();
   notify();

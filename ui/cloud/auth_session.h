@@ -1,7 +1,9 @@
 #pragma once
 // The signed-in account of one live session, in the role of the cloud authentication client.
-// A device stays signed in across visits: its refresh token is kept in the device's storage and
-// the account is restored from it when the session starts; signing out revokes it.
+// A device stays signed in across visits: its refresh token is kept sealed in the device's
+// storage, and when a session starts the account is restored from it under a new token (each
+// token serves once and lapses when the device stays away too long). Signing out revokes it;
+// so does a password reset, which also signs out every session that is open at the time.
 #include "ui/cloud/accounts.h"
 #include "ui/cloud/device_storage.h"
 #include "ui/cloud/document_store.h"
@@ -24,6 +26,9 @@ inline constexpr const char* kRefreshTokenKey = "authRefreshToken";
 class AuthSession {
  public:
   using Listener = std::function<void(const std::optional<Account>&)>;
+  // The end of a sign-in or registration, on the event thread: nullopt after success (the
+  // listeners hear the account), or the message of the refusal.
+  using Done = std::function<void(const std::optional<std::string>& failure)>;
 
   // Restores the device's account, if its refresh token is still valid.
   AuthSession(Accounts& accounts, const IdTokens& idTokens, DeviceStorage& devices, std::string deviceId,
@@ -34,20 +39,29 @@ class AuthSession {
   // The listener hears the current state once, posted to the event loop, and then every
   // sign-in and sign-out, in order, until the subscription ends.
   Subscription onAuthStateChanged(Listener listener);
+  // Follows changes of the account's profile and verification as they are stored.
   const std::optional<Account>& currentUser() const { return user_; }
 
-  // Throw AuthError as Accounts does; on success the listeners hear of the new account.
-  void signIn(const std::string& email, const std::string& password);
-  void createAccount(const std::string& email, const std::string& password);
+  // Refused as Accounts refuses; nothing reaches `done` once the session is gone.
+  void signIn(const std::string& email, const std::string& password, Done done);
+  void createAccount(const std::string& email, const std::string& password, Done done);
   void signOut();
-  // Throws AuthError auth/no-current-user when signed out.
+  // Throws AuthError auth/no-current-user when signed out, and as Accounts::updateProfile.
   void updateProfile(const std::optional<std::string>& displayName, const std::optional<std::string>& photoURL);
 
   // A fresh ID token for the store service; throws AuthError auth/no-current-user when signed out.
   std::string idToken() const;
 
  private:
+  std::optional<std::string> storedToken();
+  // Holds the signed-in account and its token, on this device and in this session.
+  void keep(SignedIn signedIn);
+  // Revokes this session's token and the one the device holds (another page of the device
+  // may have renewed it since).
+  void revokeDeviceTokens();
   void adopt(SignedIn signedIn);
+  AuthDone<SignedIn> finishing(Done done);
+  void onAccountRecord(const std::optional<Account>& account);
   void notify();
   const Account& requireUser() const;
 
@@ -60,6 +74,7 @@ class AuthSession {
   Clock clock_;
   std::optional<Account> user_;
   std::string refreshToken_;
+  Subscription accountWatch_;
   std::map<std::uint64_t, Listener> listeners_;
   std::uint64_t nextListener_ = 0;
   // Work posted to the loop checks this, so it does nothing once the session is gone.

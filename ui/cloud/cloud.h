@@ -8,6 +8,7 @@
 #include "ui/cloud/file_storage.h"
 #include "ui/cloud/id_token.h"
 #include "ui/cloud/mail.h"
+#include "ui/runtime/worker_pool.h"
 
 #include <filesystem>
 #include <memory>
@@ -29,11 +30,14 @@ struct CloudOptions {
   std::string smtpUser;
   std::string smtpPassword;
   std::string mailFrom = kDefaultMailFrom;
+  std::size_t workers = 2;  // threads for slow work (password hashing, ...)
 };
 
 // Members in the order they depend on each other, so that they are destroyed in reverse.
 struct Cloud {
   std::unique_ptr<DocumentStore> store;
+  // The one way to do slow work: its results come back on the event loop of openCloud's io.
+  std::unique_ptr<runtime::WorkerPool> workers;
   std::unique_ptr<DeviceStorage> devices;
   std::unique_ptr<Mailer> mailer;
   std::unique_ptr<IdTokens> idTokens;

@@ -2,23 +2,50 @@
 
 #include "ui/cloud/live_document_store.h"
 #include "ui/cloud/postgres_document_store.h"
+#include "ui/cloud/private_files.h"
 #include "ui/cloud/sqlite_document_table.h"
 
 namespace vendrika::cloud {
+
+namespace {
+
+// The database holds account hashes and every store's data: the server's user alone reads it.
+// SQLite gives its journal files the database file's mode; older ones are narrowed as well.
+std::unique_ptr<DocumentTable> openPrivateSqlite(const std::filesystem::path& file) {
+  try {
+    makePrivateFile(file);
+  } catch (const std::runtime_error& e) {
+    throw StoreError(e.what());
+  }
+  for (const char* suffix : {"-wal", "-shm"}) {
+    std::error_code ignored;
+    std::filesystem::path journal = file.string() + suffix;
+    if (std::filesystem::exists(journal, ignored))
+      std::filesystem::permissions(journal, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::replace, ignored);
+  }
+  return openSqliteDocumentTable(file.string());
+}
+
+}  // namespace
 
 std::unique_ptr<DocumentStore> openDocumentStore(const std::string& databaseUrl,
                                                  const std::filesystem::path& dataDir,
                                                  boost::asio::io_context& io) {
   const std::string_view url = databaseUrl;
   if (url.empty()) {
-    std::error_code error;
-    std::filesystem::create_directories(dataDir, error);
-    if (error) throw StoreError("Cannot create the data folder " + dataDir.string() + ": " + error.message());
-    return std::make_unique<LiveDocumentStore>(openSqliteDocumentTable((dataDir / "vendrika.db").string()),
-                                               io);
+    try {
+      makePrivateFolder(dataDir);
+    } catch (const std::runtime_error& e) {
+      throw StoreError(e.what());
+    }
+    return std::make_unique<LiveDocumentStore>(openPrivateSqlite(dataDir / "vendrika.db"), io);
   }
-  if (url.starts_with("sqlite:"))
-    return std::make_unique<LiveDocumentStore>(openSqliteDocumentTable(std::string(url.substr(7))), io);
+  if (url.starts_with("sqlite:")) {
+    const std::string file(url.substr(7));
+    if (file == ":memory:") return std::make_unique<LiveDocumentStore>(openSqliteDocumentTable(file), io);
+    return std::make_unique<LiveDocumentStore>(openPrivateSqlite(file), io);
+  }
   if (url.starts_with("postgresql://") || url.starts_with("postgres://"))
     return std::make_unique<PostgresDocumentStore>(databaseUrl, io);
   throw StoreError("Unknown kind of database URL (sqlite: or postgresql:// expected)");

@@ -16,6 +16,9 @@ using runtime::Html;
 namespace {
 
 constexpr std::string_view kPunctuation = "\"!#$%^&*()_+-=[]{};':\\|,.<>/?@";
+constexpr std::size_t kMaxEmailLength = 254;
+constexpr std::size_t kMaxPasswordLength = 1024;
+constexpr int kAccountWaitMs = 120000;
 
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
@@ -51,6 +54,7 @@ std::string checkPasswordStrength(std::string_view password) {
 }
 
 bool validateEmail(std::string_view email) {
+  if (email.size() > kMaxEmailLength) return false;
   const std::size_t at = email.find('@');
   if (at == std::string_view::npos) return false;
   const std::string_view local = email.substr(0, at);
@@ -120,19 +124,42 @@ bool LoginDialog::attempt(Operation operation) {
   }
 }
 
+template <typename Start>
+void LoginDialog::awaitAccount(Start start) {
+  busy_ = true;
+  const int loading = store_.corvane.presentLoading({"Please wait. Login in...", kAccountWaitMs, "corvane-loading"});
+  std::weak_ptr<bool> alive = alive_;
+  auto finish = [this, alive, loading](const std::optional<std::string>& failure) {
+    if (!alive.lock()) return;
+    busy_ = false;
+    store_.corvane.dismissLoading(loading);
+    if (failure) store_.corvane.presentToast({*failure, "", "top", 3000, "danger"});
+  };
+  try {
+    start(finish);
+  } catch (const std::exception& e) {
+    finish(std::string(e.what()));
+  }
+}
+
 void LoginDialog::submit() {
+  if (busy_) return;
   if (email_.empty()) return formCheck("Missing email");
   if (!validateEmail(email_)) return formCheck("invalid email");
+  const std::string tooLong = "Password should be at most " + std::to_string(kMaxPasswordLength) + " characters";
 
   if (view_ == "Login") {
     if (password_.value.empty()) return formCheck("Missing Password");
-    attempt([&] { store_.signIn(email_, password_.value); });
+    if (browserLength(password_.value) > kMaxPasswordLength) return formCheck(tooLong);
+    awaitAccount([&](cloud::AuthSession::Done done) { store_.signIn(email_, password_.value, std::move(done)); });
   } else if (view_ == "Register") {
     if (password0_.value.empty()) return formCheck("Missing Password");
+    if (browserLength(password0_.value) > kMaxPasswordLength) return formCheck(tooLong);
     const std::string strength = checkPasswordStrength(password0_.value);
     if (strength != "Strong") return formCheck("The Password Selected is " + strength);
     if (password1_.value != password0_.value) return formCheck("Password Mismatch");
-    attempt([&] { store_.createAccount(email_, password0_.value); });
+    awaitAccount(
+        [&](cloud::AuthSession::Done done) { store_.createAccount(email_, password0_.value, std::move(done)); });
   } else if (attempt([&] { store_.sendPasswordReset(email_); })) {
     view_ = "Login";
   }
@@ -156,7 +183,8 @@ void LoginDialog::render(Html& html) {
                   input.insert(input.end(), {{"id", "login-email"},
                                              {"type", "email"},
                                              {"placeholder", "email"},
-                                             {"autocomplete", "email"}});
+                                             {"autocomplete", "email"},
+                                             {"maxlength", std::to_string(kMaxEmailLength)}});
                   if (!emailTouched_) input.push_back(runtime::on("focusout", "touchEmail"));
                   html.el("input", input);
                   if (emailTouched_ && !email_.empty() && !validateEmail(email_))
@@ -203,6 +231,7 @@ void LoginDialog::renderPasswordField(Html& html, const std::string& name, const
       input.insert(input.end(), {{"id", id},
                                  {"type", field.eyeActive ? "text" : "password"},
                                  {"autocomplete", name == "password" ? "current-password" : "new-password"},
+                                 {"maxlength", std::to_string(kMaxPasswordLength)},
                                  runtime::arg(name)});
       if (!placeholder.empty()) input.emplace_back("placeholder", placeholder);
       if (!field.eye) input.push_back(runtime::on("focusin", "revealEye"));

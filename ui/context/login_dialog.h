@@ -1,8 +1,10 @@
 #pragma once
 // app-login: the full-screen sign-in dialog, open while `isLoginModalOpen`. Three views share
 // one form: Login (e-mail and password), Register (a new password and its confirmation) and
-// Reset Password (e-mail only). Success needs no handling here: the account-state listener of
-// StoreContext closes the dialog and loads the account's stores.
+// Reset Password (e-mail only). Signing in and registering wait for the password's hash under a
+// loading indicator; success needs no handling here: the account-state listener of StoreContext
+// closes the dialog and loads the account's stores.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,7 +21,7 @@ std::string checkPasswordStrength(std::string_view password);
 
 // The sign-in dialog's own e-mail test, stricter than the shared one: letters, digits and
 // . _ % + - before the at sign; letters, digits, . and - after it, ending in a dot and two or
-// more letters.
+// more letters; 254 characters at most, the longest address mail can carry.
 bool validateEmail(std::string_view email);
 
 // The label of the new password: its strength followed by " Password ".
@@ -50,6 +52,10 @@ class LoginDialog : public runtime::Component {
   // Runs one account operation; its failure is shown at the top with the service's message.
   template <typename Operation>
   bool attempt(Operation operation);
+  // Starts a sign-in or registration and shows the loading indicator until it ends; a failure
+  // is shown as attempt() shows it.
+  template <typename Start>
+  void awaitAccount(Start start);
   void formCheck(const std::string& message);
   PasswordField* passwordField(const std::string& name);
 
@@ -64,6 +70,9 @@ class LoginDialog : public runtime::Component {
   PasswordField password0_;
   PasswordField password1_;
   std::string view_ = "Login";
+  // While a sign-in or registration is being checked, a second submit does nothing.
+  bool busy_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vendrika

@@ -399,14 +399,17 @@ void StoreContext::reloadAfter(std::int64_t delayMs) {
 
 // ---- account --------------------------------------------------------------------------------
 
-void StoreContext::signIn(const std::string& email, const std::string& password) { auth_.signIn(email, password); }
+void StoreContext::signIn(const std::string& email, const std::string& password, cloud::AuthSession::Done done) {
+  auth_.signIn(email, password, session_.wrap(std::move(done)));
+}
 
-void StoreContext::createAccount(const std::string& email, const std::string& password) {
-  auth_.createAccount(email, password);
+void StoreContext::createAccount(const std::string& email, const std::string& password,
+                                 cloud::AuthSession::Done done) {
+  auth_.createAccount(email, password, session_.wrap(std::move(done)));
 }
 
 void StoreContext::sendPasswordReset(const std::string& email) {
-  services_.cloud.accounts->sendPasswordReset(email);
+  services_.cloud.accounts->sendPasswordReset(email, session_.client().remoteAddress);
 }
 
 void StoreContext::logout() {

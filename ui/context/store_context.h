@@ -110,9 +110,12 @@ class StoreContext {
   void deleteImage(const std::string& urlOrPath);
   bool adminTest(const Json& bill);
 
-  // ---- the account, for the sign-in dialog; each throws cloud::AuthError ----
-  void signIn(const std::string& email, const std::string& password);
-  void createAccount(const std::string& email, const std::string& password);
+  // ---- the account, for the sign-in dialog ----
+  // The password is checked on the worker pool; `done` runs on the event thread afterwards and
+  // the page renders.
+  void signIn(const std::string& email, const std::string& password, cloud::AuthSession::Done done);
+  void createAccount(const std::string& email, const std::string& password, cloud::AuthSession::Done done);
+  // Throws cloud::AuthError.
   void sendPasswordReset(const std::string& email);
   cloud::AuthSession& auth() { return auth_; }
 

@@ -1,5 +1,7 @@
 #include "ui/cloud/accounts.h"
 
+#include "tests/unit/cloud/accounts_fixture.h"
+
 #include "ui/cloud/accounts_reset_page.h"
 #include "ui/cloud/auth_session.h"
 #include "ui/cloud/cloud.h"
@@ -15,56 +17,15 @@
 namespace vendrika::cloud {
 namespace {
 
-// Keeps sent messages instead of sending them.
-class SentMail : public Mailer {
- public:
-  void send(const MailMessage& message) override { messages.push_back(message); }
-  std::vector<MailMessage> messages;
-};
-
-class AccountsTest : public ::testing::Test {
- protected:
-  AccountsTest()
-      : store(openDocumentStore("sqlite::memory:", {}, io)),
-        accounts(*store, mail, "https://pos.example.ke/", [this] { return now; }) {}
-
-  void expectAuthError(const std::function<void()>& action, const std::string& code, const std::string& message) {
-    try {
-      action();
-      ADD_FAILURE() << "expected " << code;
-    } catch (const AuthError& e) {
-      EXPECT_EQ(e.code(), code);
-      EXPECT_EQ(std::string(e.what()), message);
-    }
-  }
-
-  // The token of the last reset link mailed.
-  std::string lastResetToken() {
-    const std::string& body = mail.messages.back().text;
-    auto start = body.find("?token=") + 7;
-    return body.substr(start, body.find('\n', start) - start);
-  }
-
-  boost::asio::io_context io;
-  std::unique_ptr<DocumentStore> store;
-  SentMail mail;
-  int64_t now = 1'700'000'000'000;
-  Accounts accounts;
-};
-
-const std::string kBadEmail = "The email address is badly formatted.";
-const std::string kNoUser =
-    "There is no user record corresponding to this identifier. The user may have been deleted.";
-const std::string kWrongPassword = "The password is invalid or the user does not have a password.";
-const std::string kTooMany = "Too many unsuccessful login attempts. Please try again later.";
+using namespace testing;
 
 TEST_F(AccountsTest, CreatedAccountSignsInWithItsEmailInAnyCase) {
-  SignedIn created = accounts.create("Ann@Shop.KE", "secret1");
+  SignedIn created = create("Ann@Shop.KE", "secret1");
   EXPECT_EQ(created.account.email, "ann@shop.ke");
   EXPECT_FALSE(created.account.uid.empty());
-  EXPECT_EQ(accounts.restore(created.refreshToken)->uid, created.account.uid);
+  EXPECT_EQ(accounts.restore(created.refreshToken)->account.uid, created.account.uid);
 
-  SignedIn again = accounts.signIn("ANN@shop.ke", "secret1", "10.0.0.1");
+  SignedIn again = signIn("ANN@shop.ke", "secret1", "10.0.0.1");
   EXPECT_EQ(again.account.uid, created.account.uid);
   EXPECT_NE(again.refreshToken, created.refreshToken);
 
@@ -75,7 +36,7 @@ TEST_F(AccountsTest, CreatedAccountSignsInWithItsEmailInAnyCase) {
 }
 
 TEST_F(AccountsTest, RefusedRegistrations) {
-  accounts.create("ann@shop.ke", "secret1");
+  create("ann@shop.ke", "secret1");
   struct Case {
     std::string email, password, code, message;
   } cases[] = {
@@ -87,48 +48,53 @@ TEST_F(AccountsTest, RefusedRegistrations) {
       {"bob smith@shop.ke", "secret1", "auth/invalid-email", kBadEmail},
       {"bob@shop.ke\r\nBcc: x@y.ke", "secret1", "auth/invalid-email", kBadEmail},
       {"", "secret1", "auth/invalid-email", kBadEmail},
+      {std::string(244, 'b') + "@shop.co.ke", "secret1", "auth/invalid-email", kBadEmail},  // 255 characters
+      {"bob@shop.ke", std::string(1025, 'p'), "auth/invalid-password", "Password should be at most 1024 characters"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.email + " / " + c.password);
-    expectAuthError([&] { accounts.create(c.email, c.password); }, c.code, c.message);
+    expectAuthError([&] { create(c.email, c.password); }, c.code, c.message);
   }
-  // Six characters of any alphabet are enough.
-  EXPECT_NO_THROW(accounts.create("bob@shop.ke", "ñandú!"));
+  // Six characters of any alphabet are enough, and 1024 are not too many.
+  EXPECT_NO_THROW(create("bob@shop.ke", "ñandú!"));
+  EXPECT_NO_THROW(create(std::string(243, 'c') + "@shop.co.ke", std::string(1024, 'p')));  // 254 characters
 }
 
 TEST_F(AccountsTest, RefusedSignIns) {
-  accounts.create("ann@shop.ke", "secret1");
-  expectAuthError([&] { accounts.signIn("ann@shop.ke", "secret2", "a"); }, "auth/wrong-password", kWrongPassword);
-  expectAuthError([&] { accounts.signIn("bob@shop.ke", "secret1", "a"); }, "auth/user-not-found", kNoUser);
-  expectAuthError([&] { accounts.signIn("ann@", "secret1", "a"); }, "auth/invalid-email", kBadEmail);
+  create("ann@shop.ke", "secret1");
+  expectAuthError([&] { signIn("ann@shop.ke", "secret2", "a"); }, "auth/wrong-password", kWrongPassword);
+  expectAuthError([&] { signIn("bob@shop.ke", "secret1", "a"); }, "auth/user-not-found", kNoUser);
+  expectAuthError([&] { signIn("ann@", "secret1", "a"); }, "auth/invalid-email", kBadEmail);
 }
 
-TEST_F(AccountsTest, RepeatedFailuresLockTheAccountForAWhile) {
-  accounts.create("ann@shop.ke", "secret1");
-  accounts.create("bob@shop.ke", "secret1");
-  for (std::size_t i = 0; i < kMaxSignInFailuresPerAccount; ++i)
-    EXPECT_THROW(accounts.signIn("ann@shop.ke", "guess", "10.0.0.9"), AuthError);
+TEST_F(AccountsTest, RepeatedFailuresLockTheAccountFromThatAddressForAWhile) {
+  create("ann@shop.ke", "secret1");
+  create("bob@shop.ke", "secret1");
+  for (std::size_t i = 0; i < kMaxSignInFailuresPerPair; ++i)
+    EXPECT_THROW(signIn("ann@shop.ke", "guess", "10.0.0.9"), AuthError);
 
-  // Even the right password is refused, from any address; other accounts are not locked.
-  expectAuthError([&] { accounts.signIn("ann@shop.ke", "secret1", "10.0.0.2"); }, "auth/too-many-requests", kTooMany);
-  EXPECT_NO_THROW(accounts.signIn("bob@shop.ke", "secret1", "10.0.0.9"));
+  // Even the right password is refused from that address; the owner elsewhere, and other
+  // accounts from that address, are not locked.
+  expectAuthError([&] { signIn("ann@shop.ke", "secret1", "10.0.0.9"); }, "auth/too-many-requests", kTooMany);
+  EXPECT_NO_THROW(signIn("ann@shop.ke", "secret1", "10.0.0.2"));
+  EXPECT_NO_THROW(signIn("bob@shop.ke", "secret1", "10.0.0.9"));
 
-  now += 15 * 60 * 1000;
-  EXPECT_NO_THROW(accounts.signIn("ann@shop.ke", "secret1", "10.0.0.9"));
+  now += kSignInWindowMs;
+  EXPECT_NO_THROW(signIn("ann@shop.ke", "secret1", "10.0.0.9"));
 }
 
 TEST_F(AccountsTest, ManyFailuresFromOneAddressLockThatAddress) {
-  accounts.create("ann@shop.ke", "secret1");
+  create("ann@shop.ke", "secret1");
   // Probing for e-mails counts as much as guessing passwords.
   for (std::size_t i = 0; i < kMaxSignInFailuresPerAddress; ++i)
-    EXPECT_THROW(accounts.signIn("x" + std::to_string(i) + "@shop.ke", "p", "10.0.0.9"), AuthError);
-  expectAuthError([&] { accounts.signIn("ann@shop.ke", "secret1", "10.0.0.9"); }, "auth/too-many-requests", kTooMany);
-  EXPECT_NO_THROW(accounts.signIn("ann@shop.ke", "secret1", "10.0.0.1"));
+    EXPECT_THROW(signIn("x" + std::to_string(i) + "@shop.ke", "p", "10.0.0.9"), AuthError);
+  expectAuthError([&] { signIn("ann@shop.ke", "secret1", "10.0.0.9"); }, "auth/too-many-requests", kTooMany);
+  EXPECT_NO_THROW(signIn("ann@shop.ke", "secret1", "10.0.0.1"));
 }
 
 TEST_F(AccountsTest, SignOutRevokesOnlyItsOwnRefreshToken) {
-  SignedIn first = accounts.create("ann@shop.ke", "secret1");
-  SignedIn second = accounts.signIn("ann@shop.ke", "secret1", "a");
+  SignedIn first = create("ann@shop.ke", "secret1");
+  SignedIn second = signIn("ann@shop.ke", "secret1", "a");
   accounts.signOut(first.refreshToken);
   EXPECT_FALSE(accounts.restore(first.refreshToken));
   EXPECT_TRUE(accounts.restore(second.refreshToken));
@@ -137,54 +103,53 @@ TEST_F(AccountsTest, SignOutRevokesOnlyItsOwnRefreshToken) {
 }
 
 TEST_F(AccountsTest, ProfileChangesOnlyTheGivenFields) {
-  SignedIn ann = accounts.create("ann@shop.ke", "secret1");
+  SignedIn ann = create("ann@shop.ke", "secret1");
   Account named = accounts.updateProfile(ann.account.uid, "Ann W.", std::nullopt);
   EXPECT_EQ(named.displayName, "Ann W.");
   Account pictured = accounts.updateProfile(ann.account.uid, std::nullopt, "/files/abc");
   EXPECT_EQ(pictured.displayName, "Ann W.");
   EXPECT_EQ(pictured.photoURL, "/files/abc");
-  EXPECT_EQ(accounts.restore(ann.refreshToken)->photoURL, "/files/abc");
+  EXPECT_EQ(accounts.restore(ann.refreshToken)->account.photoURL, "/files/abc");
   EXPECT_THROW(accounts.updateProfile("nobody", "X", std::nullopt), AuthError);
 }
 
 TEST_F(AccountsTest, ResetMailCarriesASingleUseLinkThatSignsOutEverywhere) {
-  SignedIn ann = accounts.create("ann@shop.ke", "secret1");
-  accounts.sendPasswordReset("ANN@shop.ke");
-  ASSERT_EQ(mail.messages.size(), 1u);
-  EXPECT_EQ(mail.messages[0].to, "ann@shop.ke");
-  EXPECT_NE(mail.messages[0].text.find("https://pos.example.ke/auth/reset?token="), std::string::npos);
-  ASSERT_TRUE(mail.messages[0].html);
-  std::string token = lastResetToken();
-  EXPECT_NE(mail.messages[0].html->find("href=\"https://pos.example.ke/auth/reset?token=" + token + "\""),
-            std::string::npos);
+  SignedIn ann = create("ann@shop.ke", "secret1");
+  sendReset("ANN@shop.ke");
+  ASSERT_EQ(mailsTo("ann@shop.ke", kResetSubject), 1u);
+  const MailMessage& sent = mail.messages.back();
+  EXPECT_NE(sent.text.find("https://pos.example.ke/auth/reset?token="), std::string::npos);
+  ASSERT_TRUE(sent.html);
+  std::string token = lastLinkToken();
+  EXPECT_NE(sent.html->find("href=\"https://pos.example.ke/auth/reset?token=" + token + "\""), std::string::npos);
 
-  EXPECT_EQ(accounts.checkResetToken(token), ResetTokenState::Valid);
-  EXPECT_THROW(accounts.resetPassword(token, "short"), AuthError);
-  EXPECT_EQ(accounts.checkResetToken(token), ResetTokenState::Valid);  // a weak try does not use it up
-  EXPECT_EQ(accounts.resetPassword(token, "newsecret"), ResetTokenState::Valid);
+  EXPECT_EQ(accounts.checkResetToken(token), LinkTokenState::Valid);
+  EXPECT_THROW(reset(token, "short"), AuthError);
+  EXPECT_EQ(accounts.checkResetToken(token), LinkTokenState::Valid);  // a weak try does not use it up
+  EXPECT_EQ(reset(token, "newsecret"), LinkTokenState::Valid);
 
-  EXPECT_EQ(accounts.resetPassword(token, "another1"), ResetTokenState::Used);
+  EXPECT_EQ(reset(token, "another1"), LinkTokenState::Used);
   EXPECT_FALSE(accounts.restore(ann.refreshToken));
-  EXPECT_THROW(accounts.signIn("ann@shop.ke", "secret1", "a"), AuthError);
-  EXPECT_NO_THROW(accounts.signIn("ann@shop.ke", "newsecret", "a"));
+  EXPECT_THROW(signIn("ann@shop.ke", "secret1", "a"), AuthError);
+  EXPECT_NO_THROW(signIn("ann@shop.ke", "newsecret", "a"));
 }
 
 TEST_F(AccountsTest, ResetLinkExpiresAfterAnHour) {
-  accounts.create("ann@shop.ke", "secret1");
-  accounts.sendPasswordReset("ann@shop.ke");
-  std::string token = lastResetToken();
+  create("ann@shop.ke", "secret1");
+  sendReset("ann@shop.ke");
+  std::string token = lastLinkToken();
   now += kPasswordResetLifetimeMs - 1;
-  EXPECT_EQ(accounts.checkResetToken(token), ResetTokenState::Valid);
+  EXPECT_EQ(accounts.checkResetToken(token), LinkTokenState::Valid);
   now += 1;
-  EXPECT_EQ(accounts.resetPassword(token, "newsecret"), ResetTokenState::Expired);
-  EXPECT_NO_THROW(accounts.signIn("ann@shop.ke", "secret1", "a"));
-  EXPECT_EQ(accounts.checkResetToken("not-a-token"), ResetTokenState::Unknown);
-  EXPECT_EQ(accounts.checkResetToken("<script>"), ResetTokenState::Unknown);
+  EXPECT_EQ(reset(token, "newsecret"), LinkTokenState::Expired);
+  EXPECT_NO_THROW(signIn("ann@shop.ke", "secret1", "a"));
+  EXPECT_EQ(accounts.checkResetToken("not-a-token"), LinkTokenState::Unknown);
+  EXPECT_EQ(accounts.checkResetToken("<script>"), LinkTokenState::Unknown);
 }
 
 TEST_F(AccountsTest, ResetForUnknownOrBadEmailIsRefused) {
-  expectAuthError([&] { accounts.sendPasswordReset("bob@shop.ke"); }, "auth/user-not-found", kNoUser);
-  expectAuthError([&] { accounts.sendPasswordReset("bob"); }, "auth/invalid-email", kBadEmail);
+  expectAuthError([&] { sendReset("bob@shop.ke"); }, "auth/user-not-found", kNoUser);
+  expectAuthError([&] { sendReset("bob"); }, "auth/invalid-email", kBadEmail);
   EXPECT_TRUE(mail.messages.empty());
 }
 
@@ -192,9 +157,9 @@ class ResetPageTest : public AccountsTest {
  protected:
   ResetPageTest() {
     mountPasswordResetPage(accounts, router);
-    accounts.create("ann@shop.ke", "secret1");
-    accounts.sendPasswordReset("ann@shop.ke");
-    token = lastResetToken();
+    create("ann@shop.ke", "secret1");
+    sendReset("ann@shop.ke");
+    token = lastLinkToken();
   }
 
   server::HttpResponse get(const std::string& query) {
@@ -232,7 +197,10 @@ TEST_F(ResetPageTest, FormSetsTheNewPasswordOnce) {
   auto done = post("token=" + token + "&password=new+secret%21&confirm=new+secret%21");
   EXPECT_EQ(done.status, 200);
   EXPECT_NE(done.body.find("Your password has been changed."), std::string::npos);
-  EXPECT_NO_THROW(accounts.signIn("ann@shop.ke", "new secret!", "a"));
+  // A second submit while the new password is being hashed finds the link used.
+  EXPECT_EQ(post("token=" + token + "&password=other12&confirm=other12").status, 410);
+  settle();
+  EXPECT_NO_THROW(signIn("ann@shop.ke", "new secret!", "a"));
 
   auto again = get(token);
   EXPECT_EQ(again.status, 410);
@@ -267,9 +235,21 @@ class AuthSessionTest : public AccountsTest {
   Subscription listen(AuthSession& session) {
     return session.onAuthStateChanged([this](const std::optional<Account>& user) { heard.push_back(user ? user->email : ""); });
   }
-  void settle() {
-    io.restart();
-    io.poll();
+  // Runs a sign-in or registration of `session` to its end and answers its failure.
+  std::optional<std::string> finish(const std::function<void(AuthSession::Done)>& start) {
+    std::optional<std::string> failure = "no answer";
+    start([&](const std::optional<std::string>& answer) { failure = answer; });
+    settle();
+    return failure;
+  }
+  void signUpOn(AuthSession& session, const std::string& email) {
+    EXPECT_EQ(finish([&](AuthSession::Done done) { session.createAccount(email, "secret1", done); }), std::nullopt);
+  }
+  void signInOn(AuthSession& session, const std::string& email) {
+    EXPECT_EQ(finish([&](AuthSession::Done done) { session.signIn(email, "secret1", done); }), std::nullopt);
+  }
+  std::string deviceToken(const std::string& deviceId) {
+    return devices.getSealed(deviceId, kRefreshTokenKey).value_or("");
   }
 
   std::filesystem::path secretDir;
@@ -284,10 +264,9 @@ TEST_F(AuthSessionTest, NewDeviceStartsSignedOutAndHearsEveryChangeInOrder) {
   settle();
   EXPECT_EQ(heard, std::vector<std::string>{""});
 
-  session->createAccount("ann@shop.ke", "secret1");
+  signUpOn(*session, "ann@shop.ke");
   session->signOut();
-  session->signIn("ann@shop.ke", "secret1");
-  settle();
+  signInOn(*session, "ann@shop.ke");
   EXPECT_EQ(heard, (std::vector<std::string>{"", "ann@shop.ke", "", "ann@shop.ke"}));
   EXPECT_EQ(session->currentUser()->email, "ann@shop.ke");
 
@@ -297,8 +276,18 @@ TEST_F(AuthSessionTest, NewDeviceStartsSignedOutAndHearsEveryChangeInOrder) {
   EXPECT_EQ(heard.size(), 4u);
 }
 
+TEST_F(AuthSessionTest, ARefusalReachesTheCallerAndChangesNothing) {
+  auto session = open("device-1");
+  auto subscription = listen(*session);
+  signUpOn(*session, "ann@shop.ke");
+  session->signOut();
+  EXPECT_EQ(finish([&](AuthSession::Done done) { session->signIn("ann@shop.ke", "wrong1", done); }), kWrongPassword);
+  EXPECT_FALSE(session->currentUser());
+  EXPECT_EQ(heard, (std::vector<std::string>{"", "ann@shop.ke", ""}));
+}
+
 TEST_F(AuthSessionTest, DeviceStaysSignedInUntilItSignsOut) {
-  open("device-1")->createAccount("ann@shop.ke", "secret1");
+  signUpOn(*open("device-1"), "ann@shop.ke");
 
   auto later = open("device-1");
   auto subscription = listen(*later);
@@ -306,36 +295,94 @@ TEST_F(AuthSessionTest, DeviceStaysSignedInUntilItSignsOut) {
   EXPECT_EQ(heard, std::vector<std::string>{"ann@shop.ke"});
   EXPECT_FALSE(open("device-2")->currentUser());
 
-  std::string token = text(devices.get("device-1", kRefreshTokenKey).value_or(Json()));
+  std::string token = deviceToken("device-1");
   later->signOut();
   EXPECT_FALSE(accounts.restore(token));
   EXPECT_FALSE(devices.get("device-1", kRefreshTokenKey));
   EXPECT_FALSE(open("device-1")->currentUser());
 }
 
+TEST_F(AuthSessionTest, RefreshTokensAreSealedServeOnceAndLapseWhenUnused) {
+  auto first = open("device-1");
+  signUpOn(*first, "ann@shop.ke");
+  const std::string issued = deviceToken("device-1");
+  ASSERT_FALSE(issued.empty());
+  for (const auto& document : store->query(Query("deviceStorage")))
+    EXPECT_EQ(document.data().dump().find(issued), std::string::npos) << "kept in clear";
+
+  // Each visit renews the token; the one it replaced no longer restores anything.
+  ASSERT_TRUE(open("device-1")->currentUser());
+  const std::string renewed = deviceToken("device-1");
+  EXPECT_NE(renewed, issued);
+  EXPECT_FALSE(accounts.restore(issued));
+
+  now += kRefreshTokenLifetimeMs - 1;
+  ASSERT_TRUE(open("device-1")->currentUser()) << "a visit within sixty days keeps the device signed in";
+  now += kRefreshTokenLifetimeMs;
+  EXPECT_FALSE(open("device-1")->currentUser()) << "sixty days away sign the device out";
+  EXPECT_FALSE(devices.get("device-1", kRefreshTokenKey));
+}
+
+TEST_F(AuthSessionTest, ATokenKeptInClearRestoresOnceAndIsSealed) {
+  SignedIn ann = create("ann@shop.ke", "secret1");
+  devices.set("device-1", kRefreshTokenKey, ann.refreshToken);
+  ASSERT_TRUE(open("device-1")->currentUser());
+  EXPECT_FALSE(devices.get("device-1", kRefreshTokenKey)->is_string());
+  EXPECT_TRUE(open("device-1")->currentUser());
+}
+
 TEST_F(AuthSessionTest, SigningInAsAnotherAccountRevokesTheFirst) {
-  accounts.create("bob@shop.ke", "secret1");
+  create("bob@shop.ke", "secret1");
   auto session = open("device-1");
-  session->createAccount("ann@shop.ke", "secret1");
-  std::string annToken = text(devices.get("device-1", kRefreshTokenKey).value_or(Json()));
-  session->signIn("bob@shop.ke", "secret1");
+  signUpOn(*session, "ann@shop.ke");
+  std::string annToken = deviceToken("device-1");
+  signInOn(*session, "bob@shop.ke");
   EXPECT_FALSE(accounts.restore(annToken));
   EXPECT_EQ(open("device-1")->currentUser()->email, "bob@shop.ke");
 }
 
-TEST_F(AuthSessionTest, PasswordResetSignsTheDeviceOut) {
-  open("device-1")->createAccount("ann@shop.ke", "secret1");
-  accounts.sendPasswordReset("ann@shop.ke");
-  accounts.resetPassword(lastResetToken(), "newsecret");
+TEST_F(AuthSessionTest, PasswordResetSignsOutEveryOpenSessionAndDevice) {
+  auto phone = open("device-1");
+  signUpOn(*phone, "ann@shop.ke");
+  auto till = open("device-2");
+  signInOn(*till, "ann@shop.ke");
+  auto subscription = listen(*phone);
+  auto tillSubscription = listen(*till);
+  settle();
+  heard.clear();
+
+  sendReset("ann@shop.ke");
+  EXPECT_EQ(reset(lastLinkToken(), "newsecret"), LinkTokenState::Valid);
+  settle();
+  // Both pages hear that they are signed out, and cannot reach the store service any more.
+  EXPECT_EQ(heard, (std::vector<std::string>{"", ""}));
+  EXPECT_FALSE(phone->currentUser());
+  EXPECT_THROW(till->idToken(), AuthError);
   EXPECT_FALSE(open("device-1")->currentUser());
   EXPECT_FALSE(devices.get("device-1", kRefreshTokenKey));
+  EXPECT_FALSE(open("device-2")->currentUser());
+
+  // A session begun after the reset stays.
+  EXPECT_EQ(finish([&](AuthSession::Done done) { phone->signIn("ann@shop.ke", "newsecret", done); }), std::nullopt);
+  EXPECT_TRUE(open("device-1")->currentUser());
+}
+
+TEST_F(AuthSessionTest, SessionFollowsItsAccountsVerification) {
+  auto session = open("device-1");
+  signUpOn(*session, "ann@shop.ke");
+  EXPECT_FALSE(session->currentUser()->emailVerified);
+  EXPECT_EQ(accounts.verifyEmail(lastLinkToken()), LinkTokenState::Valid);
+  settle();
+  EXPECT_TRUE(session->currentUser()->emailVerified);
 }
 
 TEST_F(AuthSessionTest, IdTokenNamesTheSignedInAccount) {
   auto session = open("device-1");
   EXPECT_THROW(session->idToken(), AuthError);
-  session->createAccount("ann@shop.ke", "secret1");
+  signUpOn(*session, "ann@shop.ke");
   session->updateProfile("Ann", std::nullopt);
+  EXPECT_EQ(session->currentUser()->displayName, "Ann");
+  EXPECT_THROW(session->updateProfile(std::string(201, 'a'), std::nullopt), AuthError);
   EXPECT_EQ(session->currentUser()->displayName, "Ann");
 
   auto claims = idTokens.verify(session->idToken(), now);
@@ -350,33 +397,67 @@ TEST_F(AuthSessionTest, IdTokenNamesTheSignedInAccount) {
 TEST_F(AuthSessionTest, NoDeliveryAfterTheSessionEnds) {
   auto session = open("device-1");
   auto subscription = listen(*session);
-  session->createAccount("ann@shop.ke", "secret1");
+  bool answered = false;
+  session->createAccount("ann@shop.ke", "secret1", [&](const std::optional<std::string>&) { answered = true; });
   session.reset();
   settle();
   EXPECT_TRUE(heard.empty());
+  EXPECT_FALSE(answered);
   subscription.cancel();  // after the session: harmless
 }
 
-TEST(OpenCloud, MailsResetLinksToTheOutboxAndServesItsRoutes) {
+TEST(OpenCloud, MailsLinksToTheOutboxAndServesItsRoutes) {
   auto dir = std::filesystem::temp_directory_path() / ("vendrika-cloud-" + randomToken(6));
   boost::asio::io_context io;
   {
     auto cloud = openCloud({dir, "sqlite::memory:", "http://shop.local:8080", "", "", "", kDefaultMailFrom}, io);
     server::HttpRouter router;
     mountPasswordResetPage(*cloud->accounts, router);
+    mountEmailVerificationPage(*cloud->accounts, router);
     cloud->files->mountRoutes(router);
-    EXPECT_TRUE(router.find("GET", "/auth/reset"));
-    EXPECT_TRUE(router.find("POST", "/auth/reset"));
+    for (const char* method : {"GET", "POST"}) {
+      EXPECT_TRUE(router.find(method, "/auth/reset"));
+      EXPECT_TRUE(router.find(method, "/auth/verify"));
+    }
     EXPECT_TRUE(router.find("GET", "/files/abc"));
 
-    cloud->accounts->create("ann@shop.ke", "secret1");
-    cloud->accounts->sendPasswordReset("ann@shop.ke");
+    bool created = false;
+    cloud->accounts->create("ann@shop.ke", "secret1", "127.0.0.1",
+                            [&](runtime::WorkResult<SignedIn> result) { created = result.ok(); });
+    cloud->workers->waitIdle();
+    io.poll();
+    ASSERT_TRUE(created);
+    cloud->accounts->sendPasswordReset("ann@shop.ke", "127.0.0.1");
     ASSERT_TRUE(std::filesystem::exists(dir / "outbox"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "outbox"), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "outbox"), {}), 2) << "verification and reset";
     cloud->files->upload("logos/a.png", "data:image/png;base64,aGk=");
     EXPECT_TRUE(std::filesystem::exists(dir / "files" / "logos" / "a.png"));
   }
   std::filesystem::remove_all(dir);
+}
+
+TEST(OpenCloud, TheDataFolderAndTheDatabaseAreTheOwnersAlone) {
+  namespace fs = std::filesystem;
+  auto parent = fs::temp_directory_path() / ("vendrika-cloud-" + randomToken(6));
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "a folder made before" : "a new folder");
+    const auto dir = parent / (existing ? "old" : "new");
+    if (existing) {
+      fs::create_directories(dir);
+      fs::permissions(dir, fs::perms::all);
+    }
+    boost::asio::io_context io;
+    auto cloud = openCloud({dir, "", "http://shop.local:8080", "", "", "", kDefaultMailFrom}, io);
+    EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(dir / "vendrika.db").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    cloud->store->set("probe", "p", Json{{"written", true}});
+    if (fs::exists(dir.string() + "/vendrika.db-wal")) {
+      EXPECT_EQ(fs::status(dir / "vendrika.db-wal").permissions() & (fs::perms::group_all | fs::perms::others_all),
+                fs::perms::none);
+    }
+  }
+  fs::remove_all(parent);
 }
 
 }  // namespace

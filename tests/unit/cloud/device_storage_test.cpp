@@ -49,5 +49,32 @@ TEST_F(DeviceStorageTest, StoresNoDeviceIdInClear) {
   EXPECT_EQ(stored[0].data().dump().find(phone), std::string::npos);
 }
 
+TEST_F(DeviceStorageTest, SealedSecretsOpenOnlyForTheirDevice) {
+  const std::string secret = "refresh-token-0123456789-abcdefghijklmnopq";
+  devices.setSealed(phone, "authRefreshToken", secret);
+  EXPECT_EQ(devices.getSealed(phone, "authRefreshToken"), secret);
+
+  // Nothing stored reads as the secret: not the value, not its base64.
+  const auto stored = store->query(Query("deviceStorage"));
+  ASSERT_EQ(stored.size(), 1u);
+  const std::string dump = stored[0].data().dump();
+  EXPECT_EQ(dump.find(secret), std::string::npos);
+  EXPECT_EQ(dump.find("cmVmcmVzaC10b2tlbi"), std::string::npos);
+
+  // Another device's id does not open it, even when the sealed value is copied under its key.
+  devices.set(till, "authRefreshToken", stored[0].data()["value"]);
+  EXPECT_EQ(devices.getSealed(till, "authRefreshToken"), std::nullopt);
+
+  // A value stored in clear, or tampered with, is not a sealed one.
+  devices.set(phone, "plain", "token");
+  EXPECT_EQ(devices.getSealed(phone, "plain"), std::nullopt);
+  Json tampered = stored[0].data()["value"];
+  std::string box = tampered["sealed"];
+  box.back() = box.back() == 'A' ? 'B' : 'A';
+  devices.set(phone, "tampered", Json{{"sealed", box}});
+  EXPECT_EQ(devices.getSealed(phone, "tampered"), std::nullopt);
+  EXPECT_EQ(devices.getSealed(phone, "absent"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace vendrika::cloud

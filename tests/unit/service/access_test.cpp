@@ -106,6 +106,26 @@ TEST_F(AccessTest, OwnerOnlyEndpointsRefuseMembers) {
   EXPECT_TRUE(mailer.sent.empty());
 }
 
+TEST_F(AccessTest, AnInvitedMemberActsOnlyWithAVerifiedAddress) {
+  // Anyone may register an account under an address a store invited; only the one who can read
+  // its mail may act for the store.
+  const std::string storeId = createStore("owner@duka.co.ke");
+  addMember(storeId, "cashier@duka.co.ke", 1, "", false);
+  const Json body{{"storeID", storeId}};
+  const auto refused = post("/v1/data_cleaning", body, "cashier@duka.co.ke");
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(answer(refused)["error"], "Verify your email address to act for this store: follow the link mailed to you");
+  // An account of another uid that claims the same address verified does not count.
+  store->set("authAccounts", "someone-else", Json{{"email", "cashier@duka.co.ke"}, {"emailVerified", true}});
+  EXPECT_EQ(post("/v1/data_cleaning", body, "cashier@duka.co.ke").status, 403);
+
+  makeAccount("cashier@duka.co.ke", true);
+  EXPECT_EQ(post("/v1/data_cleaning", body, "cashier@duka.co.ke").status, 200);
+  // The store's creator acts from the start, verified or not.
+  EXPECT_FALSE(store->get("authAccounts", "uid-owner@duka.co.ke").exists);
+  EXPECT_EQ(post("/v1/data_cleaning", body, "owner@duka.co.ke").status, 200);
+}
+
 TEST_F(AccessTest, MissingOrMistypedFieldsAreNamed) {
   const std::string storeId = createStore("owner@duka.co.ke");
   struct Case {
@@ -122,8 +142,13 @@ TEST_F(AccessTest, MissingOrMistypedFieldsAreNamed) {
       {"/v1/gen_store_qr_code", Json{{"storeID", storeId}, {"total", 5}}, "invoiceNo"},
       {"/v1/data_cleaning", Json{{"storeID", 42}}, "storeID"},
       {"/v1/data_cleaning", Json{{"storeID", ""}}, "storeID"},
-      {"/v2/send_email", Json{{"message", "<p>hi</p>"}}, "email"},
-      {"/v2/send_email", Json{{"email", "a@b.co"}, {"message", "hi"}, {"subject", 3}}, "subject"},
+      {"/v2/send_email", Json{{"storeID", storeId}, {"message", "<p>hi</p>"}}, "email"},
+      {"/v2/send_email", Json{{"email", "owner@duka.co.ke"}, {"message", "hi"}}, "storeID"},
+      {"/v2/send_email", Json{{"storeID", storeId}, {"email", "owner@duka.co.ke"}, {"message", "hi"}, {"subject", 3}},
+       "subject"},
+      {"/v2/send_email", Json{{"storeID", storeId}, {"email", "owner@duka.co.ke"}}, "message"},
+      {"/v2/send_email", Json{{"storeID", storeId}, {"email", "owner@duka.co.ke"}, {"template", "phishing"}},
+       "template"},
       {"/sms/add-user-to-device", Json{{"email", "owner@duka.co.ke"}, {"store", storeId}}, "phone"},
       {"/v1/change_owner", Json{{"store", {{"id", storeId}}}}, "newAdmin"},
       {"/v1/change_owner", Json{{"store", {{"id", storeId}}}, {"newAdmin", {{"details", {{"email", "a@b.co"}}}}}},

@@ -86,13 +86,11 @@ TEST_F(MpesaConfirmationTest, UnknownShortCodesAndBadPaymentsAreRejectedUnwritte
     const char* name;
     std::string body;
   };
-  Json noId = confirmation(), badId = confirmation("../items/x"), badAmount = confirmation(), zero = confirmation();
+  Json noId = confirmation(), badId = confirmation("../items/x"), longName = confirmation();
   noId.erase("TransID");
-  badAmount["TransAmount"] = "lots";
-  zero["TransAmount"] = 0;
+  longName["FirstName"] = std::string(201, 'J');
   const Case cases[] = {{"invalid JSON", "{\"TransID\": "}, {"not an object", "[]"},     {"no TransID", noId.dump()},
-                        {"path-like TransID", badId.dump()}, {"amount no number", badAmount.dump()},
-                        {"amount zero", zero.dump()}};
+                        {"path-like TransID", badId.dump()}, {"a field over 200 characters", longName.dump()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto response = deliver(c.body);
@@ -100,6 +98,49 @@ TEST_F(MpesaConfirmationTest, UnknownShortCodesAndBadPaymentsAreRejectedUnwritte
     EXPECT_EQ(answer(response)["ResultCode"], "C2B00016");
   }
   EXPECT_TRUE(payments().empty());
+}
+
+TEST_F(MpesaConfirmationTest, AmountsThatNoPaymentHasAreRejectedUnwritten) {
+  // As text, and as JSON numbers (written raw, as a forged request would).
+  const char* const texts[] = {"Infinity", "1e999", "1e308", "0x10", "9000000000000000", "5e-324", "lots", "",
+                               "0",        "0.00",  "-5",    "800.001", "1,000", " 800", "800.", ".5", "1000000000"};
+  const char* const numbers[] = {"1e308", "5e-324", "9000000000000000", "0", "-800", "800.001", "1000000000"};
+  std::vector<std::string> bodies;
+  for (const char* amount : texts) {
+    Json payment = confirmation("T" + std::to_string(bodies.size()));
+    payment["TransAmount"] = amount;
+    bodies.push_back(payment.dump());
+  }
+  for (const char* amount : numbers) {
+    std::string body = confirmation("T" + std::to_string(bodies.size())).dump();
+    const std::string field = "\"TransAmount\":\"800.00\"";
+    body.replace(body.find(field), field.size(), std::string("\"TransAmount\":") + amount);
+    bodies.push_back(body);
+  }
+  Json missing = confirmation("TMISSING"), object = confirmation("TOBJECT");
+  missing.erase("TransAmount");
+  object["TransAmount"] = {{"value", 800}};
+  bodies.push_back(missing.dump());
+  bodies.push_back(object.dump());
+  for (const std::string& body : bodies) {
+    SCOPED_TRACE(body);
+    const auto response = deliver(body);
+    EXPECT_EQ(response.status, 400);
+    EXPECT_EQ(answer(response), (Json{{"ResultCode", "C2B00013"}, {"ResultDesc", "Rejected: missing or invalid TransAmount"}}));
+  }
+  // A number too large for a double is no JSON this endpoint reads at all.
+  std::string overflow = confirmation("TOVERFLOW").dump();
+  overflow.replace(overflow.find("\"800.00\""), 8, "1e999");
+  EXPECT_EQ(deliver(overflow).status, 400);
+  EXPECT_TRUE(payments().empty());
+}
+
+TEST(MpesaAmount, PositiveWholeCentsUpToTheNetworksMaximum) {
+  for (const Json& amount : {Json("800.00"), Json("0.01"), Json("999999999.99"), Json("150"), Json("0800.5"),
+                             Json(150), Json(800.5), Json(0.01), Json(999999999.99)})
+    EXPECT_TRUE(isMpesaAmount(amount)) << amount.dump();
+  for (const Json& amount : {Json("0.001"), Json("1000000000.00"), Json(0.1 + 0.2), Json(nullptr), Json(true)})
+    EXPECT_FALSE(isMpesaAmount(amount)) << amount.dump();
 }
 
 TEST_F(MpesaConfirmationTest, OnlyTheSecretPathIsHeard) {

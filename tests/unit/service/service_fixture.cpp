@@ -60,7 +60,13 @@ std::string ServiceTest::createStore(const std::string& ownerEmail, const std::s
   return answer(response)["storeID"].get<std::string>();
 }
 
-void ServiceTest::addMember(const std::string& storeId, const std::string& email, int id, const std::string& phone) {
+void ServiceTest::makeAccount(const std::string& email, bool verified) {
+  store->set("authAccounts", "uid-" + email, Json{{"email", email}, {"emailVerified", verified}});
+}
+
+void ServiceTest::addMember(const std::string& storeId, const std::string& email, int id, const std::string& phone,
+                            bool verified) {
+  makeAccount(email, verified);
   Json member{{"id", id},
               {"owner", false},
               {"details", {{"displayName", email}, {"email", email}}},

@@ -41,8 +41,12 @@ class ServiceTest : public ::testing::Test {
 
   // A store made through /v1/add-store with `ownerEmail` as its owner; answers its id.
   std::string createStore(const std::string& ownerEmail, const std::string& handle = "duka_one");
-  // Adds a plain member the way the participants page does.
-  void addMember(const std::string& storeId, const std::string& email, int id, const std::string& phone = "");
+  // Adds a plain member the way the participants page does; unless `verified` is false, the
+  // member's account (the one tokenFor signs in) has verified its address.
+  void addMember(const std::string& storeId, const std::string& email, int id, const std::string& phone = "",
+                 bool verified = true);
+  // The account tokenFor(email) signs in, with its address verified or not.
+  void makeAccount(const std::string& email, bool verified);
   Json storeAdmins(const std::string& storeId);
 
   static Json answer(const server::HttpResponse& response);
