@@ -1,7 +1,5 @@
 #include "ui/cloud/postgres_connection.h"
 
-#include "ui/cloud/document_store.h"
-
 #include <vector>
 
 namespace vendrika::cloud {
@@ -45,7 +43,10 @@ PostgresResult PostgresConnection::execute(const char* sql,
   PostgresResult result(PQexecParams(connection_, sql, static_cast<int>(values.size()), nullptr,
                                      values.data(), lengths.data(), formats.data(), 0));
   auto status = PQresultStatus(result.native());
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw StoreError(errorOf(connection_));
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    const char* state = PQresultErrorField(result.native(), PG_DIAG_SQLSTATE);
+    throw PostgresError(errorOf(connection_), state ? state : "");
+  }
   return result;
 }
 
