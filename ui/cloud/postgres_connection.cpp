@@ -33,9 +33,19 @@ void PostgresConnection::reopenIfBroken() {
 
 PostgresResult PostgresConnection::execute(const char* sql,
                                            std::initializer_list<std::string_view> parameters) {
+  return run(sql, parameters.begin(), parameters.end());
+}
+
+PostgresResult PostgresConnection::execute(const char* sql, const std::vector<std::string>& parameters) {
+  return run(sql, parameters.begin(), parameters.end());
+}
+
+template <class Iterator>
+PostgresResult PostgresConnection::run(const char* sql, Iterator first, Iterator last) {
   std::vector<const char*> values;
   std::vector<int> lengths, formats;
-  for (auto parameter : parameters) {
+  for (; first != last; ++first) {
+    const std::string_view parameter = *first;
     values.push_back(parameter.data());
     lengths.push_back(static_cast<int>(parameter.size()));
     formats.push_back(1);

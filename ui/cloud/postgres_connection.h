@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/cloud/document_store.h"
 
@@ -54,12 +55,16 @@ class PostgresConnection {
   // Runs one statement whose parameters ($1, $2, ...) are texts. Throws PostgresError when it
   // fails.
   PostgresResult execute(const char* sql, std::initializer_list<std::string_view> parameters = {});
+  PostgresResult execute(const char* sql, const std::vector<std::string>& parameters);
   // The server process serving this connection: notifications name it as their sender.
   int backendPid() const { return PQbackendPID(connection_); }
   int socket() const { return PQsocket(connection_); }
   PGconn* native() const { return connection_; }
 
  private:
+  template <class Iterator>
+  PostgresResult run(const char* sql, Iterator first, Iterator last);
+
   PGconn* connection_;
 };
 

@@ -18,14 +18,6 @@ constexpr const char* kCreateStoreIndex =
 constexpr const char* kRead = "SELECT data FROM documents WHERE collection = $1::text AND id = $2::text";
 constexpr const char* kReadForUpdate =
     "SELECT data FROM documents WHERE collection = $1::text AND id = $2::text FOR UPDATE";
-constexpr const char* kScan = "SELECT id, data FROM documents WHERE collection = $1::text";
-constexpr const char* kScanContaining =
-    "SELECT id, data FROM documents WHERE collection = $1::text AND data::jsonb @> $2::text::jsonb";
-constexpr const char* kScanStore =
-    "SELECT id, data FROM documents WHERE collection = $1::text AND (data->>'storeID') = $2::text";
-constexpr const char* kScanStoreContaining =
-    "SELECT id, data FROM documents WHERE collection = $1::text AND (data->>'storeID') = $2::text "
-    "AND data::jsonb @> $3::text::jsonb";
 // PostgreSQL reports these when concurrent transactions cannot all go on: a deadlock, or a
 // serialization failure. Running the transaction again can succeed.
 constexpr std::string_view kDeadlockDetected = "40P01", kSerializationFailure = "40001";
@@ -78,21 +70,36 @@ class PostgresDocumentTable final : public DocumentTable {
     return std::string(result.value(0, 0));
   }
 
+  // Each narrowing keeps every row whose field equals the value by the store's rules (1 equals
+  // 1.0), and may keep more. The tenant key goes through its B-tree index when it is a text.
+  // Another equality narrows by containment, which the GIN index serves; for a text or boolean
+  // it also compares the field's text, which is far cheaper per row than making jsonb of it, so
+  // a plan that filters the store's rows one by one stays fast.
   void scan(const std::string& collection, const Narrowing& narrowing,
             const std::function<void(const std::string& id, std::string_view text)>& row) override {
-    // The index holds the tenant key as text; a key of another type narrows by containment.
-    const Json* storeId = narrowing.storeId && narrowing.storeId->is_string() ? narrowing.storeId : nullptr;
-    Json contained =
-        narrowing.other ? containmentOf(narrowing.other->field, narrowing.other->value) : Json::object();
-    if (narrowing.storeId && !storeId) contained[kStoreIdField] = *narrowing.storeId;
-    const std::string containing = contained.dump();
-    auto result = storeId
-                      ? (contained.empty()
-                             ? db().execute(kScanStore, {collection, storeId->get_ref<const std::string&>()})
-                             : db().execute(kScanStoreContaining,
-                                            {collection, storeId->get_ref<const std::string&>(), containing}))
-                      : (contained.empty() ? db().execute(kScan, {collection})
-                                           : db().execute(kScanContaining, {collection, containing}));
+    std::string sql = "SELECT id, data FROM documents WHERE collection = $1::text";
+    std::vector<std::string> parameters{collection};
+    auto parameter = [&](std::string value) {
+      parameters.push_back(std::move(value));
+      return "$" + std::to_string(parameters.size()) + "::text";
+    };
+    const Json* storeId = narrowing.storeId;
+    if (storeId && storeId->is_string()) {
+      sql += " AND (data->>'storeID') = " + parameter(storeId->get<std::string>());
+      storeId = nullptr;
+    }
+    Json contained = Json::object();
+    if (const Condition* other = narrowing.other) {
+      contained = containmentOf(other->field, other->value);
+      if (other->value.is_string() || other->value.is_boolean()) {
+        const std::string path = parameter(other->field);
+        sql += " AND (data #>> string_to_array(" + path + ", '.')) = " +
+               parameter(other->value.is_string() ? other->value.get<std::string>() : other->value.dump());
+      }
+    }
+    if (storeId) contained[kStoreIdField] = *storeId;
+    if (!contained.empty()) sql += " AND data::jsonb @> " + parameter(contained.dump()) + "::jsonb";
+    auto result = db().execute(sql.c_str(), parameters);
     for (int i = 0; i < result.rows(); ++i) row(std::string(result.value(i, 0)), result.value(i, 1));
   }
 

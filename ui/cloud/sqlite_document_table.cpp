@@ -26,8 +26,18 @@ class Use {
   sqlite3_stmt* statement_;
 };
 
-// The tenant key of a row, as the index and the scans by store name it.
-const std::string kStoreKey = "json_extract(data, '$.storeID')";
+// Rows are kept in the order of (collection, store, id), where `store` is the document's
+// storeID: one store's documents of a collection lie together in the file, so reading them
+// reads no page of another store, however many stores share the database. Ids stay unique
+// within a collection.
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS documents(collection TEXT NOT NULL, store NOT NULL, id TEXT NOT NULL, "
+    "data TEXT NOT NULL, PRIMARY KEY(collection, store, id), UNIQUE(collection, id)) WITHOUT ROWID";
+
+// The store of a document's text; '' when it has no storeID.
+std::string storeOf(const std::string& text) {
+  return "coalesce(json_extract(" + text + ", '$.storeID'), '')";
+}
 
 // The SQLite JSON path of a field path; every segment is quoted, and a valid field path holds
 // no quote, so the path names exactly the field.
@@ -55,25 +65,28 @@ class SqliteDocumentTable final : public DocumentTable {
     try {
       sqlite3_busy_timeout(db_, 5000);
       execute("PRAGMA journal_mode=WAL");
-      execute(
-          "CREATE TABLE IF NOT EXISTS documents(collection TEXT NOT NULL, id TEXT NOT NULL, data TEXT NOT "
-          "NULL, "
-          "PRIMARY KEY(collection, id))");
-      // One store's documents of a collection are found through this index. The scans below
-      // name the tenant key by exactly this expression, or the planner would not use it.
-      execute("CREATE INDEX IF NOT EXISTS documents_store ON documents(collection, " + kStoreKey + ")");
+      execute("BEGIN IMMEDIATE");
+      try {
+        keepEarlierDocuments();
+        execute(kCreateTable);
+        execute("COMMIT");
+      } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+      }
       read_ = prepare("SELECT data FROM documents WHERE collection = ?1 AND id = ?2");
       scan_ = prepare("SELECT id, data FROM documents WHERE collection = ?1");
       scanWhere_ =
           prepare("SELECT id, data FROM documents WHERE collection = ?1 AND json_extract(data, ?2) = ?3");
-      scanStore_ = prepare("SELECT id, data FROM documents WHERE collection = ?1 AND " + kStoreKey + " = ?4");
-      scanStoreWhere_ = prepare("SELECT id, data FROM documents WHERE collection = ?1 AND " + kStoreKey +
-                                " = ?4 AND json_extract(data, ?2) = ?3");
-      insert_ =
-          prepare("INSERT INTO documents(collection, id, data) VALUES(?1, ?2, ?3) ON CONFLICT DO NOTHING");
-      write_ = prepare(
-          "INSERT INTO documents(collection, id, data) VALUES(?1, ?2, ?3) "
-          "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data");
+      scanStore_ = prepare("SELECT id, data FROM documents WHERE collection = ?1 AND store = ?4");
+      scanStoreWhere_ = prepare(
+          "SELECT id, data FROM documents WHERE collection = ?1 AND store = ?4 AND json_extract(data, ?2) = "
+          "?3");
+      insert_ = prepare("INSERT INTO documents(collection, store, id, data) VALUES(?1, " + storeOf("?3") +
+                        ", ?2, ?3) ON CONFLICT DO NOTHING");
+      write_ = prepare("INSERT INTO documents(collection, store, id, data) VALUES(?1, " + storeOf("?3") +
+                       ", ?2, ?3) ON CONFLICT(collection, id) DO UPDATE SET store = excluded.store, data = "
+                       "excluded.data");
       erase_ = prepare("DELETE FROM documents WHERE collection = ?1 AND id = ?2");
     } catch (...) {
       close();
@@ -133,6 +146,23 @@ class SqliteDocumentTable final : public DocumentTable {
   }
 
  private:
+  // A database made before rows were ordered by store has a documents table without `store`:
+  // its documents move into the ordered table, once.
+  void keepEarlierDocuments() {
+    Statement columns = prepare("SELECT count(*) FROM pragma_table_info('documents') WHERE name = 'store'");
+    Statement tables =
+        prepare("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'documents'");
+    if (!step(tables.get()) || sqlite3_column_int(tables.get(), 0) == 0) return;
+    if (!step(columns.get()) || sqlite3_column_int(columns.get(), 0) == 1) return;
+    columns.reset();
+    tables.reset();
+    execute("ALTER TABLE documents RENAME TO earlier_documents");
+    execute(kCreateTable);
+    execute("INSERT INTO documents(collection, store, id, data) SELECT collection, " + storeOf("data") +
+            ", id, data FROM earlier_documents");
+    execute("DROP TABLE earlier_documents");
+  }
+
   [[noreturn]] void fail() const { throw StoreError(std::string("Database error: ") + sqlite3_errmsg(db_)); }
 
   void execute(const std::string& sql) {

@@ -5,6 +5,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -596,6 +597,14 @@ TEST_P(DocumentStoreTest, StoreScopedQueriesNarrowByTheTenantKeyWithoutLosingDoc
       conditions += condition.field + "=" + condition.value.dump() + " ";
     EXPECT_EQ(idsOf(store->query(test.query)), test.expected) << conditions;
   }
+
+  // A document that moves to another store is found there only, and stays one document.
+  store->set(bills, "a", {{"storeID", "s2"}, {"active", true}});
+  store->update(bills, "b", {FieldChange::set("storeID", "s2")});
+  EXPECT_EQ(idsOf(store->query(Query(bills).where("storeID", "==", "s1"))), std::vector<std::string>{});
+  EXPECT_EQ(idsOf(store->query(Query(bills).where("storeID", "==", "s2"))),
+            (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(store->query(Query(bills)).size(), documents.size());
 }
 
 TEST_P(DocumentStoreTest, CreateAddsOnlyADocumentThatIsAbsent) {
@@ -609,6 +618,7 @@ TEST_P(DocumentStoreTest, CreateAddsOnlyADocumentThatIsAbsent) {
   EXPECT_EQ(seen.back().data(), (Json{{"by", "first"}}));
 
   EXPECT_FALSE(store->create(handles, "duka", {{"by", "second"}}));
+  EXPECT_FALSE(store->create(handles, "duka", {{"by", "second"}, {"storeID", "s2"}}));
   EXPECT_EQ(store->get(handles, "duka").data(), (Json{{"by", "first"}})) << "a taken id keeps its document";
   pumpFor(io, 100ms);
   EXPECT_EQ(seen.size(), 2u) << "a refused create delivers nothing";
@@ -838,6 +848,34 @@ TEST_P(DocumentStoreTest, RacingStoresNeverBothWin) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, DocumentStoreTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
+
+TEST(DocumentStoreFactory, KeepsTheDocumentsOfADatabaseOfTheEarlierLayout) {
+  boost::asio::io_context io;
+  const fs::path dir = fs::temp_directory_path() / ("vendrika-earlier-" + randomSuffix());
+  fs::create_directories(dir);
+  const std::string file = (dir / "vendrika.db").string();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const char* earlier =
+        "CREATE TABLE documents(collection TEXT NOT NULL, id TEXT NOT NULL, data TEXT NOT NULL, "
+        "PRIMARY KEY(collection, id));"
+        "INSERT INTO documents VALUES('bills', 'b1', '{\"storeID\":\"s1\",\"active\":true}'),"
+        "('bills', 'b2', '{\"storeID\":\"s2\",\"active\":true}'), ('stores', 's1', '{\"name\":\"Duka\"}');";
+    EXPECT_EQ(sqlite3_exec(db, earlier, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  for (int opening = 0; opening < 2; ++opening) {
+    auto store = openDocumentStore("sqlite:" + file, dir, io);
+    EXPECT_EQ(store->get("stores", "s1").data(), (Json{{"name", "Duka"}}));
+    EXPECT_EQ(idsOf(store->query(Query("bills").where("storeID", "==", "s1"))),
+              (std::vector<std::string>{"b1"}));
+    EXPECT_EQ(idsOf(store->query(Query("bills").where("active", "==", true))),
+              (std::vector<std::string>{"b1", "b2"}));
+    EXPECT_FALSE(store->create("bills", "b2", {{"storeID", "s1"}})) << "ids stay unique in a collection";
+  }
+  fs::remove_all(dir);
+}
 
 TEST(DocumentStoreFactory, OpensMemoryAndDefaultDatabasesAndRefusesUnknownUrls) {
   boost::asio::io_context io;
