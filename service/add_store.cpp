@@ -41,27 +41,16 @@ server::HttpResponse addStore(StoreServiceContext& context, const ServiceCall& c
 
   const std::string handle = lowerCase(userName);
   const int64_t now = context.clock();
-  if (context.store.get(kStoreHandles, handle).exists)
-    throw ServiceError(409, "username " + userName + " already taken");
-  context.store.set(kStoreHandles, handle, Json{{"uid", call.caller.uid}, {"time", now}});
-
-  std::string storeId;
-  try {
-    storeId = context.store.add(kStores, Json{{"name", storeName}, {"userName", handle}});
-    context.store.set(kStoresAdmins, storeId,
-                      Json{{"name", storeName},
-                           {"admins", Json::array({call.caller.email})},
-                           {"adminsDetails", Json::array({owningMember(call.caller, now)})}});
-    context.store.update(kStoreHandles, handle, {cloud::FieldChange::set("storeID", storeId)});
-  } catch (...) {
-    // Leave nothing half made: the handle is free again and no store without members remains.
-    if (!storeId.empty()) {
-      context.store.remove(kStoresAdmins, storeId);
-      context.store.remove(kStores, storeId);
-    }
-    context.store.remove(kStoreHandles, handle);
-    throw;
-  }
+  // The handle's claim, the store and its members are made in one transaction: a failure or a
+  // crash part way leaves the handle free and no store without members, so asking again works.
+  cloud::WriteBatch creation;
+  const std::string storeId = creation.add(kStores, Json{{"name", storeName}, {"userName", handle}});
+  creation.create(kStoreHandles, handle, Json{{"uid", call.caller.uid}, {"time", now}, {"storeID", storeId}});
+  creation.set(kStoresAdmins, storeId,
+               Json{{"name", storeName},
+                    {"admins", Json::array({call.caller.email})},
+                    {"adminsDetails", Json::array({owningMember(call.caller, now)})}});
+  if (!context.store.commit(creation)) throw ServiceError(409, "username " + userName + " already taken");
   return server::HttpResponse::json(200, Json{{"storeID", storeId}, {"userName", handle}});
 }
 

@@ -4,10 +4,9 @@
 
 namespace vendrika::service {
 
-// Handles are unique in lower case. Each one is claimed by a document under the lower-cased
-// handle in this collection before the store is made. Requests of one server run one at a time,
-// so its check and claim never interleave; servers sharing one database could both pass the check
-// only within the same instant, as the document store has no write that fails on an existing id.
+// Handles are unique in lower case. Each one is claimed by creating the document under the
+// lower-cased handle in this collection, together with the store: of servers sharing one database
+// and racing for one handle, exactly one makes its store.
 inline constexpr const char* kStoreHandles = "storeHandles";
 inline constexpr std::size_t kMaxHandleLength = 100;
 

@@ -27,9 +27,12 @@ server::HttpResponse setPaymentShortCode(StoreServiceContext& context, const Ser
   if (kind != "till" && kind != "paybill") throw ServiceError(400, "The kind must be \"till\" or \"paybill\"");
   const Json storeAdmins = ownedStore(context, storeId, call.caller);
 
-  const auto holder = storeOfShortCode(context.store, code);
-  if (holder && *holder != storeId) throw ServiceError(409, "This number belongs to another store");
-  context.store.set(kPaymentShortCodes, code, Json{{"storeID", storeId}, {"time", context.clock()}});
+  // The claim is created only when the number is free, so of stores racing for it exactly one
+  // gets it; a number the store already holds stays claimed as it is.
+  if (!context.store.create(kPaymentShortCodes, code,
+                            Json{{"storeID", storeId}, {"time", context.clock()}}) &&
+      storeOfShortCode(context.store, code) != storeId)
+    throw ServiceError(409, "This number belongs to another store");
   const std::string previous = text(storeAdmins, "mpesaShortCode");
   context.store.update(kStoresAdmins, storeId,
                        {cloud::FieldChange::set("mpesaShortCode", code), cloud::FieldChange::set("mpesaShortCodeKind", kind),

@@ -11,15 +11,15 @@ constexpr std::size_t kMinimumSweep = 1024;
 static_assert(crypto_shorthash_KEYBYTES == 16 && crypto_shorthash_BYTES == 8);
 
 std::string keyOf(const std::string& collection, const std::string& id) { return collection + '/' + id; }
+}  // namespace
 
-Json parseStored(const std::string& collection, const std::string& id, std::string_view text) {
+Json parseStoredDocument(const std::string& collection, const std::string& id, std::string_view text) {
   try {
     return Json::parse(text);
   } catch (const Json::parse_error&) {
     throw StoreError("The stored document " + keyOf(collection, id) + " is damaged");
   }
 }
-}  // namespace
 
 DocumentCache::DocumentCache(DocumentChanged onChange)
     : onChange_(std::move(onChange)), sweepAt_(kMinimumSweep) {
@@ -29,7 +29,7 @@ DocumentCache::DocumentCache(DocumentChanged onChange)
 
 DocumentData DocumentCache::read(const std::string& collection, const std::string& id,
                                  std::string_view text) {
-  return intern(collection, id, text, false, [&] { return parseStored(collection, id, text); });
+  return intern(collection, id, text, false, [&] { return parseStoredDocument(collection, id, text); });
 }
 
 DocumentData DocumentCache::written(const std::string& collection, const std::string& id, Json&& fields,
@@ -39,7 +39,7 @@ DocumentData DocumentCache::written(const std::string& collection, const std::st
 
 DocumentData DocumentCache::reloaded(const std::string& collection, const std::string& id,
                                      std::string_view text) {
-  return intern(collection, id, text, true, [&] { return parseStored(collection, id, text); });
+  return intern(collection, id, text, true, [&] { return parseStoredDocument(collection, id, text); });
 }
 
 void DocumentCache::removed(const std::string& collection, const std::string& id) {

@@ -18,6 +18,9 @@ namespace vendrika::cloud {
 using DocumentChanged = std::function<void(const std::string& collection, const std::string& id,
                                            const DocumentData& before, const DocumentData& after)>;
 
+// The fields of a stored document's text; throws StoreError when the text is damaged.
+Json parseStoredDocument(const std::string& collection, const std::string& id, std::string_view text);
+
 class DocumentCache {
  public:
   explicit DocumentCache(DocumentChanged onChange);

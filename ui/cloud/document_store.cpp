@@ -1,5 +1,7 @@
 #include "ui/cloud/document_store.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 
 namespace vendrika::cloud {
@@ -14,6 +16,7 @@ bool isLetterOrDigit(char c) {
 constexpr std::size_t kMaxDocumentIdBytes = 1500;
 constexpr std::size_t kMaxCollectionNameLength = 100;
 constexpr std::size_t kMaxFieldPathLength = 1500;
+constexpr std::size_t kDocumentIdLength = 20;
 }  // namespace
 
 const Json& Document::data() const {
@@ -48,6 +51,32 @@ Query& Query::take(std::size_t n) {
   return *this;
 }
 
+std::string WriteBatch::add(std::string collection, Json data) {
+  std::string id = newDocumentId();
+  writes_.push_back({Kind::Add, std::move(collection), id, std::move(data), {}});
+  return id;
+}
+
+WriteBatch& WriteBatch::create(std::string collection, std::string id, Json data) {
+  writes_.push_back({Kind::Create, std::move(collection), std::move(id), std::move(data), {}});
+  return *this;
+}
+
+WriteBatch& WriteBatch::set(std::string collection, std::string id, Json data) {
+  writes_.push_back({Kind::Set, std::move(collection), std::move(id), std::move(data), {}});
+  return *this;
+}
+
+WriteBatch& WriteBatch::update(std::string collection, std::string id, std::vector<FieldChange> changes) {
+  writes_.push_back({Kind::Update, std::move(collection), std::move(id), {}, std::move(changes)});
+  return *this;
+}
+
+WriteBatch& WriteBatch::remove(std::string collection, std::string id) {
+  writes_.push_back({Kind::Remove, std::move(collection), std::move(id), {}, {}});
+  return *this;
+}
+
 bool isValidCollectionName(std::string_view name) {
   return !name.empty() && name.size() <= kMaxCollectionNameLength &&
          std::all_of(name.begin(), name.end(),
@@ -71,5 +100,14 @@ bool isValidFieldPath(std::string_view path) {
 }
 
 bool isValidDocumentId(std::string_view id) { return !id.empty() && id.size() <= kMaxDocumentIdBytes; }
+
+std::string newDocumentId() {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  if (sodium_init() < 0) throw StoreError("The secure random source is unavailable");
+  std::string id(kDocumentIdLength, ' ');
+  for (char& c : id) c = kAlphabet[randombytes_uniform(static_cast<std::uint32_t>(kAlphabet.size()))];
+  return id;
+}
 
 }  // namespace vendrika::cloud

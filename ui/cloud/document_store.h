@@ -6,6 +6,10 @@
 // All calls are made on the event thread. Writes are synchronous and throw StoreError on
 // failure; live listeners deliver complete results on the event thread (posted to the
 // io_context given to the backend) after every change, the writer's own change included.
+//
+// `storeID` is the tenant key: every store-scoped document carries it and every store-scoped
+// query names it with "==". The backends index it in every collection and narrow such a query
+// by it first, so reading one store never reads another store's documents.
 #include "ui/common/record.h"
 #include "ui/runtime/cancel_handle.h"
 
@@ -78,6 +82,40 @@ struct FieldChange {
   }
 };
 
+// The field every store-scoped document and query carries.
+inline constexpr const char* kStoreIdField = "storeID";
+
+// Writes made together by DocumentStore::commit, in the order given: all of them or none.
+class WriteBatch {
+ public:
+  enum class Kind { Add, Create, Set, Update, Remove };
+  struct Write {
+    Kind kind;
+    std::string collection;
+    std::string id;
+    Json data;                         // Add, Create, Set
+    std::vector<FieldChange> changes;  // Update
+  };
+
+  // Adds under a new 20-character id, given now so that other writes can name the document.
+  std::string add(std::string collection, Json data);
+  // As DocumentStore::create; when the id is taken the whole batch is refused.
+  WriteBatch& create(std::string collection, std::string id, Json data);
+  WriteBatch& set(std::string collection, std::string id, Json data);
+  // As DocumentStore::update; a missing document fails the whole batch.
+  WriteBatch& update(std::string collection, std::string id, std::vector<FieldChange> changes);
+  WriteBatch& remove(std::string collection, std::string id);
+
+  const std::vector<Write>& writes() const { return writes_; }
+
+ private:
+  std::vector<Write> writes_;
+};
+
+// What a read-modify-write makes of a document's current fields: the changes to write, none
+// to leave the document as it is.
+using DocumentEdit = std::function<std::vector<FieldChange>(const Json& current)>;
+
 // Keeps a live listener alive; destroying or cancelling it stops deliveries at once (a
 // snapshot already posted but not yet run is dropped).
 using Subscription = runtime::CancelHandle;
@@ -100,6 +138,33 @@ class DocumentStore {
                       const std::vector<FieldChange>& changes) = 0;
   virtual void remove(const std::string& collection, const std::string& id) = 0;
 
+  // The writes below are atomic against every other writer of the database, in this process
+  // or another: each is one transaction.
+
+  // Adds the document under `id` only when no document has that id. True when it was created;
+  // false, with nothing written, when the id is taken. Of writers racing to create one id,
+  // exactly one gets true: this is how unique names and numbers are claimed.
+  virtual bool create(const std::string& collection, const std::string& id, const Json& data) = 0;
+  // Applies `changes` only when the field at the dotted `path` still equals `expected` (the
+  // equality of "==" in queries; a missing field equals nothing). True when they were applied;
+  // false, with nothing written, when the field differs or the document is missing. Of racing
+  // updates that each expect a value the others change, exactly one applies.
+  virtual bool updateIf(const std::string& collection, const std::string& id, const std::string& path,
+                        const Json& expected, const std::vector<FieldChange>& changes) = 0;
+  // Reads the document and writes the changes `edit` makes of its current fields, with no
+  // other write of the document in between. True when changes were written; false when `edit`
+  // returned none. Throws StoreError when the document is missing. An exception from `edit`
+  // leaves the document as it was and reaches the caller. `edit` may be called again (when the
+  // database asks for the transaction to be retried), so it computes from its argument only;
+  // a write through the store from inside it throws StoreError.
+  virtual bool modify(const std::string& collection, const std::string& id, const DocumentEdit& edit) = 0;
+  // Makes the writes of the batch in one transaction, all or none. True when they were made;
+  // false, with nothing written, when a create of the batch found its id taken. Throws
+  // StoreError, with nothing written, for an invalid write, a missing document to update or a
+  // failing database. Listeners of this store get the batch's writes in one delivery; those
+  // of other processes get them as they get plain writes.
+  virtual bool commit(const WriteBatch& batch) = 0;
+
   virtual Document get(const std::string& collection, const std::string& id) = 0;
   virtual std::vector<Document> query(const Query& query) = 0;
 
@@ -112,6 +177,9 @@ class DocumentStore {
 bool isValidCollectionName(std::string_view name);  // letters, digits, '-', '_'; 1..100 chars
 bool isValidFieldPath(std::string_view path);       // dot-separated segments of letters, digits, '_', '$'
 bool isValidDocumentId(std::string_view id);        // 1..1500 bytes
+// A new document id: 20 letters and digits from the system's secure random source, so ids are
+// not guessable and collide as rarely as 119 random bits make them.
+std::string newDocumentId();
 constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;
 
 }  // namespace vendrika::cloud

@@ -1,26 +1,16 @@
 #include "ui/cloud/live_document_store.h"
 
+#include <optional>
+#include <utility>
+
 #include "ui/cloud/field_changes.h"
 #include "ui/cloud/query_eval.h"
-
-#include <sodium.h>
+#include "ui/cloud/value_order.h"
 
 namespace vendrika::cloud {
 
 namespace {
-constexpr std::size_t kDocumentIdLength = 20;
 constexpr int kIdAttempts = 5;
-
-// A new id of letters and digits from the system's secure random source: ids are not
-// guessable, and collisions are as unlikely as 119 random bits make them.
-std::string newDocumentId() {
-  static constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  if (sodium_init() < 0) throw StoreError("The secure random source is unavailable");
-  std::string id(kDocumentIdLength, ' ');
-  for (char& c : id) c = kAlphabet[randombytes_uniform(static_cast<std::uint32_t>(kAlphabet.size()))];
-  return id;
-}
 
 void checkCollection(const std::string& collection) {
   if (!isValidCollectionName(collection)) throw StoreError("Invalid collection name: \"" + collection + "\"");
@@ -44,15 +34,32 @@ std::string serialize(const Json& fields) {
   return text;
 }
 
-// The first equality on a plain value: the table may use it to skip rows early.
-const Condition* narrowingOf(const Query& query) {
+bool isPlainValue(const Json& value) { return value.is_string() || value.is_number() || value.is_boolean(); }
+
+// The equalities the table may use to skip rows early: the tenant key first, as it is indexed,
+// and the first other equality on a plain value.
+Narrowing narrowingOf(const Query& query) {
+  Narrowing narrowing;
   for (const auto& condition : query.conditions) {
-    if (condition.op == Op::Equal &&
-        (condition.value.is_string() || condition.value.is_number() || condition.value.is_boolean()))
-      return &condition;
+    if (condition.op != Op::Equal || !isPlainValue(condition.value)) continue;
+    if (condition.field == kStoreIdField && !narrowing.storeId)
+      narrowing.storeId = &condition.value;
+    else if (!narrowing.other)
+      narrowing.other = &condition;
   }
-  return nullptr;
+  return narrowing;
 }
+
+// A create of a batch found its id taken: the batch is undone and reports it.
+struct IdTaken {};
+
+// One document as a committed write left it, for the listeners.
+struct Written {
+  const std::string& collection;
+  const std::string& id;
+  std::optional<Json> fields;  // none: removed
+  std::string text;
+};
 }  // namespace
 
 LiveDocumentStore::LiveDocumentStore(std::unique_ptr<DocumentTable> table, boost::asio::io_context& io)
@@ -73,6 +80,7 @@ LiveDocumentStore::LiveDocumentStore(std::unique_ptr<DocumentTable> table, boost
 LiveDocumentStore::~LiveDocumentStore() { listeners_->close(); }
 
 std::string LiveDocumentStore::add(const std::string& collection, const Json& data) {
+  checkWritable();
   checkCollection(collection);
   const std::string text = serialize(data);
   for (int attempt = 0; attempt < kIdAttempts; ++attempt) {
@@ -86,6 +94,7 @@ std::string LiveDocumentStore::add(const std::string& collection, const Json& da
 }
 
 void LiveDocumentStore::set(const std::string& collection, const std::string& id, const Json& data) {
+  checkWritable();
   checkDocument(collection, id);
   const std::string text = serialize(data);
   table_->write(collection, id, text);
@@ -94,21 +103,147 @@ void LiveDocumentStore::set(const std::string& collection, const std::string& id
 
 void LiveDocumentStore::update(const std::string& collection, const std::string& id,
                                const std::vector<FieldChange>& changes) {
-  checkDocument(collection, id);
-  Json updated;
-  auto text = table_->modify(collection, id, [&](std::string_view current) {
-    updated = Json::parse(current);
-    applyChanges(updated, changes);
-    return serialize(updated);
-  });
-  if (!text) throw StoreError("No document to update: " + collection + "/" + id);
-  cache_.written(collection, id, std::move(updated), *text);
+  if (edit(collection, id, [&](const Json&) { return changes; }) == Edited::Missing)
+    throw StoreError("No document to update: " + collection + "/" + id);
 }
 
 void LiveDocumentStore::remove(const std::string& collection, const std::string& id) {
+  checkWritable();
   checkDocument(collection, id);
   table_->erase(collection, id);
   cache_.removed(collection, id);
+}
+
+bool LiveDocumentStore::create(const std::string& collection, const std::string& id, const Json& data) {
+  checkWritable();
+  checkDocument(collection, id);
+  const std::string text = serialize(data);
+  if (!table_->insert(collection, id, text)) return false;
+  cache_.written(collection, id, Json(data), text);
+  return true;
+}
+
+bool LiveDocumentStore::updateIf(const std::string& collection, const std::string& id,
+                                 const std::string& path, const Json& expected,
+                                 const std::vector<FieldChange>& changes) {
+  if (!isValidFieldPath(path)) throw StoreError("Invalid field path: \"" + path + "\"");
+  bool holds = false;
+  edit(collection, id, [&](const Json& current) {
+    const Json* value = valueAt(current, path);
+    holds = value && equalValues(*value, expected);
+    return holds ? changes : std::vector<FieldChange>{};
+  });
+  return holds;
+}
+
+bool LiveDocumentStore::modify(const std::string& collection, const std::string& id,
+                               const DocumentEdit& change) {
+  const Edited edited = edit(collection, id, change);
+  if (edited == Edited::Missing) throw StoreError("No document to update: " + collection + "/" + id);
+  return edited == Edited::Changed;
+}
+
+LiveDocumentStore::Edited LiveDocumentStore::edit(const std::string& collection, const std::string& id,
+                                                  const DocumentEdit& change) {
+  checkWritable();
+  checkDocument(collection, id);
+  Edited edited = Edited::Missing;
+  Json fields;
+  std::string text;
+  // Listeners hear of nothing before the transaction has committed.
+  transaction([&] {
+    edited = Edited::Missing;
+    auto current = table_->read(collection, id);
+    if (!current) return;
+    fields = parseStoredDocument(collection, id, *current);
+    const std::vector<FieldChange> changes = change(std::as_const(fields));
+    if (changes.empty()) {
+      edited = Edited::Unchanged;
+      return;
+    }
+    applyChanges(fields, changes);
+    text = serialize(fields);
+    table_->write(collection, id, text);
+    edited = Edited::Changed;
+  });
+  if (edited == Edited::Changed) cache_.written(collection, id, std::move(fields), text);
+  return edited;
+}
+
+bool LiveDocumentStore::commit(const WriteBatch& batch) {
+  using Kind = WriteBatch::Kind;
+  checkWritable();
+  // What can be refused without the database is refused before it is touched.
+  std::vector<std::string> texts;
+  for (const auto& write : batch.writes()) {
+    checkDocument(write.collection, write.id);
+    const bool hasData = write.kind == Kind::Add || write.kind == Kind::Create || write.kind == Kind::Set;
+    texts.push_back(hasData ? serialize(write.data) : std::string());
+  }
+  if (batch.writes().empty()) return true;
+
+  std::vector<Written> written;
+  try {
+    transaction([&] {
+      written.clear();
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        const auto& write = batch.writes()[i];
+        switch (write.kind) {
+          case Kind::Add:
+            if (!table_->insert(write.collection, write.id, texts[i]))
+              throw StoreError("No free document id was found");
+            written.push_back({write.collection, write.id, write.data, texts[i]});
+            break;
+          case Kind::Create:
+            if (!table_->insert(write.collection, write.id, texts[i])) throw IdTaken{};
+            written.push_back({write.collection, write.id, write.data, texts[i]});
+            break;
+          case Kind::Set:
+            table_->write(write.collection, write.id, texts[i]);
+            written.push_back({write.collection, write.id, write.data, texts[i]});
+            break;
+          case Kind::Update: {
+            auto current = table_->read(write.collection, write.id);
+            if (!current) throw StoreError("No document to update: " + write.collection + "/" + write.id);
+            Json fields = parseStoredDocument(write.collection, write.id, *current);
+            applyChanges(fields, write.changes);
+            std::string text = serialize(fields);
+            table_->write(write.collection, write.id, text);
+            written.push_back({write.collection, write.id, std::move(fields), std::move(text)});
+            break;
+          }
+          case Kind::Remove:
+            table_->erase(write.collection, write.id);
+            written.push_back({write.collection, write.id, std::nullopt, {}});
+            break;
+        }
+      }
+    });
+  } catch (const IdTaken&) {
+    return false;
+  }
+  for (auto& write : written) {
+    if (write.fields)
+      cache_.written(write.collection, write.id, std::move(*write.fields), write.text);
+    else
+      cache_.removed(write.collection, write.id);
+  }
+  return true;
+}
+
+void LiveDocumentStore::transaction(const std::function<void()>& body) {
+  inTransaction_ = true;
+  try {
+    table_->transaction(body);
+  } catch (...) {
+    inTransaction_ = false;
+    throw;
+  }
+  inTransaction_ = false;
+}
+
+void LiveDocumentStore::checkWritable() const {
+  if (inTransaction_) throw StoreError("The store cannot be written while one of its transactions runs");
 }
 
 Document LiveDocumentStore::get(const std::string& collection, const std::string& id) {

@@ -22,6 +22,11 @@ class LiveDocumentStore : public DocumentStore {
   void update(const std::string& collection, const std::string& id,
               const std::vector<FieldChange>& changes) override;
   void remove(const std::string& collection, const std::string& id) override;
+  bool create(const std::string& collection, const std::string& id, const Json& data) override;
+  bool updateIf(const std::string& collection, const std::string& id, const std::string& path,
+                const Json& expected, const std::vector<FieldChange>& changes) override;
+  bool modify(const std::string& collection, const std::string& id, const DocumentEdit& edit) override;
+  bool commit(const WriteBatch& batch) override;
   Document get(const std::string& collection, const std::string& id) override;
   std::vector<Document> query(const Query& query) override;
   Subscription listen(const Query& query, QueryCallback onNext, ErrorCallback onError = {}) override;
@@ -39,7 +44,14 @@ class LiveDocumentStore : public DocumentStore {
   virtual void watchChanges() {}
 
  private:
+  enum class Edited { Missing, Unchanged, Changed };
+  Edited edit(const std::string& collection, const std::string& id, const DocumentEdit& edit);
+  // Runs `body` as one transaction of the table, refusing writes through this store meanwhile.
+  void transaction(const std::function<void()>& body);
+  void checkWritable() const;
+
   std::unique_ptr<DocumentTable> table_;
+  bool inTransaction_ = false;
   std::shared_ptr<ListenerRegistry> listeners_;
   DocumentCache cache_;
 };

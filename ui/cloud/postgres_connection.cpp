@@ -1,7 +1,5 @@
 #include "ui/cloud/postgres_connection.h"
 
-#include "ui/cloud/document_store.h"
-
 #include <vector>
 
 namespace vendrika::cloud {
@@ -35,9 +33,19 @@ void PostgresConnection::reopenIfBroken() {
 
 PostgresResult PostgresConnection::execute(const char* sql,
                                            std::initializer_list<std::string_view> parameters) {
+  return run(sql, parameters.begin(), parameters.end());
+}
+
+PostgresResult PostgresConnection::execute(const char* sql, const std::vector<std::string>& parameters) {
+  return run(sql, parameters.begin(), parameters.end());
+}
+
+template <class Iterator>
+PostgresResult PostgresConnection::run(const char* sql, Iterator first, Iterator last) {
   std::vector<const char*> values;
   std::vector<int> lengths, formats;
-  for (auto parameter : parameters) {
+  for (; first != last; ++first) {
+    const std::string_view parameter = *first;
     values.push_back(parameter.data());
     lengths.push_back(static_cast<int>(parameter.size()));
     formats.push_back(1);
@@ -45,7 +53,10 @@ PostgresResult PostgresConnection::execute(const char* sql,
   PostgresResult result(PQexecParams(connection_, sql, static_cast<int>(values.size()), nullptr,
                                      values.data(), lengths.data(), formats.data(), 0));
   auto status = PQresultStatus(result.native());
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw StoreError(errorOf(connection_));
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    const char* state = PQresultErrorField(result.native(), PG_DIAG_SQLSTATE);
+    throw PostgresError(errorOf(connection_), state ? state : "");
+  }
   return result;
 }
 

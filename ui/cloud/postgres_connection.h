@@ -7,8 +7,22 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "ui/cloud/document_store.h"
 
 namespace vendrika::cloud {
+
+// A statement the database refused, with the SQLSTATE code it gave ("40P01" for a deadlock).
+class PostgresError : public StoreError {
+ public:
+  PostgresError(const std::string& message, std::string sqlState)
+      : StoreError(message), sqlState_(std::move(sqlState)) {}
+  const std::string& sqlState() const { return sqlState_; }
+
+ private:
+  std::string sqlState_;
+};
 
 class PostgresResult {
  public:
@@ -38,14 +52,19 @@ class PostgresConnection {
   // Opens a broken connection again; called only between transactions. Throws StoreError when
   // the database cannot be reached.
   void reopenIfBroken();
-  // Runs one statement whose parameters ($1, $2, ...) are texts. Throws StoreError when it fails.
+  // Runs one statement whose parameters ($1, $2, ...) are texts. Throws PostgresError when it
+  // fails.
   PostgresResult execute(const char* sql, std::initializer_list<std::string_view> parameters = {});
+  PostgresResult execute(const char* sql, const std::vector<std::string>& parameters);
   // The server process serving this connection: notifications name it as their sender.
   int backendPid() const { return PQbackendPID(connection_); }
   int socket() const { return PQsocket(connection_); }
   PGconn* native() const { return connection_; }
 
  private:
+  template <class Iterator>
+  PostgresResult run(const char* sql, Iterator first, Iterator last);
+
   PGconn* connection_;
 };
 

@@ -10,13 +10,18 @@ constexpr const char* kCreateTable =
     "PRIMARY KEY (collection, id))";
 constexpr const char* kCreateIndex =
     "CREATE INDEX IF NOT EXISTS documents_data ON documents USING gin ((data::jsonb) jsonb_path_ops)";
+// One store's documents of a collection are found through this index; the scans by store name
+// the tenant key by exactly this expression, so the planner can use it.
+constexpr const char* kCreateStoreIndex =
+    "CREATE INDEX IF NOT EXISTS documents_store ON documents (collection, (data->>'storeID'))";
 
 constexpr const char* kRead = "SELECT data FROM documents WHERE collection = $1::text AND id = $2::text";
 constexpr const char* kReadForUpdate =
     "SELECT data FROM documents WHERE collection = $1::text AND id = $2::text FOR UPDATE";
-constexpr const char* kScan = "SELECT id, data FROM documents WHERE collection = $1::text";
-constexpr const char* kScanContaining =
-    "SELECT id, data FROM documents WHERE collection = $1::text AND data::jsonb @> $2::text::jsonb";
+// PostgreSQL reports these when concurrent transactions cannot all go on: a deadlock, or a
+// serialization failure. Running the transaction again can succeed.
+constexpr std::string_view kDeadlockDetected = "40P01", kSerializationFailure = "40001";
+constexpr int kTransactionAttempts = 5;
 
 // Each write is one statement ($1 collection, $2 id, $3 channel, $4 text) whose notification
 // goes out, on commit, only when the write touched a row.
@@ -32,11 +37,6 @@ const std::string kWrite =
     "WITH changed AS (INSERT INTO documents(collection, id, data) VALUES ($1::text, $2::text, "
     "$4::text::json) "
     "ON CONFLICT (collection, id) DO UPDATE SET data = excluded.data RETURNING 1)" +
-    kNotifyChanged;
-const std::string kReplace =
-    "WITH changed AS (UPDATE documents SET data = $4::text::json WHERE collection = $1::text AND id = "
-    "$2::text "
-    "RETURNING 1)" +
     kNotifyChanged;
 const std::string kErase =
     "WITH changed AS (DELETE FROM documents WHERE collection = $1::text AND id = $2::text RETURNING 1)" +
@@ -55,25 +55,51 @@ class PostgresDocumentTable final : public DocumentTable {
  public:
   explicit PostgresDocumentTable(std::shared_ptr<PostgresConnection> connection)
       : connection_(std::move(connection)) {
-    inTransaction([&] {
+    transaction([&] {
       connection_->execute(kSchemaLock);
       connection_->execute(kCreateTable);
       connection_->execute(kCreateIndex);
+      connection_->execute(kCreateStoreIndex);
     });
   }
 
+  // Inside a transaction the row is locked as it is read, so it stays as read until the end.
   std::optional<std::string> read(const std::string& collection, const std::string& id) override {
-    auto result = db().execute(kRead, {collection, id});
+    auto result = db().execute(inTransaction_ ? kReadForUpdate : kRead, {collection, id});
     if (result.rows() == 0) return std::nullopt;
     return std::string(result.value(0, 0));
   }
 
-  void scan(const std::string& collection, const Condition* narrowing,
+  // Each narrowing keeps every row whose field equals the value by the store's rules (1 equals
+  // 1.0), and may keep more. The tenant key goes through its B-tree index when it is a text.
+  // Another equality narrows by containment, which the GIN index serves; for a text or boolean
+  // it also compares the field's text, which is far cheaper per row than making jsonb of it, so
+  // a plan that filters the store's rows one by one stays fast.
+  void scan(const std::string& collection, const Narrowing& narrowing,
             const std::function<void(const std::string& id, std::string_view text)>& row) override {
-    auto result = narrowing
-                      ? db().execute(kScanContaining,
-                                     {collection, containmentOf(narrowing->field, narrowing->value).dump()})
-                      : db().execute(kScan, {collection});
+    std::string sql = "SELECT id, data FROM documents WHERE collection = $1::text";
+    std::vector<std::string> parameters{collection};
+    auto parameter = [&](std::string value) {
+      parameters.push_back(std::move(value));
+      return "$" + std::to_string(parameters.size()) + "::text";
+    };
+    const Json* storeId = narrowing.storeId;
+    if (storeId && storeId->is_string()) {
+      sql += " AND (data->>'storeID') = " + parameter(storeId->get<std::string>());
+      storeId = nullptr;
+    }
+    Json contained = Json::object();
+    if (const Condition* other = narrowing.other) {
+      contained = containmentOf(other->field, other->value);
+      if (other->value.is_string() || other->value.is_boolean()) {
+        const std::string path = parameter(other->field);
+        sql += " AND (data #>> string_to_array(" + path + ", '.')) = " +
+               parameter(other->value.is_string() ? other->value.get<std::string>() : other->value.dump());
+      }
+    }
+    if (storeId) contained[kStoreIdField] = *storeId;
+    if (!contained.empty()) sql += " AND data::jsonb @> " + parameter(contained.dump()) + "::jsonb";
+    auto result = db().execute(sql.c_str(), parameters);
     for (int i = 0; i < result.rows(); ++i) row(std::string(result.value(i, 0)), result.value(i, 1));
   }
 
@@ -89,38 +115,45 @@ class PostgresDocumentTable final : public DocumentTable {
     db().execute(kErase.c_str(), {collection, id, kDocumentChangesChannel});
   }
 
-  std::optional<std::string> modify(const std::string& collection, const std::string& id,
-                                    const std::function<std::string(std::string_view)>& change) override {
-    std::optional<std::string> changed;
-    inTransaction([&] {
-      auto current = connection_->execute(kReadForUpdate, {collection, id});
-      if (current.rows() == 0) return;
-      changed = change(current.value(0, 0));
-      connection_->execute(kReplace.c_str(), {collection, id, kDocumentChangesChannel, *changed});
-    });
-    return changed;
-  }
-
- private:
-  template <class Body>
-  void inTransaction(Body body) {
-    db().execute("BEGIN");
-    try {
-      body();
-      connection_->execute("COMMIT");
-    } catch (...) {
-      PQclear(PQexec(connection_->native(), "ROLLBACK"));
-      throw;
+  // Read committed, with every row read locked: a writer waits for the rows another holds and
+  // then sees them as committed. Writers locking rows in opposite orders deadlock; the database
+  // breaks that by refusing one of them, which then runs again.
+  void transaction(const std::function<void()>& body) override {
+    if (inTransaction_) throw StoreError("Transactions do not nest");
+    for (int attempt = 1;; ++attempt) {
+      db().execute("BEGIN");
+      inTransaction_ = true;
+      try {
+        body();
+        connection_->execute("COMMIT");
+        inTransaction_ = false;
+        return;
+      } catch (const PostgresError& e) {
+        rollback();
+        const bool conflict = e.sqlState() == kDeadlockDetected || e.sqlState() == kSerializationFailure;
+        if (!conflict || attempt == kTransactionAttempts) throw;
+      } catch (...) {
+        rollback();
+        throw;
+      }
     }
   }
 
-  // The connection for a new statement or transaction, opened again when it broke.
+ private:
+  void rollback() {
+    inTransaction_ = false;
+    PQclear(PQexec(connection_->native(), "ROLLBACK"));
+  }
+
+  // The connection for the next statement. Between transactions a broken one is opened again;
+  // inside one it is not, as a new connection would not carry the transaction on.
   PostgresConnection& db() {
-    connection_->reopenIfBroken();
+    if (!inTransaction_) connection_->reopenIfBroken();
     return *connection_;
   }
 
   std::shared_ptr<PostgresConnection> connection_;
+  bool inTransaction_ = false;
 };
 }  // namespace
 

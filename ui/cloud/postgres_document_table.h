@@ -1,7 +1,8 @@
 #pragma once
 // The document table in PostgreSQL: documents(collection, id, data), the fields kept as json
-// text (so field order survives) with a GIN index over their jsonb form for equality filters.
-// Every write notifies kDocumentChangesChannel with {"collection", "id"} when it commits.
+// text (so field order survives), with a B-tree index on (collection, storeID) for reads of one
+// store and a GIN index over the fields' jsonb form for other equality filters. Every write
+// notifies kDocumentChangesChannel with {"collection", "id"} when it commits.
 #include "ui/cloud/document_table.h"
 #include "ui/cloud/postgres_connection.h"
 

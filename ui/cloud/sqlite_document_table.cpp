@@ -26,6 +26,19 @@ class Use {
   sqlite3_stmt* statement_;
 };
 
+// Rows are kept in the order of (collection, store, id), where `store` is the document's
+// storeID: one store's documents of a collection lie together in the file, so reading them
+// reads no page of another store, however many stores share the database. Ids stay unique
+// within a collection.
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS documents(collection TEXT NOT NULL, store NOT NULL, id TEXT NOT NULL, "
+    "data TEXT NOT NULL, PRIMARY KEY(collection, store, id), UNIQUE(collection, id)) WITHOUT ROWID";
+
+// The store of a document's text; '' when it has no storeID.
+std::string storeOf(const std::string& text) {
+  return "coalesce(json_extract(" + text + ", '$.storeID'), '')";
+}
+
 // The SQLite JSON path of a field path; every segment is quoted, and a valid field path holds
 // no quote, so the path names exactly the field.
 std::string jsonPathOf(std::string_view fieldPath) {
@@ -52,20 +65,28 @@ class SqliteDocumentTable final : public DocumentTable {
     try {
       sqlite3_busy_timeout(db_, 5000);
       execute("PRAGMA journal_mode=WAL");
-      execute(
-          "CREATE TABLE IF NOT EXISTS documents(collection TEXT NOT NULL, id TEXT NOT NULL, data TEXT NOT "
-          "NULL, "
-          "PRIMARY KEY(collection, id))");
+      execute("BEGIN IMMEDIATE");
+      try {
+        keepEarlierDocuments();
+        execute(kCreateTable);
+        execute("COMMIT");
+      } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+      }
       read_ = prepare("SELECT data FROM documents WHERE collection = ?1 AND id = ?2");
       scan_ = prepare("SELECT id, data FROM documents WHERE collection = ?1");
-      scanNarrowed_ =
+      scanWhere_ =
           prepare("SELECT id, data FROM documents WHERE collection = ?1 AND json_extract(data, ?2) = ?3");
-      insert_ =
-          prepare("INSERT INTO documents(collection, id, data) VALUES(?1, ?2, ?3) ON CONFLICT DO NOTHING");
-      write_ = prepare(
-          "INSERT INTO documents(collection, id, data) VALUES(?1, ?2, ?3) "
-          "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data");
-      replace_ = prepare("UPDATE documents SET data = ?3 WHERE collection = ?1 AND id = ?2");
+      scanStore_ = prepare("SELECT id, data FROM documents WHERE collection = ?1 AND store = ?4");
+      scanStoreWhere_ = prepare(
+          "SELECT id, data FROM documents WHERE collection = ?1 AND store = ?4 AND json_extract(data, ?2) = "
+          "?3");
+      insert_ = prepare("INSERT INTO documents(collection, store, id, data) VALUES(?1, " + storeOf("?3") +
+                        ", ?2, ?3) ON CONFLICT DO NOTHING");
+      write_ = prepare("INSERT INTO documents(collection, store, id, data) VALUES(?1, " + storeOf("?3") +
+                       ", ?2, ?3) ON CONFLICT(collection, id) DO UPDATE SET store = excluded.store, data = "
+                       "excluded.data");
       erase_ = prepare("DELETE FROM documents WHERE collection = ?1 AND id = ?2");
     } catch (...) {
       close();
@@ -82,14 +103,17 @@ class SqliteDocumentTable final : public DocumentTable {
     return columnText(*use, 0);
   }
 
-  void scan(const std::string& collection, const Condition* narrowing,
+  void scan(const std::string& collection, const Narrowing& narrowing,
             const std::function<void(const std::string& id, std::string_view text)>& row) override {
-    Use use(narrowing ? scanNarrowed_ : scan_);
+    const Statement& statement = narrowing.storeId ? (narrowing.other ? scanStoreWhere_ : scanStore_)
+                                                   : (narrowing.other ? scanWhere_ : scan_);
+    Use use(statement);
     bindText(*use, 1, collection);
-    if (narrowing) {
-      bindText(*use, 2, jsonPathOf(narrowing->field));
-      bindValue(*use, 3, narrowing->value);
+    if (narrowing.other) {
+      bindText(*use, 2, jsonPathOf(narrowing.other->field));
+      bindValue(*use, 3, narrowing.other->value);
     }
+    if (narrowing.storeId) bindValue(*use, 4, *narrowing.storeId);
     while (step(*use)) row(columnText(*use, 0), columnView(*use, 1));
   }
 
@@ -108,18 +132,13 @@ class SqliteDocumentTable final : public DocumentTable {
     step(*use);
   }
 
-  std::optional<std::string> modify(const std::string& collection, const std::string& id,
-                                    const std::function<std::string(std::string_view)>& change) override {
+  // The write lock is taken at the start, so every row read in the transaction stays as read;
+  // SQLite has one writer at a time, so writers never deadlock and nothing is retried.
+  void transaction(const std::function<void()>& body) override {
     execute("BEGIN IMMEDIATE");
     try {
-      auto current = read(collection, id);
-      std::optional<std::string> changed;
-      if (current) {
-        changed = change(*current);
-        run(replace_, collection, id, *changed);
-      }
+      body();
       execute("COMMIT");
-      return changed;
     } catch (...) {
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       throw;
@@ -127,15 +146,33 @@ class SqliteDocumentTable final : public DocumentTable {
   }
 
  private:
-  [[noreturn]] void fail() const { throw StoreError(std::string("Database error: ") + sqlite3_errmsg(db_)); }
-
-  void execute(const char* sql) {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
+  // A database made before rows were ordered by store has a documents table without `store`:
+  // its documents move into the ordered table, once.
+  void keepEarlierDocuments() {
+    Statement columns = prepare("SELECT count(*) FROM pragma_table_info('documents') WHERE name = 'store'");
+    Statement tables =
+        prepare("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'documents'");
+    if (!step(tables.get()) || sqlite3_column_int(tables.get(), 0) == 0) return;
+    if (!step(columns.get()) || sqlite3_column_int(columns.get(), 0) == 1) return;
+    columns.reset();
+    tables.reset();
+    execute("ALTER TABLE documents RENAME TO earlier_documents");
+    execute(kCreateTable);
+    execute("INSERT INTO documents(collection, store, id, data) SELECT collection, " + storeOf("data") +
+            ", id, data FROM earlier_documents");
+    execute("DROP TABLE earlier_documents");
   }
 
-  Statement prepare(const char* sql) {
+  [[noreturn]] void fail() const { throw StoreError(std::string("Database error: ") + sqlite3_errmsg(db_)); }
+
+  void execute(const std::string& sql) {
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) fail();
+  }
+
+  Statement prepare(const std::string& sql) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) fail();
+    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
+      fail();
     return Statement(statement);
   }
 
@@ -193,17 +230,18 @@ class SqliteDocumentTable final : public DocumentTable {
   void close() {
     read_.reset();
     scan_.reset();
-    scanNarrowed_.reset();
+    scanWhere_.reset();
+    scanStore_.reset();
+    scanStoreWhere_.reset();
     insert_.reset();
     write_.reset();
-    replace_.reset();
     erase_.reset();
     sqlite3_close(db_);
     db_ = nullptr;
   }
 
   sqlite3* db_ = nullptr;
-  Statement read_, scan_, scanNarrowed_, insert_, write_, replace_, erase_;
+  Statement read_, scan_, scanWhere_, scanStore_, scanStoreWhere_, insert_, write_, erase_;
 };
 }  // namespace
 

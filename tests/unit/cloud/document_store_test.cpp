@@ -5,10 +5,12 @@
 
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <latch>
 #include <random>
 #include <set>
 #include <thread>
@@ -562,8 +564,318 @@ TEST_P(DocumentStoreTest, LostChangeFeedEndsListenersAndTheNextListenerWatchesAg
   EXPECT_TRUE(again.errors.empty());
 }
 
+TEST_P(DocumentStoreTest, StoreScopedQueriesNarrowByTheTenantKeyWithoutLosingDocuments) {
+  const auto bills = collection("bills");
+  const std::vector<std::pair<std::string, Json>> documents = {
+      {"a", {{"storeID", "s1"}, {"active", true}}}, {"b", {{"storeID", "s1"}, {"active", false}}},
+      {"c", {{"storeID", "s2"}, {"active", true}}}, {"d", {{"storeID", 7}, {"active", true}}},
+      {"e", {{"storeID", 7.0}, {"active", 1}}},     {"f", {{"active", true}}},
+      {"g", {{"storeID", "7"}, {"active", true}}},  {"h", {{"storeID", true}, {"active", true}}},
+      {"i", {{"storeID", {{"id", "s1"}}}}},
+  };
+  for (const auto& [id, data] : documents) store->set(bills, id, data);
+
+  struct Case {
+    Query query;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {Query(bills).where("storeID", "==", "s1"), {"a", "b"}},
+      {Query(bills).where("storeID", "==", "s1").where("active", "==", true), {"a"}},
+      {Query(bills).where("active", "==", true).where("storeID", "==", "s1"), {"a"}},
+      {Query(bills).where("active", "==", false).where("storeID", "==", "s1"), {"b"}},
+      {Query(bills).where("storeID", "==", 7), {"d", "e"}},
+      {Query(bills).where("storeID", "==", 7).where("active", "==", true), {"d"}},
+      {Query(bills).where("storeID", "==", "7"), {"g"}},
+      {Query(bills).where("storeID", "==", true), {"h"}},
+      {Query(bills).where("storeID.id", "==", "s1"), {"i"}},
+      {Query(bills).where("storeID", "==", "s3"), {}},
+  };
+  for (const auto& test : cases) {
+    std::string conditions;
+    for (const auto& condition : test.query.conditions)
+      conditions += condition.field + "=" + condition.value.dump() + " ";
+    EXPECT_EQ(idsOf(store->query(test.query)), test.expected) << conditions;
+  }
+
+  // A document that moves to another store is found there only, and stays one document.
+  store->set(bills, "a", {{"storeID", "s2"}, {"active", true}});
+  store->update(bills, "b", {FieldChange::set("storeID", "s2")});
+  EXPECT_EQ(idsOf(store->query(Query(bills).where("storeID", "==", "s1"))), std::vector<std::string>{});
+  EXPECT_EQ(idsOf(store->query(Query(bills).where("storeID", "==", "s2"))),
+            (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(store->query(Query(bills)).size(), documents.size());
+}
+
+TEST_P(DocumentStoreTest, CreateAddsOnlyADocumentThatIsAbsent) {
+  const auto handles = collection("handles");
+  std::vector<Document> seen;
+  auto subscription = store->listenDocument(handles, "duka", [&](const Document& d) { seen.push_back(d); });
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() == 1; }));
+
+  EXPECT_TRUE(store->create(handles, "duka", {{"by", "first"}}));
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() == 2; }));
+  EXPECT_EQ(seen.back().data(), (Json{{"by", "first"}}));
+
+  EXPECT_FALSE(store->create(handles, "duka", {{"by", "second"}}));
+  EXPECT_FALSE(store->create(handles, "duka", {{"by", "second"}, {"storeID", "s2"}}));
+  EXPECT_EQ(store->get(handles, "duka").data(), (Json{{"by", "first"}})) << "a taken id keeps its document";
+  pumpFor(io, 100ms);
+  EXPECT_EQ(seen.size(), 2u) << "a refused create delivers nothing";
+
+  store->remove(handles, "duka");
+  EXPECT_TRUE(store->create(handles, "duka", {{"by", "third"}})) << "a removed document's id is free again";
+  EXPECT_THROW(store->create("bad name", "x", {{"a", 1}}), StoreError);
+  EXPECT_THROW(store->create(handles, "", {{"a", 1}}), StoreError);
+  EXPECT_THROW(store->create(handles, "list", Json::array({1})), StoreError);
+  EXPECT_FALSE(store->get(handles, "list").exists);
+}
+
+TEST_P(DocumentStoreTest, UpdateIfAppliesOnlyWhileTheFieldHoldsTheValue) {
+  const auto pays = collection("wiredPays");
+  const Json payment = {{"used", false}, {"amount", 500}, {"bill", {{"state", "open"}}}, {"note", nullptr}};
+  struct Case {
+    std::string path;
+    Json expected;
+    bool applies;
+  };
+  const std::vector<Case> cases = {
+      {"used", false, true},
+      {"used", true, false},
+      {"used", 0, false},
+      {"amount", 500.0, true},
+      {"amount", "500", false},
+      {"bill.state", "open", true},
+      {"bill", {{"state", "open"}}, true},
+      {"bill.state.x", "open", false},
+      {"missing", nullptr, false},
+      {"note", nullptr, true},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.path + " == " + test.expected.dump());
+    store->set(pays, "p", payment);
+    EXPECT_EQ(store->updateIf(pays, "p", test.path, test.expected,
+                              {FieldChange::set("used", true), FieldChange::set("usedOn", "b1")}),
+              test.applies);
+    Json expected = payment;
+    if (test.applies) {
+      expected["used"] = true;
+      expected["usedOn"] = "b1";
+    }
+    EXPECT_EQ(store->get(pays, "p").data(), expected);
+  }
+
+  // A wired payment is taken by one bill only.
+  store->set(pays, "p", payment);
+  EXPECT_TRUE(store->updateIf(pays, "p", "used", false,
+                              {FieldChange::set("used", true), FieldChange::set("usedOn", "b1")}));
+  EXPECT_FALSE(store->updateIf(pays, "p", "used", false,
+                               {FieldChange::set("used", true), FieldChange::set("usedOn", "b2")}));
+  EXPECT_EQ(store->get(pays, "p").data()["usedOn"], "b1");
+
+  EXPECT_FALSE(store->updateIf(pays, "missing", "used", false, {FieldChange::set("used", true)}));
+  EXPECT_FALSE(store->get(pays, "missing").exists) << "a missing document is not created";
+  EXPECT_THROW(store->updateIf(pays, "p", "bad..path", false, {FieldChange::set("used", true)}), StoreError);
+}
+
+TEST_P(DocumentStoreTest, ModifyWritesWhatTheEditMakesOfTheCurrentFields) {
+  const auto admins = collection("storesAdmins");
+  store->set(admins, "s1",
+             {{"name", "Duka"},
+              {"adminsDetails", {{{"id", 0}, {"owner", true}}, {{"id", 1}, {"roles", {{"sale", false}}}}}}});
+  QueryLog log;
+  auto subscription = store->listen(Query(admins), log.onNext(), log.onError());
+  ASSERT_TRUE(pumpUntil([&] { return log.snapshots.size() == 1; }));
+
+  // Replace one member by id, whatever the rest of the list is now.
+  auto grantSale = [](const Json& current) {
+    Json members = current["adminsDetails"];
+    for (auto& member : members)
+      if (member["id"] == 1) member["roles"]["sale"] = true;
+    return std::vector<FieldChange>{FieldChange::set("adminsDetails", members)};
+  };
+  EXPECT_TRUE(store->modify(admins, "s1", grantSale));
+  EXPECT_EQ(store->get(admins, "s1").data()["adminsDetails"][1],
+            (Json{{"id", 1}, {"roles", {{"sale", true}}}}));
+  ASSERT_TRUE(pumpUntil([&] { return log.snapshots.size() == 2; }));
+  EXPECT_EQ(log.snapshots.back()[0].data()["adminsDetails"][1]["roles"]["sale"], true);
+
+  const Json before = store->get(admins, "s1").data();
+  EXPECT_FALSE(store->modify(admins, "s1", [](const Json&) { return std::vector<FieldChange>{}; }));
+  EXPECT_THROW(
+      store->modify(admins, "s1",
+                    [](const Json&) -> std::vector<FieldChange> { throw std::runtime_error("refused"); }),
+      std::runtime_error);
+  EXPECT_THROW(store->modify(admins, "s1",
+                             [&](const Json&) {
+                               store->set(admins, "s2", {{"name", "written inside"}});
+                               return std::vector<FieldChange>{FieldChange::set("name", "changed")};
+                             }),
+               StoreError)
+      << "the edit may not write through the store";
+  EXPECT_THROW(
+      store->modify(admins, "s1",
+                    [](const Json&) { return std::vector<FieldChange>{FieldChange::set("a..b", 1)}; }),
+      StoreError);
+  EXPECT_EQ(store->get(admins, "s1").data(), before);
+  EXPECT_FALSE(store->get(admins, "s2").exists);
+  pumpFor(io, 100ms);
+  EXPECT_EQ(log.snapshots.size(), 2u) << "an edit that writes nothing delivers nothing";
+
+  EXPECT_THROW(store->modify(admins, "missing", grantSale), StoreError);
+  EXPECT_FALSE(store->get(admins, "missing").exists);
+  store->set(admins, "s2", {{"name", "after"}});  // the store is writable again after a failed edit
+}
+
+TEST_P(DocumentStoreTest, BatchWritesAllOrNothing) {
+  const auto bills = collection("bills"), handles = collection("handles");
+  store->set(bills, "b1", {{"storeID", "s1"}, {"active", true}, {"total", 100}});
+  store->set(bills, "b2", {{"storeID", "s1"}, {"active", true}, {"total", 50}});
+  store->set(handles, "taken", {{"storeID", "s0"}});
+  QueryLog log;
+  auto subscription = store->listen(Query(bills).where("storeID", "==", "s1").where("active", "==", true),
+                                    log.onNext(), log.onError());
+  ASSERT_TRUE(pumpUntil([&] { return log.snapshots.size() == 1; }));
+
+  // Each refused batch writes nothing, wherever in it the refusal comes.
+  auto refusedBatches = [&] {
+    std::vector<std::pair<std::string, WriteBatch>> batches;
+    WriteBatch lastUpdateMissing;
+    lastUpdateMissing.add(bills, {{"storeID", "s1"}, {"active", true}, {"total", 150}});
+    lastUpdateMissing.create(handles, "new", {{"storeID", "s1"}})
+        .remove(bills, "b1")
+        .update(bills, "missing", {FieldChange::set("a", 1)});
+    batches.emplace_back("an update of a missing document last", std::move(lastUpdateMissing));
+    WriteBatch lastTooLarge;
+    lastTooLarge.remove(bills, "b1")
+        .update(bills, "b2", {FieldChange::set("big", std::string(kMaxDocumentBytes, 'x'))});
+    batches.emplace_back("an update growing too large last", std::move(lastTooLarge));
+    WriteBatch invalid;
+    invalid.remove(bills, "b1").set("bad name", "x", {{"a", 1}});
+    batches.emplace_back("an invalid collection", std::move(invalid));
+    return batches;
+  };
+  for (const auto& [name, batch] : refusedBatches()) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(store->commit(batch), StoreError);
+  }
+  WriteBatch claimTaken;
+  claimTaken.remove(bills, "b1")
+      .create(handles, "new", {{"storeID", "s1"}})
+      .create(handles, "taken", {{"storeID", "s1"}});
+  EXPECT_FALSE(store->commit(claimTaken));
+  EXPECT_EQ(idsOf(store->query(Query(bills))), (std::vector<std::string>{"b1", "b2"}));
+  EXPECT_EQ(idsOf(store->query(Query(handles))), (std::vector<std::string>{"taken"}));
+  EXPECT_EQ(store->get(bills, "b2").data()["total"], 50);
+  pumpFor(io, 100ms);
+  EXPECT_EQ(log.snapshots.size(), 1u) << "refused batches deliver nothing";
+
+  // Combining two bills: the combined bill comes and its sources go together.
+  WriteBatch combine;
+  const std::string combined = combine.add(bills, {{"storeID", "s1"}, {"active", true}, {"total", 150}});
+  combine.remove(bills, "b1").remove(bills, "b2").create(handles, "new", {{"storeID", "s1"}});
+  combine.set(bills, "note", {{"storeID", "s1"}, {"active", false}})
+      .update(bills, "note", {FieldChange::set("n", 1)});
+  EXPECT_EQ(combined.size(), 20u);
+  EXPECT_TRUE(store->commit(combine));
+  EXPECT_EQ(store->get(bills, combined).data()["total"], 150);
+  EXPECT_FALSE(store->get(bills, "b1").exists);
+  EXPECT_FALSE(store->get(bills, "b2").exists);
+  EXPECT_TRUE(store->get(handles, "new").exists);
+  EXPECT_EQ(store->get(bills, "note").data(), (Json{{"storeID", "s1"}, {"active", false}, {"n", 1}}))
+      << "an update sees the batch's earlier writes";
+  ASSERT_TRUE(pumpUntil([&] { return log.snapshots.size() == 2; }));
+  EXPECT_EQ(log.lastIds(), (std::vector<std::string>{combined})) << "one delivery shows the bills combined";
+  pumpFor(io, 100ms);
+  EXPECT_EQ(log.snapshots.size(), 2u);
+  EXPECT_TRUE(log.errors.empty());
+  EXPECT_TRUE(store->commit(WriteBatch()));
+}
+
+// Two stores on one database, each on a thread of its own, race for the same documents: every
+// unique claim and every conditional change goes to exactly one, and no increment is lost.
+TEST_P(DocumentStoreTest, RacingStoresNeverBothWin) {
+  const auto claims = collection("claims"), pays = collection("wiredPays"), counters = collection("counters");
+  constexpr int kRounds = 40;
+  for (int i = 0; i < kRounds; ++i) store->set(pays, "p" + std::to_string(i), {{"used", false}});
+  store->set(counters, "c", {{"n", 0}});
+
+  struct Racer {
+    std::string name;
+    boost::asio::io_context io;
+    std::unique_ptr<DocumentStore> store;
+    std::vector<bool> created, applied;
+    std::string error;
+  };
+  Racer racers[2];
+  std::latch ready(2);
+  std::vector<std::thread> threads;
+  for (int r = 0; r < 2; ++r) {
+    Racer& racer = racers[r];
+    racer.name = "racer" + std::to_string(r);
+    racer.store = openDocumentStore(url_, dir_, racer.io);
+    threads.emplace_back([&] {
+      ready.arrive_and_wait();
+      try {
+        for (int i = 0; i < kRounds; ++i) {
+          const std::string n = std::to_string(i);
+          racer.created.push_back(racer.store->create(claims, "h" + n, {{"by", racer.name}}));
+          racer.applied.push_back(
+              racer.store->updateIf(pays, "p" + n, "used", false,
+                                    {FieldChange::set("used", true), FieldChange::set("by", racer.name)}));
+          racer.store->modify(counters, "c", [](const Json& current) {
+            return std::vector<FieldChange>{FieldChange::set("n", current["n"].get<int>() + 1)};
+          });
+        }
+      } catch (const std::exception& e) {
+        racer.error = e.what();
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const auto& racer : racers) ASSERT_EQ(racer.error, "") << racer.name;
+
+  for (int i = 0; i < kRounds; ++i) {
+    const std::string n = std::to_string(i);
+    SCOPED_TRACE("round " + n);
+    EXPECT_NE(racers[0].created[i], racers[1].created[i]) << "exactly one create wins";
+    EXPECT_EQ(store->get(claims, "h" + n).data()["by"], racers[racers[0].created[i] ? 0 : 1].name);
+    EXPECT_NE(racers[0].applied[i], racers[1].applied[i]) << "exactly one conditional update applies";
+    EXPECT_EQ(store->get(pays, "p" + n).data()["by"], racers[racers[0].applied[i] ? 0 : 1].name);
+  }
+  EXPECT_EQ(store->get(counters, "c").data()["n"], 2 * kRounds) << "no read-modify-write is lost";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DocumentStoreTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
+
+TEST(DocumentStoreFactory, KeepsTheDocumentsOfADatabaseOfTheEarlierLayout) {
+  boost::asio::io_context io;
+  const fs::path dir = fs::temp_directory_path() / ("vendrika-earlier-" + randomSuffix());
+  fs::create_directories(dir);
+  const std::string file = (dir / "vendrika.db").string();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const char* earlier =
+        "CREATE TABLE documents(collection TEXT NOT NULL, id TEXT NOT NULL, data TEXT NOT NULL, "
+        "PRIMARY KEY(collection, id));"
+        "INSERT INTO documents VALUES('bills', 'b1', '{\"storeID\":\"s1\",\"active\":true}'),"
+        "('bills', 'b2', '{\"storeID\":\"s2\",\"active\":true}'), ('stores', 's1', '{\"name\":\"Duka\"}');";
+    EXPECT_EQ(sqlite3_exec(db, earlier, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  for (int opening = 0; opening < 2; ++opening) {
+    auto store = openDocumentStore("sqlite:" + file, dir, io);
+    EXPECT_EQ(store->get("stores", "s1").data(), (Json{{"name", "Duka"}}));
+    EXPECT_EQ(idsOf(store->query(Query("bills").where("storeID", "==", "s1"))),
+              (std::vector<std::string>{"b1"}));
+    EXPECT_EQ(idsOf(store->query(Query("bills").where("active", "==", true))),
+              (std::vector<std::string>{"b1", "b2"}));
+    EXPECT_FALSE(store->create("bills", "b2", {{"storeID", "s1"}})) << "ids stay unique in a collection";
+  }
+  fs::remove_all(dir);
+}
 
 TEST(DocumentStoreFactory, OpensMemoryAndDefaultDatabasesAndRefusesUnknownUrls) {
   boost::asio::io_context io;

@@ -75,6 +75,8 @@ TEST_F(PaymentQrTest, ShortCodesAreCheckedAndBelongToOneStore) {
   EXPECT_FALSE(storeAdmins(storeId).contains("mpesaShortCode"));
 
   ASSERT_EQ(setShortCode("600100", "paybill").status, 200);
+  ASSERT_EQ(setShortCode("600100", "till").status, 200) << "the store may set the number it holds again";
+  EXPECT_EQ(storeAdmins(storeId)["mpesaShortCodeKind"], "till");
   // Another store's owner cannot take the number, and would receive its payments if they could.
   const std::string other = createStore("rival@shop.co.ke", "rival");
   const auto taken = post("/v1/set_payment_shortcode", Json{{"storeID", other}, {"shortCode", "600100"}, {"kind", "till"}},
