@@ -147,9 +147,9 @@ TEST_F(StoreContextTest, TrainingModeReadsTheTrainingTwinsAndReminds) {
   EXPECT_TRUE(fb.isTrainingMode);
   EXPECT_EQ(fb.collection("bills"), "training-bills");
   EXPECT_EQ(fb.collection("stkToolDirectPays"), "stkToolDirectPays");
-  ASSERT_EQ(fb.allLogs.size(), 1u);
-  EXPECT_EQ(fb.allLogs[0]["theLog"]["action"], "t");
-  EXPECT_EQ(fb.wiredPays.size(), 1u);
+  ASSERT_EQ(fb.allLogs().size(), 1u);
+  EXPECT_EQ(fb.allLogs()[0]["theLog"]["action"], "t");
+  EXPECT_EQ(fb.wiredPays().size(), 1u);
   ASSERT_EQ(f.session.overlays().alerts().size(), 1u);
   EXPECT_EQ(f.session.overlays().alerts()[0].options.header, "Training Mode is on");
   f.session.overlays().pressAlertButton("Ok");
@@ -174,17 +174,17 @@ TEST_F(StoreContextTest, RaisedLimitsReopenTheListsAndFilterToggles) {
   f.store().add("items", Json{{"storeID", "s1"}, {"active", true}, {"name", "beta"}, {"type", "track Stock"}});
   f.store().add("items", Json{{"storeID", "s1"}, {"active", true}, {"name", "Alpha"}, {"type", "service"}});
   auto& fb = start();
-  EXPECT_EQ(fb.recentSales.size(), 50u);
-  EXPECT_EQ(fb.recentSales[0]["closingTime"], 119);
+  EXPECT_EQ(fb.recentSales().size(), 50u);
+  EXPECT_EQ(fb.recentSales()[0]["closingTime"], 119);
   fb.recentSalesLimit += 50;
   fb.loadRecentSales();
   f.settle();
-  EXPECT_EQ(fb.recentSales.size(), 100u);
+  EXPECT_EQ(fb.recentSales().size(), 100u);
   // The old listener is gone: a new bill gives one list of at most 100.
   f.store().add("bills", Json{{"storeID", "s1"}, {"active", false}, {"closingTime", 500}, {"created", {{"time", 1}}}});
   f.settle();
-  EXPECT_EQ(fb.recentSales.size(), 100u);
-  EXPECT_EQ(fb.recentSales[0]["closingTime"], 500);
+  EXPECT_EQ(fb.recentSales().size(), 100u);
+  EXPECT_EQ(fb.recentSales()[0]["closingTime"], 500);
 
   // The misspelt type was rewritten once.
   auto misspelt = f.store().query(cloud::Query("items").where("name", "==", "beta"));
@@ -192,10 +192,10 @@ TEST_F(StoreContextTest, RaisedLimitsReopenTheListsAndFilterToggles) {
 
   fb.updateFilter("name");
   EXPECT_FALSE(fb.filterSettings.desc);
-  EXPECT_EQ(fb.allItems[0]["name"], "Alpha");
+  EXPECT_EQ(fb.allItems()[0]["name"], "Alpha");
   fb.updateFilter("name");
   EXPECT_TRUE(fb.filterSettings.desc);
-  EXPECT_EQ(fb.allItems[0]["name"], "beta");
+  EXPECT_EQ(fb.allItems()[0]["name"], "beta");
   fb.updateFilter("totalSold");
   EXPECT_FALSE(fb.filterSettings.desc);
 }
