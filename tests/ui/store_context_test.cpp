@@ -159,6 +159,17 @@ TEST_F(StoreContextTest, TrainingModeReadsTheTrainingTwinsAndReminds) {
   EXPECT_EQ(f.session.overlays().alerts().size(), 1u);
 }
 
+TEST_F(StoreContextTest, AStoreEntryIsTheStoreItsDocumentIsWhateverIdItHolds) {
+  signedInAs("owner@shop.ke");
+  addStore("s1", Json::array({member(0, "owner@shop.ke", true)}), Json{{"id", "elsewhere"}});
+  auto& fb = start();
+  ASSERT_EQ(fb.signedInUserStores.size(), 1u);
+  EXPECT_EQ(fb.signedInUserStores[0]["id"], "s1");
+  ASSERT_TRUE(fb.hasOperatingStore());
+  EXPECT_EQ(fb.storeId(), "s1");
+  EXPECT_EQ(fb.operatingStore["name"], "Shop s1");
+}
+
 TEST(StoreCleaning, DueOnlyWhenTheLastIsOverADayOld) {
   const std::int64_t now = 1700000000000;
   EXPECT_TRUE(cleaningDue(Json(), now));

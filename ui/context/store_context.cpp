@@ -79,7 +79,13 @@ void StoreContext::getUserStores(const std::string& email) {
     dismissMainLoader();
     return;
   }
-  signedInUserStores = cloud::recordsOf(docs);
+  signedInUserStores = Json::array();
+  for (const auto& doc : docs) {
+    // A store is the store its document is, whatever `id` the document may hold.
+    Json entry = cloud::recordOf(doc);
+    entry["id"] = doc.id;
+    signedInUserStores.push_back(std::move(entry));
+  }
   for (std::size_t i = 0; i < docs.size(); ++i) {
     // The entry's store document is read in the background; nothing waits for it.
     std::weak_ptr<bool> alive = alive_;
