@@ -496,7 +496,8 @@ void StoreContext::getFromTo() {
 void StoreContext::queryArchives() {
   const std::string id = storeId();
   const double fromMs = isoToMs(from), toMs = isoToMs(to);
-  const std::string fromText = msToIso(fromMs), toText = msToIso(toMs);
+  // Expense and income dates are local date-times without a zone: the bounds are written alike.
+  const std::string fromText = msToLocalIso(fromMs), toText = msToLocalIso(toMs);
   auto bills = [&](bool active) {
     return cloud::recordsOf(documents().query(cloud::Query(collection("bills"))
                                        .where("active", "==", active)
