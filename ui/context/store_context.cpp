@@ -440,11 +440,24 @@ void StoreContext::sendEmail(const Json& body) {
   });
 }
 
-void StoreContext::cleanData() {
+void StoreContext::cleanData() { cleanDataRound(1, std::nullopt); }
+
+void StoreContext::cleanDataRound(int round, std::optional<double> remaining) {
   const std::string id = storeId();
-  callStoreService(endpoints::cleanDataUrl, Json{{"storeID", id}}, [this, id](const cloud::ServiceAnswer& answer) {
+  callStoreService(endpoints::cleanDataUrl, Json{{"storeID", id}},
+                   [this, id, round, remaining](const cloud::ServiceAnswer& answer) {
     if (!answer.ok()) return consoleLine("data cleaning failed: " + answer.error);
-    if (field(answer.body, "requestRecleaning") == Json(true)) return cleanData();
+    if (field(answer.body, "requestRecleaning") == Json(true)) {
+      // The service says how much it has left when it can; a round that leaves as much as the
+      // one before gained nothing, and asking again would go on for ever.
+      const Json& left = field(answer.body, "remaining");
+      const std::optional<double> now = left.is_number() ? std::optional<double>(left.get<double>()) : std::nullopt;
+      if (now && remaining && *now >= *remaining)
+        return consoleLine("data cleaning made no progress; the next opening tries again");
+      if (round >= kMaxCleaningRounds)
+        return consoleLine("data cleaning paused after " + std::to_string(round) + " requests; the next opening goes on");
+      return cleanDataRound(round + 1, now);
+    }
     try {
       documents().update("storesAdmins", id, {cloud::FieldChange::set("lastDataCleaned", field(answer.body, "time"))});
     } catch (const std::exception& e) {

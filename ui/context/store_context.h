@@ -183,6 +183,8 @@ class StoreContext {
   RecordList limitedList(LimitedListName list) const;
   // Holds the list at this session's limit, letting the one at the old limit go.
   void holdLimitedList(LimitedListName list, int limit);
+  // One request of the data cleaning; `remaining` is what the previous round left to clean.
+  void cleanDataRound(int round, std::optional<double> remaining);
   void dismissMainLoader();
   void showError(const std::string& message, int durationMs = 3000);
   void runTrainingReminder();
@@ -211,5 +213,9 @@ class StoreContext {
 
 // The store's data is cleaned when it never was, or more than 24 hours ago.
 bool cleaningDue(const Json& lastDataCleaned, std::int64_t now);
+
+// Requests of one data cleaning at most, for each opening of a store: a service that keeps
+// asking goes on at the next opening.
+inline constexpr int kMaxCleaningRounds = 50;
 
 }  // namespace vendrika
