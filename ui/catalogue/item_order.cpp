@@ -22,19 +22,25 @@ bool ItemOrder::before(const Json& a, const Json& b) const {
 }
 
 void ItemOrder::assign(std::vector<const Json*> items) {
-  // Each item's value is read once, not once per comparison. Stable sorting stays within the
-  // list even for values that do not compare consistently (lists, mixed texts and numbers).
-  std::vector<std::pair<Json, const Json*>> keyed;
+  // Each item's value and id are read once, not once per comparison. Stable sorting stays
+  // within the list even for values that do not compare consistently (lists, mixed texts and
+  // numbers).
+  struct Keyed {
+    Json value;
+    std::string_view id;
+    const Json* item;
+  };
+  std::vector<Keyed> keyed;
   keyed.reserve(items.size());
-  for (const Json* item : items) keyed.emplace_back(util::markKey(*item, key_), item);
-  std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-    const int c = util::compareMarkKeys(a.first, b.first);
+  for (const Json* item : items) keyed.push_back({util::markKey(*item, key_), idOf(*item), item});
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    const int c = util::compareMarkKeys(a.value, b.value);
     if (c != 0) return descending_ ? c > 0 : c < 0;
-    return idOf(*a.second) < idOf(*b.second);
+    return a.id < b.id;
   });
   items_.clear();
   items_.reserve(keyed.size());
-  for (const auto& entry : keyed) items_.push_back(entry.second);
+  for (const Keyed& entry : keyed) items_.push_back(entry.item);
 }
 
 void ItemOrder::insert(const Json* item) {

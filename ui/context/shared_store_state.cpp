@@ -68,8 +68,8 @@ void SharedStoreState::open() {
         if (auto self = weak.lock()) self->onStoreDocument(doc);
       },
       [](const std::string& error) { consoleLine("store listener stopped: " + error); });
-  itemsListener_ = listen(byStore("items").where("active", "==", true), "allItems",
-                          [](SharedStoreState& self, const cloud::QuerySnapshot& snapshot) { self.onItems(snapshot); });
+  // Open bills first: their first delivery comes first, so the items arrive with their reserved
+  // quantities known instead of being given figures twice.
   openBillsListener_ = listen(byStore("bills").where("active", "==", true), "openBills",
                               [](SharedStoreState& self, const cloud::QuerySnapshot& snapshot) {
                                 // Figures follow the bills: each changed bill refigures the items it changes.
@@ -77,6 +77,8 @@ void SharedStoreState::open() {
                                   self.items_.billChanged(before, after);
                                 });
                               });
+  itemsListener_ = listen(byStore("items").where("active", "==", true), "allItems",
+                          [](SharedStoreState& self, const cloud::QuerySnapshot& snapshot) { self.onItems(snapshot); });
   clientsListener_ = listen(byStore("storeClients"), "allClients",
                             [](SharedStoreState& self, const cloud::QuerySnapshot& snapshot) {
                               self.allClients_.apply(snapshot);
