@@ -46,7 +46,9 @@ server::HttpResponse cleanStoreData(StoreServiceContext& context, const ServiceC
   for (std::size_t i = 0; i < batch; ++i)
     context.store.update(waiting[i].collection, waiting[i].id, changesOf(waiting[i].folds));
 
-  if (waiting.size() > batch) return server::HttpResponse::json(200, Json{{"requestRecleaning", true}});
+  // How many items still wait lets the caller see that each call gains ground.
+  if (waiting.size() > batch)
+    return server::HttpResponse::json(200, Json{{"requestRecleaning", true}, {"remaining", waiting.size() - batch}});
   return server::HttpResponse::json(200, Json{{"requestRecleaning", false}, {"time", now}});
 }
 

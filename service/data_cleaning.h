@@ -6,7 +6,8 @@
 namespace vendrika::service {
 
 // Body: `storeID`. Members only. Folds up to `cleaningBatchSize` items; answers
-// {"requestRecleaning": true} when more items wait, else {"requestRecleaning": false, "time"}.
+// {"requestRecleaning": true, "remaining": items still waiting} when more items wait, else
+// {"requestRecleaning": false, "time"}.
 server::HttpResponse cleanStoreData(StoreServiceContext& context, const ServiceCall& call);
 
 }  // namespace vendrika::service

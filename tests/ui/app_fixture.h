@@ -1,7 +1,8 @@
 #pragma once
 // A page-test fixture: an in-memory cloud, a store-service client, and a test session whose
-// root the test chooses. settle() waits for the worker pool, then runs both the cloud's
-// deliveries (the io_context) and the session's clock, until nothing is left.
+// root the test chooses (more sessions on the same server when a test needs them). settle()
+// waits for the worker pool, then runs the cloud's deliveries (the io_context) and every
+// session's clock until nothing is left.
 #include "ui/cloud/cloud.h"
 #include "ui/cloud/store_service_client.h"
 #include "ui/context/app_services.h"
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vendrika::testing {
 
@@ -37,6 +39,7 @@ class AppFixture {
       std::size_t ran = io.poll();
       session.settle();
       cloud_->workers->waitIdle();  // work the session's timers started
+      for (auto& other : others_) other->settle();
       io.restart();
       if (ran == 0 && io.poll() == 0) return;
     }
@@ -56,6 +59,16 @@ class AppFixture {
                              [&](runtime::WorkResult<cloud::SignedIn> result) { answer.emplace(std::move(result)); });
     settle();
     return std::move(answer->value());
+  }
+
+  // Another page session on this server, on the device `deviceId`; settle() runs it too.
+  runtime::TestSession& openSession(const std::string& deviceId = "test-device") {
+    others_.push_back(std::make_unique<runtime::TestSession>(runtime::ClientInfo{deviceId, "127.0.0.1", "test"}));
+    return *others_.back();
+  }
+  // Closes the sessions opened by openSession, newest first, as their pages go away.
+  void closeSessions() {
+    while (!others_.empty()) others_.pop_back();
   }
 
   cloud::DocumentStore& store() { return *cloud_->store; }
@@ -88,6 +101,9 @@ class AppFixture {
  public:
   AppServices services;
   runtime::TestSession session;
+
+ private:
+  std::vector<std::unique_ptr<runtime::TestSession>> others_;
 };
 
 }  // namespace vendrika::testing

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vendrika;
 using vendrika::testing::AppFixture;
 
@@ -147,9 +149,9 @@ TEST_F(StoreContextTest, TrainingModeReadsTheTrainingTwinsAndReminds) {
   EXPECT_TRUE(fb.isTrainingMode);
   EXPECT_EQ(fb.collection("bills"), "training-bills");
   EXPECT_EQ(fb.collection("stkToolDirectPays"), "stkToolDirectPays");
-  ASSERT_EQ(fb.allLogs.size(), 1u);
-  EXPECT_EQ(fb.allLogs[0]["theLog"]["action"], "t");
-  EXPECT_EQ(fb.wiredPays.size(), 1u);
+  ASSERT_EQ(fb.allLogs().size(), 1u);
+  EXPECT_EQ(fb.allLogs()[0]["theLog"]["action"], "t");
+  EXPECT_EQ(fb.wiredPays().size(), 1u);
   ASSERT_EQ(f.session.overlays().alerts().size(), 1u);
   EXPECT_EQ(f.session.overlays().alerts()[0].options.header, "Training Mode is on");
   f.session.overlays().pressAlertButton("Ok");
@@ -157,6 +159,36 @@ TEST_F(StoreContextTest, TrainingModeReadsTheTrainingTwinsAndReminds) {
   EXPECT_TRUE(f.session.overlays().alerts().empty());
   f.advance(1);
   EXPECT_EQ(f.session.overlays().alerts().size(), 1u);
+}
+
+TEST_F(StoreContextTest, AStoreEntryIsTheStoreItsDocumentIsWhateverIdItHolds) {
+  signedInAs("owner@shop.ke");
+  addStore("s1", Json::array({member(0, "owner@shop.ke", true)}), Json{{"id", "elsewhere"}});
+  auto& fb = start();
+  ASSERT_EQ(fb.signedInUserStores.size(), 1u);
+  EXPECT_EQ(fb.signedInUserStores[0]["id"], "s1");
+  ASSERT_TRUE(fb.hasOperatingStore());
+  EXPECT_EQ(fb.storeId(), "s1");
+  EXPECT_EQ(fb.operatingStore["name"], "Shop s1");
+}
+
+TEST_F(StoreContextTest, ReportDatesOfExpensesAndIncomesAreComparedAsLocalTimes) {
+  setenv("TZ", "Africa/Nairobi", 1);
+  tzset();
+  // The session's clock: 2023-11-14T22:13:20Z, 01:13 on the 15th in Nairobi; "today" is the 15th.
+  signedInAs("owner@shop.ke");
+  addStore("s1", Json::array({member(0, "owner@shop.ke", true)}));
+  for (const char* date : {"2023-11-14T23:30:00", "2023-11-15T00:00:00", "2023-11-15T22:30:00", "2023-11-16T00:00:00"})
+    f.store().add("expenses", Json{{"storeID", "s1"}, {"date", date}, {"amount", 100}});
+  f.store().add("additionalIncomes", Json{{"storeID", "s1"}, {"date", "2023-11-15T23:59:00"}, {"amount", 50}});
+  auto& fb = start();
+  std::vector<std::string> dates;
+  for (const Json& expense : fb.otherExpensesToAnalyze) dates.push_back(text(expense, "date"));
+  std::sort(dates.begin(), dates.end());
+  EXPECT_EQ(dates, (std::vector<std::string>{"2023-11-15T00:00:00", "2023-11-15T22:30:00"}));
+  ASSERT_EQ(fb.otherExtraIncomeToAnalyze.size(), 1u);
+  EXPECT_EQ(msToLocalIso(isoToMs("2023-11-15T21:00:00.000Z")), "2023-11-16T00:00:00");
+  EXPECT_EQ(msToLocalIso(isoToMs("2023-11-15T20:59:59.999Z")), "2023-11-15T23:59:59.999");
 }
 
 TEST(StoreCleaning, DueOnlyWhenTheLastIsOverADayOld) {
@@ -174,17 +206,17 @@ TEST_F(StoreContextTest, RaisedLimitsReopenTheListsAndFilterToggles) {
   f.store().add("items", Json{{"storeID", "s1"}, {"active", true}, {"name", "beta"}, {"type", "track Stock"}});
   f.store().add("items", Json{{"storeID", "s1"}, {"active", true}, {"name", "Alpha"}, {"type", "service"}});
   auto& fb = start();
-  EXPECT_EQ(fb.recentSales.size(), 50u);
-  EXPECT_EQ(fb.recentSales[0]["closingTime"], 119);
+  EXPECT_EQ(fb.recentSales().size(), 50u);
+  EXPECT_EQ(fb.recentSales()[0]["closingTime"], 119);
   fb.recentSalesLimit += 50;
   fb.loadRecentSales();
   f.settle();
-  EXPECT_EQ(fb.recentSales.size(), 100u);
+  EXPECT_EQ(fb.recentSales().size(), 100u);
   // The old listener is gone: a new bill gives one list of at most 100.
   f.store().add("bills", Json{{"storeID", "s1"}, {"active", false}, {"closingTime", 500}, {"created", {{"time", 1}}}});
   f.settle();
-  EXPECT_EQ(fb.recentSales.size(), 100u);
-  EXPECT_EQ(fb.recentSales[0]["closingTime"], 500);
+  EXPECT_EQ(fb.recentSales().size(), 100u);
+  EXPECT_EQ(fb.recentSales()[0]["closingTime"], 500);
 
   // The misspelt type was rewritten once.
   auto misspelt = f.store().query(cloud::Query("items").where("name", "==", "beta"));
@@ -192,10 +224,10 @@ TEST_F(StoreContextTest, RaisedLimitsReopenTheListsAndFilterToggles) {
 
   fb.updateFilter("name");
   EXPECT_FALSE(fb.filterSettings.desc);
-  EXPECT_EQ(fb.allItems[0]["name"], "Alpha");
+  EXPECT_EQ(fb.allItems()[0]["name"], "Alpha");
   fb.updateFilter("name");
   EXPECT_TRUE(fb.filterSettings.desc);
-  EXPECT_EQ(fb.allItems[0]["name"], "beta");
+  EXPECT_EQ(fb.allItems()[0]["name"], "beta");
   fb.updateFilter("totalSold");
   EXPECT_FALSE(fb.filterSettings.desc);
 }

@@ -11,6 +11,7 @@
 #include <boost/beast/http.hpp>
 #include <cctype>
 #include <exception>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,9 @@ class StoreServiceHost {
   }
 
   int requests() const { return requests_; }
+  // Answers requests to `path` with `handler` instead of the real service, for answers the real
+  // service would not give.
+  void script(const std::string& path, server::HttpHandler handler) { scripted_[path] = std::move(handler); }
 
  private:
   struct Exchange {
@@ -91,7 +95,9 @@ class StoreServiceHost {
     request.remoteAddress = "127.0.0.1";
 
     server::HttpResponse out = server::HttpResponse::error(404, "no such endpoint");
-    if (const server::HttpHandler* handler = routes_.find(request.method, request.path))
+    if (auto scripted = scripted_.find(request.path); scripted != scripted_.end())
+      out = scripted->second(request);
+    else if (const server::HttpHandler* handler = routes_.find(request.method, request.path))
       out = (*handler)(request);
     exchange.response = {static_cast<boost::beast::http::status>(out.status), 11, out.body};
     exchange.response.set(boost::beast::http::field::content_type, out.contentType);
@@ -101,6 +107,7 @@ class StoreServiceHost {
 
   service::StoreServiceContext context_;
   server::HttpRouter routes_;
+  std::map<std::string, server::HttpHandler> scripted_;
   boost::asio::ip::tcp::acceptor acceptor_;
   int requests_ = 0;
 };

@@ -32,7 +32,7 @@ void ActivitiesPage::render(runtime::Html& html) {
     kit::pageHeader(html, store_, "NOTIFICATION");
     html.el("div", {{"class", "page-content activity-list"}}, [&] {
       // The live list arrives newest first, at most the store context's log limit.
-      for (const auto& log : store_.allLogs) renderEntry(html, field(log, "theLog"));
+      for (const auto& log : store_.allLogs()) renderEntry(html, field(log, "theLog"));
     });
   });
 }

@@ -43,19 +43,25 @@ std::string readableFolderName(std::string_view folderPath) {
 }
 
 bool addMissingFolders(Json& folders, const Json& items) {
+  std::vector<std::string> paths;
+  for (const Json& item : asList(items)) paths.push_back(text(item, "folder"));
+  return addMissingFolders(folders, paths);
+}
+
+bool addMissingFolders(Json& folders, const std::vector<std::string>& paths) {
   if (!folders.is_array()) folders = Json::array();
   bool added = false;
-  for (const Json& item : asList(items)) {
-    const std::string path = text(item, "folder");
+  for (const std::string& path : paths) {
     Json* level = &folders;
     for (std::string_view name : folderNames(path)) level = &childNamed(*level, name, added)["subFolders"];
   }
   return added;
 }
 
-void checkForMissingFolder(cloud::DocumentStore& store, const std::string& storeId, Json folders, const Json& items) {
+void checkForMissingFolder(cloud::DocumentStore& store, const std::string& storeId, Json folders,
+                           const std::vector<std::string>& paths) {
   // The tree is one list, written whole; cleaning empty fields leaves a list as it is.
-  if (!addMissingFolders(folders, items)) return;
+  if (!addMissingFolders(folders, paths)) return;
   store.update("stores", storeId, {cloud::FieldChange::set("folders", std::move(folders))});
 }
 

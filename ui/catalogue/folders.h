@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vendrika {
 
@@ -15,9 +16,12 @@ std::string readableFolderName(std::string_view folderPath);
 // Adds to the tree every folder that an item's path names but the tree lacks, matching names
 // exactly (letter case counts); returns whether anything was added. A null tree becomes a list.
 bool addMissingFolders(Json& folders, const Json& items);
+// The same for folder paths, walked in the order given.
+bool addMissingFolders(Json& folders, const std::vector<std::string>& paths);
 
-// Repairs the operating store's tree from the loaded items and, when a folder was added,
-// writes the whole tree once to `stores/{storeId}`.
-void checkForMissingFolder(cloud::DocumentStore& store, const std::string& storeId, Json folders, const Json& items);
+// Repairs the operating store's tree from the folder paths of the loaded items and, when a
+// folder was added, writes the whole tree once to `stores/{storeId}`.
+void checkForMissingFolder(cloud::DocumentStore& store, const std::string& storeId, Json folders,
+                           const std::vector<std::string>& paths);
 
 }  // namespace vendrika

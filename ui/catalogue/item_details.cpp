@@ -18,8 +18,6 @@ void makeRoom(Json& record, std::size_t extra) {
   for (auto& [name, value] : fields) grown.emplace_back(name, std::move(value));
   fields.swap(grown);
 }
-
-constexpr std::size_t kDerivedFields = 6;
 }  // namespace
 
 Json createTrans(const Json& item) {
@@ -30,7 +28,7 @@ Json createTrans(const Json& item) {
 }
 
 void addItemFigures(Json& item, const Reservations& reserved) {
-  makeRoom(item, kDerivedFields);
+  makeRoom(item, kItemDerivedFields);
   const double held = temStock(item, reserved);
   const double sold = calcSales(item);
   if (tracksStock(item)) {

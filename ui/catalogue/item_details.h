@@ -7,6 +7,9 @@
 
 namespace vendrika {
 
+// How many fields addItemDetails adds, for records made with room for them.
+inline constexpr std::size_t kItemDerivedFields = 6;
+
 // The item's sale entries followed by its stock entries, as stored (no item: an empty list).
 Json createTrans(const Json& item);
 

@@ -7,23 +7,38 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vendrika {
 
 // The quantity of every item held by the lines of open bills and by pending order lines,
 // gathered in one pass over those lines so that each item's figure is then a single look-up.
+// The store's open lines are kept once and follow each changed bill; a session sees them with
+// its own pending lines on top, without copying them.
 class Reservations {
  public:
   Reservations() = default;
   // Both are lists as the store context holds them: the open bills and the pending lines.
   Reservations(const Json& openBills, const Json& unsavedItems);
+  // The lines `base` holds with these pending lines on top; `base` must outlive the result.
+  static Reservations over(const Reservations& base, const Json& pendingLines);
 
   double of(std::string_view itemId) const;
 
- private:
-  void hold(const Json& line);
+  // One open bill's lines went from `before` to `after` (lists; either may be empty). Returns
+  // the ids of the items whose reserved quantity changed. An item no line holds any more is
+  // back at exactly 0, however its quantities added up.
+  std::vector<std::string> replaceLines(const Json& before, const Json& after);
 
-  TextMap<double> byItem_;
+ private:
+  struct Held {
+    double quantity = 0;
+    int lines = 0;
+  };
+  static void hold(TextMap<Held>& held, const Json& line);
+
+  TextMap<Held> byItem_;
+  const Reservations* base_ = nullptr;
 };
 
 double calcSales(const Json& item);

@@ -10,6 +10,8 @@
 // `storeID` is the tenant key: every store-scoped document carries it and every store-scoped
 // query names it with "==". The backends index it in every collection and narrow such a query
 // by it first, so reading one store never reads another store's documents.
+//
+// A listener of changes gets, with each complete result, the documents that changed in it.
 #include "ui/common/record.h"
 #include "ui/runtime/cancel_handle.h"
 
@@ -122,6 +124,22 @@ using Subscription = runtime::CancelHandle;
 
 using QueryCallback = std::function<void(const std::vector<Document>&)>;
 using DocumentCallback = std::function<void(const Document&)>;
+
+// One document's part in a delivery: it entered the result, changed within it, or left it.
+struct DocumentChange {
+  enum class Kind { Added, Modified, Removed };
+  Kind kind;
+  Document document;  // the version now in the result; for Removed, the version last delivered
+};
+
+// A delivery to a listener of changes: the complete result and what changed since the
+// listener's previous delivery, each document once (on the first delivery every document is
+// Added). A document changed and changed back between two deliveries is not named.
+struct QuerySnapshot {
+  const std::vector<Document>& documents;
+  const std::vector<DocumentChange>& changes;
+};
+using QueryChangesCallback = std::function<void(const QuerySnapshot&)>;
 // A failing listener reports once through this and stops.
 using ErrorCallback = std::function<void(const std::string&)>;
 
@@ -169,6 +187,9 @@ class DocumentStore {
   virtual std::vector<Document> query(const Query& query) = 0;
 
   virtual Subscription listen(const Query& query, QueryCallback onNext, ErrorCallback onError = {}) = 0;
+  // As listen, with the changed documents of each delivery, so that a listener of a large result
+  // updates only what changed.
+  virtual Subscription listenChanges(const Query& query, QueryChangesCallback onNext, ErrorCallback onError = {}) = 0;
   virtual Subscription listenDocument(const std::string& collection, const std::string& id,
                                       DocumentCallback onNext, ErrorCallback onError = {}) = 0;
 };

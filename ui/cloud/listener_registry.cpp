@@ -25,13 +25,24 @@ struct ListenerRegistry::Listener : std::enable_shared_from_this<Listener> {
 struct ListenerRegistry::QueryListener final : Listener {
   Query query;
   QueryCallback onNext;
+  QueryChangesCallback onChanges;  // instead of onNext, for a listener of changes
   // The result in result order. A delivery shares it with the callback; a change while that
   // runs works on a copy.
   std::shared_ptr<std::vector<Document>> result;
-  bool stale = false;  // to be read again before the next delivery
+  bool stale = false;      // to be read again before the next delivery
+  bool delivered = false;  // changes count from the first delivery, which names every document
 
-  QueryListener(Query q, QueryCallback next, ErrorCallback error)
-      : Listener(std::move(error)), query(std::move(q)), onNext(std::move(next)) {}
+  // A document whose place in the result changed since the last delivery: its version in the
+  // delivered result and its version now, each absent when it is not in that result.
+  struct Changed {
+    std::optional<Document> delivered;
+    std::optional<Document> now;
+  };
+  std::vector<std::string> changedIds;  // in the order of their first change
+  std::unordered_map<std::string, Changed> changed;
+
+  QueryListener(Query q, QueryCallback next, QueryChangesCallback changes, ErrorCallback error)
+      : Listener(std::move(error)), query(std::move(q)), onNext(std::move(next)), onChanges(std::move(changes)) {}
   void deliverFrom(ListenerRegistry& registry) override { registry.deliver(*this); }
   void detachFrom(ListenerRegistry& registry) const override {
     auto it = registry.queryListeners_.find(query.collection);
@@ -42,6 +53,42 @@ struct ListenerRegistry::QueryListener final : Listener {
   std::vector<Document>& writableResult() {
     if (result.use_count() > 1) result = std::make_shared<std::vector<Document>>(*result);
     return *result;
+  }
+
+  // The result's version of the document `id` went from `before` to `after` (null: not in it).
+  void note(const std::string& id, const Document* before, const Document* after) {
+    if (!onChanges || !delivered) return;
+    auto [it, first] = changed.try_emplace(id);
+    if (first) {
+      changedIds.push_back(id);
+      if (before) it->second.delivered = *before;
+    }
+    if (after) it->second.now = *after;
+    else it->second.now.reset();
+  }
+
+  // What changed since the last delivery, each document once; everything on the first.
+  std::vector<DocumentChange> takeChanges() {
+    std::vector<DocumentChange> changes;
+    if (!delivered) {
+      delivered = true;
+      changes.reserve(result->size());
+      for (const Document& document : *result) changes.push_back({DocumentChange::Kind::Added, document});
+      return changes;
+    }
+    for (const std::string& id : changedIds) {
+      Changed& c = changed[id];
+      if (c.delivered && c.now) {
+        if (c.delivered->fields != c.now->fields) changes.push_back({DocumentChange::Kind::Modified, std::move(*c.now)});
+      } else if (c.now) {
+        changes.push_back({DocumentChange::Kind::Added, std::move(*c.now)});
+      } else if (c.delivered) {
+        changes.push_back({DocumentChange::Kind::Removed, std::move(*c.delivered)});
+      }
+    }
+    changedIds.clear();
+    changed.clear();
+    return changes;
   }
 };
 
@@ -67,7 +114,15 @@ ListenerRegistry::ListenerRegistry(boost::asio::io_context& io, RunQuery runQuer
 ListenerRegistry::~ListenerRegistry() = default;
 
 Subscription ListenerRegistry::listen(const Query& query, QueryCallback onNext, ErrorCallback onError) {
-  auto listener = std::make_shared<QueryListener>(query, std::move(onNext), std::move(onError));
+  return listenQuery(std::make_shared<QueryListener>(query, std::move(onNext), nullptr, std::move(onError)));
+}
+
+Subscription ListenerRegistry::listenChanges(const Query& query, QueryChangesCallback onNext, ErrorCallback onError) {
+  return listenQuery(std::make_shared<QueryListener>(query, nullptr, std::move(onNext), std::move(onError)));
+}
+
+Subscription ListenerRegistry::listenQuery(const std::shared_ptr<QueryListener>& listener) {
+  const Query& query = listener->query;
   try {
     listener->result = std::make_shared<std::vector<Document>>(firstResult(query));
   } catch (const std::exception& e) {
@@ -161,9 +216,11 @@ void ListenerRegistry::update(QueryListener& listener, const std::string& id, co
 
   if (oldAt) {
     const std::size_t at = *oldAt;
+    const Document old = result[at];
     if (nowMatches && (at == 0 || inOrder(result[at - 1], fresh)) &&
         (at + 1 == result.size() || inOrder(fresh, result[at + 1]))) {
       listener.writableResult()[at] = fresh;  // same place: the common change of a field
+      listener.note(id, &old, &fresh);
     } else if (full && (!nowMatches || freshAfterLast)) {
       listener.stale = true;  // what follows a full limited result is not known here
     } else {
@@ -171,11 +228,17 @@ void ListenerRegistry::update(QueryListener& listener, const std::string& id, co
       writable.erase(writable.begin() + static_cast<std::ptrdiff_t>(at));
       if (nowMatches)
         writable.insert(std::lower_bound(writable.begin(), writable.end(), fresh, inOrder), fresh);
+      listener.note(id, &old, nowMatches ? &fresh : nullptr);
     }
   } else if (nowMatches && !(full && freshAfterLast)) {
     auto& writable = listener.writableResult();
     writable.insert(std::lower_bound(writable.begin(), writable.end(), fresh, inOrder), fresh);
-    if (query.limit && writable.size() > *query.limit) writable.pop_back();
+    listener.note(id, nullptr, &fresh);
+    if (query.limit && writable.size() > *query.limit) {
+      const Document dropped = writable.back();
+      writable.pop_back();
+      listener.note(dropped.id, &dropped, nullptr);
+    }
   } else {
     return;
   }
@@ -201,19 +264,44 @@ void ListenerRegistry::flush() {
   }
 }
 
+// A full limited result that lost a document is read again; a listener of changes learns
+// what the new result holds that the old one did not, and the reverse.
+void ListenerRegistry::readAgain(QueryListener& listener) {
+  auto fresh = std::make_shared<std::vector<Document>>(runQuery_(listener.query));
+  if (listener.onChanges) {
+    std::unordered_map<std::string_view, const Document*> before;
+    for (const Document& document : *listener.result) before.emplace(document.id, &document);
+    for (const Document& document : *fresh) {
+      auto it = before.find(document.id);
+      if (it == before.end()) {
+        listener.note(document.id, nullptr, &document);
+        continue;
+      }
+      if (it->second->fields != document.fields) listener.note(document.id, it->second, &document);
+      before.erase(it);
+    }
+    for (const auto& [id, document] : before) listener.note(document->id, document, nullptr);
+  }
+  listener.result = std::move(fresh);
+  listener.stale = false;
+}
+
 void ListenerRegistry::deliver(QueryListener& listener) {
   if (listener.stale) {
     try {
-      listener.result = std::make_shared<std::vector<Document>>(runQuery_(listener.query));
+      readAgain(listener);
     } catch (const std::exception& e) {
       fail(listener.shared_from_this(), e.what());
       return;
     }
-    listener.stale = false;
   }
   listener.dirty = false;
   auto snapshot = listener.result;  // keeps the delivered result whole whatever the callback writes
-  listener.onNext(*snapshot);
+  if (!listener.onChanges) return listener.onNext(*snapshot);
+  const bool first = !listener.delivered;
+  const std::vector<DocumentChange> changes = listener.takeChanges();
+  // Changes that undid each other leave nothing to tell.
+  if (first || !changes.empty()) listener.onChanges(QuerySnapshot{*snapshot, changes});
 }
 
 void ListenerRegistry::deliver(DocumentListener& listener) {

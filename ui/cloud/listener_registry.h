@@ -3,7 +3,8 @@
 // shared with every other listener) and is brought up to date from the one changed document,
 // never by reading its collection again; only a limited result that loses a document is read
 // again, because what follows it is not known here. Deliveries are posted to the event loop,
-// and the changes of one loop turn reach each listener as one snapshot.
+// and the changes of one loop turn reach each listener as one snapshot. A listener of changes
+// also keeps, until its next delivery, which documents entered, changed in or left its result.
 #include "ui/cloud/document_store.h"
 
 #include <memory>
@@ -27,6 +28,7 @@ class ListenerRegistry : public std::enable_shared_from_this<ListenerRegistry> {
   ~ListenerRegistry();
 
   Subscription listen(const Query& query, QueryCallback onNext, ErrorCallback onError);
+  Subscription listenChanges(const Query& query, QueryChangesCallback onNext, ErrorCallback onError);
   Subscription listenDocument(const std::string& collection, const std::string& id, DocumentCallback onNext,
                               ErrorCallback onError);
 
@@ -45,6 +47,7 @@ class ListenerRegistry : public std::enable_shared_from_this<ListenerRegistry> {
   struct QueryListener;
   struct DocumentListener;
 
+  Subscription listenQuery(const std::shared_ptr<QueryListener>& listener);
   std::vector<Document> firstResult(const Query& query);
   Subscription attach(const std::shared_ptr<Listener>& listener);
   void detach(const Listener& listener);
@@ -53,6 +56,7 @@ class ListenerRegistry : public std::enable_shared_from_this<ListenerRegistry> {
               const DocumentData& after);
   void markDirty(const std::shared_ptr<Listener>& listener);
   void flush();
+  void readAgain(QueryListener& listener);
   void deliver(QueryListener& listener);
   void deliver(DocumentListener& listener);
 

@@ -268,6 +268,10 @@ Subscription LiveDocumentStore::listen(const Query& query, QueryCallback onNext,
   return listeners_->listen(query, std::move(onNext), std::move(onError));
 }
 
+Subscription LiveDocumentStore::listenChanges(const Query& query, QueryChangesCallback onNext, ErrorCallback onError) {
+  return listeners_->listenChanges(query, std::move(onNext), std::move(onError));
+}
+
 Subscription LiveDocumentStore::listenDocument(const std::string& collection, const std::string& id,
                                                DocumentCallback onNext, ErrorCallback onError) {
   return listeners_->listenDocument(collection, id, std::move(onNext), std::move(onError));

@@ -30,6 +30,7 @@ class LiveDocumentStore : public DocumentStore {
   Document get(const std::string& collection, const std::string& id) override;
   std::vector<Document> query(const Query& query) override;
   Subscription listen(const Query& query, QueryCallback onNext, ErrorCallback onError = {}) override;
+  Subscription listenChanges(const Query& query, QueryChangesCallback onNext, ErrorCallback onError = {}) override;
   Subscription listenDocument(const std::string& collection, const std::string& id, DocumentCallback onNext,
                               ErrorCallback onError = {}) override;
 

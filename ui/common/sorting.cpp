@@ -35,22 +35,6 @@ int threeWay(const T& a, const T& b) {
   return a < b ? -1 : b < a ? 1 : 0;
 }
 
-// The value the comparison sees: falsy values become the empty text, true counts as 1.
-Json markKey(const Json& record, std::string_view name) {
-  const Json& value = field(record, name);
-  if (!truthy(value)) return "";
-  if (value.is_boolean()) return 1;
-  return value;
-}
-
-int compareMarks(const Json& a, const Json& b) {
-  if (a.is_string() && b.is_string()) return threeWay(a.get_ref<const std::string&>(), b.get_ref<const std::string&>());
-  bool aScalar = a.is_string() || a.is_number();
-  bool bScalar = b.is_string() || b.is_number();
-  if (!aScalar || !bScalar) return 0;
-  return threeWay(num(a), num(b));
-}
-
 std::optional<std::string> lowerText(const Json& record, std::string_view name) {
   const Json& value = field(record, name);
   if (value.is_null()) return std::nullopt;
@@ -67,8 +51,24 @@ int compareLowerTexts(const std::optional<std::string>& a, const std::optional<s
 
 }  // namespace
 
+// The value the comparison sees: falsy values become the empty text, true counts as 1.
+Json markKey(const Json& record, std::string_view name) {
+  const Json& value = field(record, name);
+  if (!truthy(value)) return "";
+  if (value.is_boolean()) return 1;
+  return value;
+}
+
+int compareMarkKeys(const Json& a, const Json& b) {
+  if (a.is_string() && b.is_string()) return threeWay(a.get_ref<const std::string&>(), b.get_ref<const std::string&>());
+  bool aScalar = a.is_string() || a.is_number();
+  bool bScalar = b.is_string() || b.is_number();
+  if (!aScalar || !bScalar) return 0;
+  return threeWay(num(a), num(b));
+}
+
 Json& sortArrayMarks(Json& list, std::string_view name, bool descending) {
-  return sortByKey<Json>(list, descending, [&](const Json& r) { return markKey(r, name); }, compareMarks);
+  return sortByKey<Json>(list, descending, [&](const Json& r) { return markKey(r, name); }, compareMarkKeys);
 }
 
 Json& sortArray(Json& list, std::string_view name, bool descending) {

@@ -13,6 +13,11 @@ namespace vendrika::util {
 // and records as values compare equal to everything. Ascending unless `descending`.
 Json& sortArrayMarks(Json& list, std::string_view field, bool descending);
 
+// What sortArrayMarks compares of a record's `field`, and how: below, equal to or above zero as
+// `a` sorts before, with or after `b` in ascending order. For lists kept in that order by hand.
+Json markKey(const Json& record, std::string_view field);
+int compareMarkKeys(const Json& a, const Json& b);
+
 // Sorts records by the lower-cased text of `field` (for text fields). A record without the field
 // compares equal to every other.
 Json& sortArray(Json& list, std::string_view field, bool descending);

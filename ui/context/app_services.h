@@ -1,9 +1,12 @@
 #pragma once
-// What every page session reaches of the server: the cloud layer, the store-service client and
-// the deployment's settings. Owned by the server; sessions hold references.
+// What every page session reaches of the server: the cloud layer, the store-service client,
+// the deployment's settings and the live states of the stores operated. Owned by the server;
+// sessions hold references.
 #include "ui/cloud/cloud.h"
 #include "ui/cloud/store_service_client.h"
+#include "ui/context/shared_stores.h"
 
+#include <memory>
 #include <string>
 
 namespace boost::asio {
@@ -23,6 +26,8 @@ struct AppServices {
   cloud::StoreServiceClient& storeService;
   boost::asio::io_context& io;
   AppConfig config;
+  // One live state per store and mode, shared by the sessions that operate it.
+  std::unique_ptr<SharedStores> sharedStores = std::make_unique<SharedStores>();
 };
 
 // Store-service endpoint paths (their base address is the client's).

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 namespace vendrika {
 
@@ -87,16 +88,35 @@ double isoToMs(const std::string& iso) {
   return static_cast<double>(t) * 1000 + ms;
 }
 
-std::string msToIso(double ms) {
+namespace {
+// Whole seconds and the milliseconds left of a time in ms.
+std::pair<std::time_t, int> secondsAndMillis(double ms) {
   const auto whole = static_cast<std::int64_t>(std::floor(ms / 1000));
-  const int millis = static_cast<int>(ms - static_cast<double>(whole) * 1000);
-  std::time_t t = static_cast<std::time_t>(whole);
+  return {static_cast<std::time_t>(whole), static_cast<int>(ms - static_cast<double>(whole) * 1000)};
+}
+
+std::string isoText(const std::tm& tm, int millis, bool alwaysMillis, const char* zone) {
+  char buf[64];
+  int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                        tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  if (alwaysMillis || millis != 0) n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), ".%03d", millis);
+  std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), "%s", zone);
+  return buf;
+}
+}  // namespace
+
+std::string msToIso(double ms) {
+  const auto [t, millis] = secondsAndMillis(ms);
   std::tm tm{};
   gmtime_r(&t, &tm);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec, millis);
-  return buf;
+  return isoText(tm, millis, true, "Z");
+}
+
+std::string msToLocalIso(double ms) {
+  const auto [t, millis] = secondsAndMillis(ms);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return isoText(tm, millis, false, "");
 }
 
 }  // namespace vendrika

@@ -23,5 +23,9 @@ std::optional<ReportWindow> reportWindow(const std::string& typeOfQuery, const s
 double isoToMs(const std::string& iso);
 // ms to UTC ISO-8601 with milliseconds and "Z".
 std::string msToIso(double ms);
+// ms to local ISO-8601 without a zone ("2024-05-08T10:30:00"), as the expense and income dates
+// are stored, with milliseconds only when there are any: compared as text with a stored date,
+// it orders as the moments do.
+std::string msToLocalIso(double ms);
 
 }  // namespace vendrika

@@ -1,10 +1,9 @@
 #include "ui/context/store_context.h"
 
-#include "ui/catalogue/folders.h"
 #include "ui/catalogue/item.h"
-#include "ui/catalogue/item_details.h"
+#include "ui/catalogue/item_links.h"
 #include "ui/catalogue/stock.h"
-#include "ui/common/sorting.h"
+#include "ui/cloud/document_records.h"
 #include "ui/context/report_window.h"
 #include "ui/runtime/console.h"
 
@@ -30,17 +29,6 @@ void overlay(Json& base, const Json& top) {
 
 bool cleaningDue(const Json& lastDataCleaned, std::int64_t now) {
   return !lastDataCleaned.is_number() || static_cast<double>(now) - lastDataCleaned.get<double>() > kCleaningInterval;
-}
-
-Json recordsOf(const std::vector<cloud::Document>& docs) {
-  Json list = Json::array();
-  for (const auto& doc : docs) {
-    Json record = Json::object();
-    record["id"] = doc.id;
-    overlay(record, doc.data());
-    list.push_back(std::move(record));
-  }
-  return list;
 }
 
 StoreContext::StoreContext(runtime::Session& session, AppServices& services)
@@ -92,7 +80,13 @@ void StoreContext::getUserStores(const std::string& email) {
     dismissMainLoader();
     return;
   }
-  signedInUserStores = recordsOf(docs);
+  signedInUserStores = Json::array();
+  for (const auto& doc : docs) {
+    // A store is the store its document is, whatever `id` the document may hold.
+    Json entry = cloud::recordOf(doc);
+    entry["id"] = doc.id;
+    signedInUserStores.push_back(std::move(entry));
+  }
   for (std::size_t i = 0; i < docs.size(); ++i) {
     // The entry's store document is read in the background; nothing waits for it.
     std::weak_ptr<bool> alive = alive_;
@@ -224,84 +218,51 @@ std::string StoreContext::collection(std::string_view name) const {
   return std::string(name);
 }
 
-void StoreContext::openList(const std::string& name, const cloud::Query& query,
-                               std::function<void(const std::vector<cloud::Document>&)> onNext) {
-  lists_.erase(name);  // the previous listener of this list stops first
-  lists_[name] = documents().listen(query, session_.wrap(std::move(onNext)), [name](const std::string& error) {
-    // The list keeps its last content; nothing is shown to the user.
-    consoleLine("live list " + name + " stopped: " + error);
-  });
-}
-
 void StoreContext::getAllDBs() {
   listsOpened_ = true;
-  const std::string id = storeId();
-  auto byStore = [&](std::string_view name) { return cloud::Query(collection(name)).where("storeID", "==", id); };
-  openList("allItems", byStore("items").where("active", "==", true),
-           [this](const std::vector<cloud::Document>& docs) { onItems(docs); });
-  openList("openBills", byStore("bills").where("active", "==", true), [this](const std::vector<cloud::Document>& docs) {
-    Json bills = recordsOf(docs);
-    std::stable_sort(bills.begin(), bills.end(), [](const Json& a, const Json& b) {
-      return num(field(a, "created"), "time") < num(field(b, "created"), "time");
-    });
-    openBills = std::move(bills);
-    openBillsChangeObservable.emit("open bills changed");
-  });
-  openList("allClients", byStore("storeClients"),
-           [this](const std::vector<cloud::Document>& docs) { allClients = recordsOf(docs); });
-  openList("latestExpenditure", byStore("expenses").order("date", true).take(allLogsLimit),
-           [this](const std::vector<cloud::Document>& docs) { latestExpenditure = recordsOf(docs); });
-  openList("latestExtraIncome", byStore("additionalIncomes").order("date", true).take(allLogsLimit),
-           [this](const std::vector<cloud::Document>& docs) { latestExtraIncome = recordsOf(docs); });
-  openList("wiredPays", byStore("stkToolDirectPays").where("used", "==", false),
-           [this](const std::vector<cloud::Document>& docs) { wiredPays = recordsOf(docs); });
-  openList("allLogs", byStore("logs").order("theLog.time", true).take(allLogsLimit),
-           [this](const std::vector<cloud::Document>& docs) { allLogs = recordsOf(docs); });
+  state_ = services_.sharedStores->open(documents(), storeId(), isTrainingMode);
+  stateChanges_ = state_->changed.subscribe([this](const std::string& list) { onSharedChange(list); });
+  itemOrder_ = state_->items().order(filterSettings.key, filterSettings.desc);
+  holdLimitedList(LimitedListName::latestExpenditure, allLogsLimit);
+  holdLimitedList(LimitedListName::latestExtraIncome, allLogsLimit);
+  holdLimitedList(LimitedListName::allLogs, allLogsLimit);
   getFromTo();
   loadRecentSales();
   loadDeletedSales();
+  // A store other sessions operate already has its lists: this session takes them as delivered.
+  std::weak_ptr<bool> alive = alive_;
+  session_.clock().post([this, alive] {
+    if (!alive.lock() || !state_) return;
+    if (state_->itemsDelivered()) onSharedChange("allItems");
+    if (state_->openBillsDelivered()) onSharedChange("openBills");
+  });
 }
 
-void StoreContext::loadRecentSales() {
-  openList("recentSales",
-           cloud::Query(collection("bills"))
-               .where("storeID", "==", storeId())
-               .where("active", "==", false)
-               .order("closingTime", true)
-               .take(recentSalesLimit),
-           [this](const std::vector<cloud::Document>& docs) { recentSales = recordsOf(docs); });
-}
-
-void StoreContext::loadDeletedSales() {
-  openList("deletedSales",
-           cloud::Query(collection("trash")).where("storeID", "==", storeId()).order("created.time", true).take(recentSalesLimit),
-           [this](const std::vector<cloud::Document>& docs) { deletedSales = recordsOf(docs); });
-}
-
-void StoreContext::onItems(const std::vector<cloud::Document>& docs) {
-  Json items = recordsOf(docs);
-  const Reservations reserved(openBills, unsavedItems);
-  // The list carries the figures; the item view adds an item's history when it opens it.
-  for (auto& item : items) addItemFigures(item, reserved);
-  allItems = std::move(items);
-  sortItems();
-  if (!itemsDelivered_) {
-    itemsDelivered_ = true;
-    allItemChangesObservable.emit(allItems);
-    Json misspelt = Json::array();
-    for (const auto& item : allItems) {
-      if (field(item, "type") == Json("track Stock")) misspelt.push_back(item);
-    }
-    if (!misspelt.empty()) toBeDeleted(misspelt);
+void StoreContext::onSharedChange(const std::string& list) {
+  if (list == "allItems" && !itemsSeen_) {
+    itemsSeen_ = true;
+    allItemChangesObservable.emit(allItems());
+  } else if (list == "openBills") {
+    openBillsChangeObservable.emit("open bills changed");
   }
-  try {
-    checkForMissingFolder(documents(), storeId(), field(operatingStore, "folders"), allItems);
-  } catch (const std::exception& e) {
-    consoleLine(std::string("folder repair not written: ") + e.what());
-  }
+  session_.invalidate();
 }
 
-void StoreContext::sortItems() { util::sortArrayMarks(allItems, filterSettings.key, filterSettings.desc); }
+RecordList StoreContext::limitedList(LimitedListName list) const {
+  const auto& held = limitedLists_[static_cast<std::size_t>(list)];
+  return held ? held->records() : RecordList();
+}
+
+void StoreContext::holdLimitedList(LimitedListName list, int limit) {
+  if (!state_) return;
+  limitedLists_[static_cast<std::size_t>(list)] = state_->limitedList(list, static_cast<std::size_t>(std::max(limit, 0)));
+}
+
+void StoreContext::loadRecentSales() { holdLimitedList(LimitedListName::recentSales, recentSalesLimit); }
+
+void StoreContext::loadDeletedSales() { holdLimitedList(LimitedListName::deletedSales, recentSalesLimit); }
+
+const Json* StoreContext::findItem(std::string_view itemId) const { return state_ ? state_->items().find(itemId) : nullptr; }
 
 void StoreContext::updateFilter(const std::string& key) {
   if (key == filterSettings.key) {
@@ -310,8 +271,36 @@ void StoreContext::updateFilter(const std::string& key) {
     filterSettings.key = key;
     filterSettings.desc = false;
   }
-  sortItems();
-  allItemChangesObservable.emit(allItems);
+  if (state_) itemOrder_ = state_->items().order(filterSettings.key, filterSettings.desc);
+  allItemChangesObservable.emit(allItems());
+}
+
+// ---- item figures of this session ----------------------------------------------------------
+
+double StoreContext::temStock(const Json& item) const {
+  const std::string id = itemId(item);
+  double held = state_ ? state_->items().reserved().of(id) : 0;
+  for (const Json& line : asList(unsavedItems))
+    if (itemId(line) == id) held += num(line, "orderQuantity");
+  return held;
+}
+
+double StoreContext::availableStock(const Json& item) const { return calcStocks(item) - temStock(item); }
+
+std::string StoreContext::stockColor(const Json& item) const { return vendrika::stockColor(item, availableStock(item)); }
+
+Reservations StoreContext::reservations() const {
+  static const Reservations kNone;
+  return Reservations::over(state_ ? state_->items().reserved() : kNone, unsavedItems);
+}
+
+Catalogue StoreContext::catalogue() const {
+  if (!state_) return Catalogue([](std::string_view) -> const Json* { return nullptr; }, reservations());
+  return state_->items().catalogue(reservations());
+}
+
+std::vector<AlertText> StoreContext::isStockEnoughInLinkedItem(const Json& item, double quantity) const {
+  return vendrika::isStockEnoughInLinkedItem(item, quantity, catalogue());
 }
 
 void StoreContext::toBeDeleted(const Json& items) {
@@ -455,11 +444,24 @@ void StoreContext::sendEmail(const Json& body) {
   });
 }
 
-void StoreContext::cleanData() {
+void StoreContext::cleanData() { cleanDataRound(1, std::nullopt); }
+
+void StoreContext::cleanDataRound(int round, std::optional<double> remaining) {
   const std::string id = storeId();
-  callStoreService(endpoints::cleanDataUrl, Json{{"storeID", id}}, [this, id](const cloud::ServiceAnswer& answer) {
+  callStoreService(endpoints::cleanDataUrl, Json{{"storeID", id}},
+                   [this, id, round, remaining](const cloud::ServiceAnswer& answer) {
     if (!answer.ok()) return consoleLine("data cleaning failed: " + answer.error);
-    if (field(answer.body, "requestRecleaning") == Json(true)) return cleanData();
+    if (field(answer.body, "requestRecleaning") == Json(true)) {
+      // The service says how much it has left when it can; a round that leaves as much as the
+      // one before gained nothing, and asking again would go on for ever.
+      const Json& left = field(answer.body, "remaining");
+      const std::optional<double> now = left.is_number() ? std::optional<double>(left.get<double>()) : std::nullopt;
+      if (now && remaining && *now >= *remaining)
+        return consoleLine("data cleaning made no progress; the next opening tries again");
+      if (round >= kMaxCleaningRounds)
+        return consoleLine("data cleaning paused after " + std::to_string(round) + " requests; the next opening goes on");
+      return cleanDataRound(round + 1, now);
+    }
     try {
       documents().update("storesAdmins", id, {cloud::FieldChange::set("lastDataCleaned", field(answer.body, "time"))});
     } catch (const std::exception& e) {
@@ -511,16 +513,17 @@ void StoreContext::getFromTo() {
 void StoreContext::queryArchives() {
   const std::string id = storeId();
   const double fromMs = isoToMs(from), toMs = isoToMs(to);
-  const std::string fromText = msToIso(fromMs), toText = msToIso(toMs);
+  // Expense and income dates are local date-times without a zone: the bounds are written alike.
+  const std::string fromText = msToLocalIso(fromMs), toText = msToLocalIso(toMs);
   auto bills = [&](bool active) {
-    return recordsOf(documents().query(cloud::Query(collection("bills"))
+    return cloud::recordsOf(documents().query(cloud::Query(collection("bills"))
                                        .where("active", "==", active)
                                        .where("storeID", "==", id)
                                        .where("created.time", ">=", number(fromMs))
                                        .where("created.time", "<=", number(toMs))));
   };
   auto byDate = [&](std::string_view name) {
-    return recordsOf(documents().query(cloud::Query(collection(name))
+    return cloud::recordsOf(documents().query(cloud::Query(collection(name))
                                        .where("storeID", "==", id)
                                        .where("date", ">=", fromText)
                                        .where("date", "<=", toText)));

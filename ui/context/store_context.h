@@ -2,23 +2,32 @@
 // StoreContext: what one page session knows of its shop. It holds the signed-in account and the
 // stores it belongs to, the operating store (the merge of its two documents, kept current by
 // listeners), the acting admin (the member the page acts as), this device's settings for the
-// store, training mode, every live list of the store's data (items, open bills, clients, ...),
-// and the working state several pages share. Pages reach it as `store` and the shared utilities
-// as `store.corvane`.
+// store, training mode, and the working state several pages share (pending lines, item order,
+// list limits, the report window). The live lists of the store's data (items, open bills,
+// clients, ...) are held once per store and mode on the server, in the SharedStoreState every
+// session operating the store reads. Pages reach it as `store` and the shared utilities as
+// `store.corvane`.
 #include "ui/catalogue/acting_context.h"
+#include "ui/catalogue/alert_text.h"
+#include "ui/catalogue/catalogue.h"
+#include "ui/catalogue/item_order.h"
 #include "ui/cloud/auth_session.h"
 #include "ui/common/app_util_service.h"
 #include "ui/common/record.h"
+#include "ui/common/record_list.h"
 #include "ui/context/app_services.h"
+#include "ui/context/shared_store_state.h"
 #include "ui/runtime/clock.h"
 #include "ui/runtime/event_stream.h"
 #include "ui/runtime/session.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vendrika {
 
@@ -56,16 +65,27 @@ class StoreContext {
   int recentSalesLimit = 50;
   int allLogsLimit = 50;
 
-  Json allItems = Json::array();
-  Json openBills = Json::array();
-  Json allClients = Json::array();
-  Json latestExpenditure = Json::array();
-  Json latestExtraIncome = Json::array();
-  Json wiredPays = Json::array();
-  Json allLogs = Json::array();
-  Json recentSales = Json::array();
-  Json deletedSales = Json::array();
+  // Lines entered on the sale page and not yet saved to a bill: this session's alone, and
+  // reserved stock for this session only.
   Json unsavedItems = Json::array();
+
+  // ---- the live lists, read where the store's shared state holds them (empty until the store
+  // operates); valid until the next change, so read afresh rather than kept ----
+  // Every loaded item with its figures, in this session's `filterSettings` order.
+  RecordList allItems() const { return itemOrder_ ? itemOrder_->records() : RecordList(); }
+  // Oldest first.
+  RecordList openBills() const { return state_ ? state_->openBills() : RecordList(); }
+  RecordList allClients() const { return state_ ? state_->allClients() : RecordList(); }
+  RecordList wiredPays() const { return state_ ? state_->wiredPays() : RecordList(); }
+  // Newest first, at most `allLogsLimit`.
+  RecordList latestExpenditure() const { return limitedList(LimitedListName::latestExpenditure); }
+  RecordList latestExtraIncome() const { return limitedList(LimitedListName::latestExtraIncome); }
+  RecordList allLogs() const { return limitedList(LimitedListName::allLogs); }
+  // Newest first, at most `recentSalesLimit`.
+  RecordList recentSales() const { return limitedList(LimitedListName::recentSales); }
+  RecordList deletedSales() const { return limitedList(LimitedListName::deletedSales); }
+  // The loaded item with this id, or nullptr.
+  const Json* findItem(std::string_view itemId) const;
 
   // The report window and its results.
   Json dataToAnalyze = Json::array();
@@ -76,7 +96,7 @@ class StoreContext {
   std::string from;
   std::string to;
 
-  runtime::EventStream<Json> allItemChangesObservable;
+  runtime::EventStream<RecordList> allItemChangesObservable;
   runtime::EventStream<std::string> openBillsChangeObservable;
   runtime::EventStream<Json> recoverRequestObservable;
   runtime::EventStream<Json> barObservable;
@@ -97,6 +117,20 @@ class StoreContext {
   void updateTrainingMode();
   void logout();
   void cleanData();
+
+  // ---- item figures as this session shows and checks them: the store's open bills and this
+  // session's own pending lines, computed for the items asked about ----
+  double temStock(const Json& item) const;
+  // calcStocks − temStock: what this session may still order of the item.
+  double availableStock(const Json& item) const;
+  // The colour of the item's figure (tracked items).
+  std::string stockColor(const Json& item) const;
+  // What this session sees reserved: the open bills' lines and its own pending lines (for the
+  // item view's figures); it reads the store's state, so it is made afresh for each use.
+  Reservations reservations() const;
+  // The loaded items with those reservations, for the rules that follow links.
+  Catalogue catalogue() const;
+  std::vector<AlertText> isStockEnoughInLinkedItem(const Json& item, double quantity) const;
 
   // ---- report window ----
   void getFromTo();
@@ -147,13 +181,15 @@ class StoreContext {
   void onStoresAdminsDocument(const cloud::Document& doc);
   void rebuildOperatingStore();
   void bindAdmin();
-  void onItems(const std::vector<cloud::Document>& docs);
-  void sortItems();
+  // A list of the shared state changed: observers and the page follow.
+  void onSharedChange(const std::string& list);
+  RecordList limitedList(LimitedListName list) const;
+  // Holds the list at this session's limit, letting the one at the old limit go.
+  void holdLimitedList(LimitedListName list, int limit);
+  // One request of the data cleaning; `remaining` is what the previous round left to clean.
+  void cleanDataRound(int round, std::optional<double> remaining);
   void dismissMainLoader();
   void showError(const std::string& message, int durationMs = 3000);
-  // Opens (or reopens) the live list `name`, cancelling its previous listener.
-  void openList(const std::string& name, const cloud::Query& query,
-                std::function<void(const std::vector<cloud::Document>&)> onNext);
   void runTrainingReminder();
 
   runtime::Session& session_;
@@ -164,11 +200,14 @@ class StoreContext {
   Json storeFields_;
   Json storesAdminsFields_;
   bool listsOpened_ = false;
-  bool itemsDelivered_ = false;
-  bool adminBound_ = false;
+  bool itemsSeen_ = false;
   cloud::Subscription storeListener_;
   cloud::Subscription storesAdminsListener_;
-  std::map<std::string, cloud::Subscription> lists_;
+  // The store's shared state, and what this session holds of it (released before it).
+  std::shared_ptr<SharedStoreState> state_;
+  std::shared_ptr<const ItemOrder> itemOrder_;
+  std::array<std::shared_ptr<const LiveList>, 5> limitedLists_;
+  runtime::StreamSubscription stateChanges_;
   runtime::Timer trainingTimer_;
   runtime::Timer reloadTimer_;
   int routeListener_ = -1;
@@ -178,8 +217,8 @@ class StoreContext {
 // The store's data is cleaned when it never was, or more than 24 hours ago.
 bool cleaningDue(const Json& lastDataCleaned, std::int64_t now);
 
-// Lists of records from documents: each element is the document's fields with `id` set to the
-// document id unless the document holds an `id` of its own.
-Json recordsOf(const std::vector<cloud::Document>& docs);
+// Requests of one data cleaning at most, for each opening of a store: a service that keeps
+// asking goes on at the next opening.
+inline constexpr int kMaxCleaningRounds = 50;
 
 }  // namespace vendrika

@@ -246,11 +246,11 @@ TEST_F(StockMovementsTest, OldTypeSpellingIsRewrittenOnlyWhereItOccurs) {
 
 TEST_F(StockMovementsTest, FolderRepairWritesTheTreeOnlyWhenAFolderWasAdded) {
   store->set("stores", "store-1", {{"name", "Duka"}, {"folders", Json::array()}});
-  checkForMissingFolder(*store, "store-1", Json::array(), {{{"folder", "/Drinks/Soda"}}});
+  checkForMissingFolder(*store, "store-1", Json::array(), {"/Drinks/Soda"});
   EXPECT_EQ(store->get("stores", "store-1").data()["folders"],
             (Json{{{"name", "Drinks"}, {"subFolders", {{{"name", "Soda"}, {"subFolders", Json::array()}}}}}}));
   store->set("stores", "store-1", {{"name", "Duka"}});
-  checkForMissingFolder(*store, "store-1", Json::array(), {{{"folder", ""}}});
+  checkForMissingFolder(*store, "store-1", Json::array(), {""});
   EXPECT_FALSE(store->get("stores", "store-1").data().contains("folders"));
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vendrika {
 namespace {
 
@@ -50,6 +52,39 @@ TEST(StockArithmetic, ReservationsGatherOpenBillLinesAndPendingLinesPerItem) {
   EXPECT_DOUBLE_EQ(reserved.of("tea"), 1);
   EXPECT_DOUBLE_EQ(reserved.of("cake"), 0);
   EXPECT_DOUBLE_EQ(temStock(trackedItem(Json::array(), Json::array()), reserved), 4.5);
+}
+
+TEST(StockArithmetic, ReservationsFollowEachChangedBill) {
+  auto sorted = [](std::vector<std::string> ids) {
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  Reservations reserved;
+  const Json first = {{{"id", "soda"}, {"orderQuantity", 0.1}}, {{"id", "tea"}, {"orderQuantity", 2}}};
+  const Json second = {{{"id", "soda"}, {"orderQuantity", 0.2}}};
+  EXPECT_EQ(sorted(reserved.replaceLines(Json::array(), first)), (std::vector<std::string>{"soda", "tea"}));
+  reserved.replaceLines(Json::array(), second);
+  EXPECT_DOUBLE_EQ(reserved.of("soda"), 0.3);
+
+  // A bill saved again with the same lines (a payment added) changes no item.
+  EXPECT_TRUE(reserved.replaceLines(first, first).empty());
+  // A line added to the first bill changes only its item.
+  Json grown = first;
+  grown.push_back({{"id", "tea"}, {"orderQuantity", 1}});
+  EXPECT_EQ(reserved.replaceLines(first, grown), (std::vector<std::string>{"tea"}));
+  EXPECT_DOUBLE_EQ(reserved.of("tea"), 3);
+
+  // Once no line holds an item, it is back at exactly 0, whatever its fractions added up to.
+  reserved.replaceLines(grown, Json::array());
+  reserved.replaceLines(second, Json::array());
+  EXPECT_EQ(reserved.of("soda"), 0);
+  EXPECT_EQ(reserved.of("tea"), 0);
+
+  // A session's pending lines count on top of the store's without changing them.
+  reserved.replaceLines(Json::array(), second);
+  const Reservations mine = Reservations::over(reserved, Json::array({{{"id", "soda"}, {"orderQuantity", 1}}}));
+  EXPECT_DOUBLE_EQ(mine.of("soda"), 1.2);
+  EXPECT_DOUBLE_EQ(reserved.of("soda"), 0.2);
 }
 
 TEST(StockArithmetic, ReceivedSoldAndOpenGiveTheItemFigures) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -62,6 +63,30 @@ struct QueryLog {
   }
   std::vector<std::string> lastIds() const {
     return snapshots.empty() ? std::vector<std::string>{} : idsOf(snapshots.back());
+  }
+};
+
+// Every delivery of a listener of changes: the documents named, as "+id" (added), "~id"
+// (modified) or "-id" (removed), sorted, and the complete result.
+struct ChangeLog {
+  std::vector<std::vector<std::string>> changes;
+  std::vector<std::vector<std::string>> results;
+  std::vector<std::vector<DocumentChange>> raw;
+
+  QueryChangesCallback onNext() {
+    return [this](const QuerySnapshot& snapshot) {
+      std::vector<std::string> named;
+      for (const auto& change : snapshot.changes) {
+        const char* mark = change.kind == DocumentChange::Kind::Added      ? "+"
+                           : change.kind == DocumentChange::Kind::Modified ? "~"
+                                                                           : "-";
+        named.push_back(mark + change.document.id);
+      }
+      std::sort(named.begin(), named.end());
+      changes.push_back(named);
+      results.push_back(idsOf(snapshot.documents));
+      raw.push_back(snapshot.changes);
+    };
   }
 };
 
@@ -354,6 +379,70 @@ TEST_P(DocumentStoreTest, QueryListenerFollowsDocumentsEnteringAndLeaving) {
   pumpFor(io, 200ms);
   EXPECT_EQ(log.snapshots.size(), 6u) << "changes that cannot affect the result deliver nothing";
   EXPECT_TRUE(log.errors.empty());
+}
+
+TEST_P(DocumentStoreTest, ListenerOfChangesNamesWhatEnteredChangedAndLeft) {
+  const auto items = collection("items");
+  store->set(items, "a", {{"storeID", "s1"}, {"name", "A"}});
+  store->set(items, "b", {{"storeID", "s2"}});
+  store->set(items, "c", {{"storeID", "s1"}});
+  const auto ofStore = Query(items).where("storeID", "==", "s1");
+  ChangeLog log;
+  auto subscription = store->listenChanges(ofStore, log.onNext());
+  using Names = std::vector<std::string>;
+  auto expectNext = [&](const Names& expected) {
+    const auto count = log.changes.size();
+    ASSERT_TRUE(pumpUntil([&] { return log.changes.size() > count; })) << "waiting for " << ::testing::PrintToString(expected);
+    EXPECT_EQ(log.changes.back(), expected);
+    EXPECT_EQ(log.results.back(), idsOf(store->query(ofStore))) << "the complete result comes with the changes";
+  };
+  expectNext({"+a", "+c"});
+
+  store->set(items, "d", {{"storeID", "s1"}});
+  expectNext({"+d"});
+  store->update(items, "a", {FieldChange::set("name", "A2")});
+  expectNext({"~a"});
+  EXPECT_EQ(log.raw.back()[0].document.data()["name"], "A2");
+  store->update(items, "a", {FieldChange::set("storeID", "s2")});
+  expectNext({"-a"});
+  EXPECT_EQ(log.raw.back()[0].document.data(), (Json{{"storeID", "s1"}, {"name", "A2"}})) << "the version last delivered";
+
+  // Within one loop turn: a document changed then removed is removed; one added then removed,
+  // and one changed and changed back, are not named.
+  store->update(items, "c", {FieldChange::set("n", 1)});
+  store->remove(items, "c");
+  store->set(items, "e", {{"storeID", "s1"}});
+  store->remove(items, "e");
+  store->update(items, "d", {FieldChange::set("storeID", "s2")});
+  store->update(items, "d", {FieldChange::set("storeID", "s1")});
+  expectNext({"-c", "~d"});
+
+  store->update(items, "b", {FieldChange::set("name", "B")});
+  pumpFor(io, 200ms);
+  EXPECT_EQ(log.changes.size(), 5u) << "a change outside the result delivers nothing";
+}
+
+TEST_P(DocumentStoreTest, LimitedListenerOfChangesNamesWhatIsPushedOutAndWhatRefills) {
+  const auto c = collection("scores");
+  for (int i = 1; i <= 5; ++i) store->set(c, "s" + std::to_string(i), {{"score", i}});
+  const auto top = Query(c).order("score", true).take(2);
+  ChangeLog log;
+  auto subscription = store->listenChanges(top, log.onNext());
+  auto expectNext = [&](std::vector<std::string> expected) {
+    const auto count = log.changes.size();
+    ASSERT_TRUE(pumpUntil([&] { return log.changes.size() > count; })) << "waiting for " << ::testing::PrintToString(expected);
+    EXPECT_EQ(log.changes.back(), expected);
+    EXPECT_EQ(log.results.back(), idsOf(store->query(top)));
+  };
+  expectNext({"+s4", "+s5"});
+  store->set(c, "s10", {{"score", 10}});
+  expectNext({"+s10", "-s4"});
+  store->remove(c, "s10");  // the result is read again to refill it
+  expectNext({"+s4", "-s10"});
+  store->update(c, "s5", {FieldChange::set("score", 0)});
+  expectNext({"+s3", "-s5"});
+  store->update(c, "s3", {FieldChange::set("score", 4.5)});
+  expectNext({"~s3"});
 }
 
 TEST_P(DocumentStoreTest, CancelStopsDeliveriesAtOnce) {

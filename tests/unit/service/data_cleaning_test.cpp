@@ -156,9 +156,9 @@ TEST_F(DataCleaningTest, WorksInBatchesAndAsksToBeCalledAgain) {
     for (const auto& item : store->query(cloud::Query("items"))) folded += item.data()["sales"].size() == 1;
     return folded;
   };
-  EXPECT_EQ(answer(clean()), (Json{{"requestRecleaning", true}}));
+  EXPECT_EQ(answer(clean()), (Json{{"requestRecleaning", true}, {"remaining", 3}}));
   EXPECT_EQ(foldedCount(), 2);
-  EXPECT_EQ(answer(clean()), (Json{{"requestRecleaning", true}}));
+  EXPECT_EQ(answer(clean()), (Json{{"requestRecleaning", true}, {"remaining", 1}}));
   EXPECT_EQ(foldedCount(), 4);
   EXPECT_EQ(answer(clean()), (Json{{"requestRecleaning", false}, {"time", now}}));
   EXPECT_EQ(foldedCount(), 5);

@@ -1,0 +1,82 @@
+// 50 sessions operating one store of 10,000 items and 500 open bills of 10 lines, as a busy
+// restaurant's tills and phones do: the event-thread time from one write to every session
+// settled (live lists updated and pages rendered), and the heap the 50 sessions hold.
+// Run on a Release build: build-rel/bench/store_sessions_bench
+#include "bench/large_store.h"
+#include "ui/shell/app_root.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <memory>
+
+namespace vendrika {
+namespace {
+
+constexpr int kSessions = 50;
+
+std::size_t heapInUse() { return mallinfo2().uordblks; }
+
+struct BusyStore {
+  testing::AppFixture f;
+  bench::LargeStore seeded;
+  std::size_t sessionsHeap = 0;
+
+  BusyStore() {
+    seeded = bench::seedLargeStore(f);
+    f.settle();
+    malloc_trim(0);
+    const std::size_t before = heapInUse();
+    for (int i = 0; i < kSessions; ++i)
+      f.openSession().start("/sale", [&](runtime::Session& s) { return shell::makeAppRoot(s, f.services); });
+    f.settle();
+    sessionsHeap = heapInUse() - before;
+  }
+};
+
+BusyStore& busyStore() {
+  static BusyStore store;
+  return store;
+}
+
+void reportHeap(benchmark::State& state) {
+  state.counters["sessions_heap_MB"] = static_cast<double>(busyStore().sessionsHeap) / 1e6;
+}
+
+// A sale entry appended to one item, as settling a bill writes it.
+void BM_ItemWriteSettledInEverySession(benchmark::State& state) {
+  BusyStore& b = busyStore();
+  int n = 0;
+  for (auto _ : state) {
+    const std::string& id = b.seeded.itemIds[static_cast<std::size_t>(n * 7919) % b.seeded.itemIds.size()];
+    b.f.store().update("items", id,
+                       {cloud::FieldChange::arrayUnion(
+                           "sales", Json::array({{{"quantity", 1}, {"time", 2000000 + n}, {"saleID", "b" + std::to_string(n)}}}))});
+    b.f.settle();
+    ++n;
+  }
+  reportHeap(state);
+}
+BENCHMARK(BM_ItemWriteSettledInEverySession)->Name("one item write, 50 sessions settled")->Unit(benchmark::kMillisecond);
+
+// A line added to one open bill, as confirming an order writes it.
+void BM_OpenBillChangeSettledInEverySession(benchmark::State& state) {
+  BusyStore& b = busyStore();
+  int n = 0;
+  for (auto _ : state) {
+    const std::string& bill = b.seeded.billIds[static_cast<std::size_t>(n * 31) % b.seeded.billIds.size()];
+    const std::string& item = b.seeded.itemIds[static_cast<std::size_t>(n * 7919 + 1) % b.seeded.itemIds.size()];
+    b.f.store().update("bills", bill,
+                       {cloud::FieldChange::arrayUnion(
+                           "cart", Json::array({{{"id", item}, {"orderQuantity", 1}, {"sellingPrice", 100}, {"n", n}}}))});
+    b.f.settle();
+    ++n;
+  }
+  reportHeap(state);
+}
+BENCHMARK(BM_OpenBillChangeSettledInEverySession)->Name("one open-bill change, 50 sessions settled")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vendrika
+
+BENCHMARK_MAIN();

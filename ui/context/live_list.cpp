@@ -1,0 +1,35 @@
+#include "ui/context/live_list.h"
+
+#include "ui/cloud/document_records.h"
+
+#include <algorithm>
+
+namespace vendrika {
+
+void LiveList::apply(const cloud::QuerySnapshot& snapshot, const OnRecord& onRecord) {
+  for (const auto& change : snapshot.changes) {
+    auto found = byDocumentId_.find(change.document.id);
+    if (change.kind == cloud::DocumentChange::Kind::Removed) {
+      if (found == byDocumentId_.end()) continue;
+      if (onRecord) onRecord(found->second.get(), nullptr);
+      byDocumentId_.erase(found);
+      continue;
+    }
+    auto record = std::make_unique<Json>(cloud::recordOf(change.document));
+    if (onRecord) onRecord(found == byDocumentId_.end() ? nullptr : found->second.get(), record.get());
+    if (found == byDocumentId_.end()) byDocumentId_.emplace(change.document.id, std::move(record));
+    else found->second = std::move(record);
+  }
+  // The records follow the result's order: one look-up each, far less than copying them.
+  order_.clear();
+  order_.reserve(snapshot.documents.size());
+  for (const auto& document : snapshot.documents) {
+    auto found = byDocumentId_.find(document.id);
+    if (found != byDocumentId_.end()) order_.push_back(found->second.get());
+  }
+  if (before_)
+    std::stable_sort(order_.begin(), order_.end(), [&](const Json* a, const Json* b) { return before_(*a, *b); });
+  delivered_ = true;
+}
+
+}  // namespace vendrika
