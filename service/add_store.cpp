@@ -1,6 +1,7 @@
 #include "service/add_store.h"
 
 #include "service/store_access.h"
+#include "ui/common/store_handle.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,17 +26,11 @@ Json owningMember(const Caller& caller, int64_t now) {
 
 }  // namespace
 
-bool isValidHandle(std::string_view handle) {
-  return !handle.empty() && handle.size() <= kMaxHandleLength && std::all_of(handle.begin(), handle.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-  });
-}
-
-server::HttpResponse addStore(StoreServiceContext& context, const ServiceCall& call) {
+http::HttpResponse addStore(StoreServiceContext& context, const ServiceCall& call) {
   const Json& form = objectField(call.body, "store");
   const std::string& storeName = textField(form, "storeName");
   const std::string& userName = textField(form, "userName");
-  if (!isValidHandle(userName)) throw ServiceError(400, "Invalid User Name");
+  if (!util::isValidHandle(userName)) throw ServiceError(400, "Invalid User Name");
   if (field(form, "termsAndConditions") != true)
     throw ServiceError(400, "You must agree to the terms and conditions");
 
@@ -51,7 +46,7 @@ server::HttpResponse addStore(StoreServiceContext& context, const ServiceCall& c
                     {"admins", Json::array({call.caller.email})},
                     {"adminsDetails", Json::array({owningMember(call.caller, now)})}});
   if (!context.store.commit(creation)) throw ServiceError(409, "username " + userName + " already taken");
-  return server::HttpResponse::json(200, Json{{"storeID", storeId}, {"userName", handle}});
+  return http::HttpResponse::json(200, Json{{"storeID", storeId}, {"userName", handle}});
 }
 
 }  // namespace vendrika::service

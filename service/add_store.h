@@ -8,13 +8,9 @@ namespace vendrika::service {
 // lower-cased handle in this collection, together with the store: of servers sharing one database
 // and racing for one handle, exactly one makes its store.
 inline constexpr const char* kStoreHandles = "storeHandles";
-inline constexpr std::size_t kMaxHandleLength = 100;
-
-// True for a handle of 1 to kMaxHandleLength letters, digits and '_'.
-bool isValidHandle(std::string_view handle);
 
 // Body: `store` {`storeName`, `userName`, `termsAndConditions` true}.
 // Answers {"storeID", "userName"} (the handle in lower case).
-server::HttpResponse addStore(StoreServiceContext& context, const ServiceCall& call);
+http::HttpResponse addStore(StoreServiceContext& context, const ServiceCall& call);
 
 }  // namespace vendrika::service

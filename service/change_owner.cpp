@@ -17,14 +17,14 @@ struct PendingChange {
 
 using runtime::Html;
 
-server::HttpResponse notice(int status, std::string_view title, std::string_view message) {
+http::HttpResponse notice(int status, std::string_view title, std::string_view message) {
   return cloud::plainPage(status, title, [&](Html& html) { html.el("p", {}, message); });
 }
 
 // Finds the request behind a token and checks that it can still be carried out; on failure
 // `refusal` holds the page to show and nothing has changed.
 std::optional<PendingChange> pendingChange(StoreServiceContext& context, const std::string& token,
-                                           server::HttpResponse& refusal) {
+                                           http::HttpResponse& refusal) {
   if (!cloud::isBase64UrlText(token)) {
     refusal = notice(404, "Link not valid", "This confirmation link is not valid.");
     return std::nullopt;
@@ -82,7 +82,7 @@ std::string formToken(const std::string& body) {
 
 }  // namespace
 
-server::HttpResponse requestOwnerChange(StoreServiceContext& context, const ServiceCall& call) {
+http::HttpResponse requestOwnerChange(StoreServiceContext& context, const ServiceCall& call) {
   const std::string& storeId = textField(objectField(call.body, "store"), "id");
   const Json& newAdmin = objectField(call.body, "newAdmin");
   const std::string& newAdminEmail = textField(objectField(newAdmin, "details"), "email");
@@ -116,12 +116,12 @@ server::HttpResponse requestOwnerChange(StoreServiceContext& context, const Serv
           ". You will no longer own it.\n\nTo confirm, open this link within 30 minutes:\n" + link +
           "\n\nIf you did not ask for this, ignore this message and nothing will change.\n",
       mailHtml(newOwnerEmail, storeName, link)});
-  return server::HttpResponse::json(200, Json{{"sent", true}});
+  return http::HttpResponse::json(200, Json{{"sent", true}});
 }
 
-server::HttpResponse showOwnerChange(StoreServiceContext& context, const server::HttpRequest& request) {
+http::HttpResponse showOwnerChange(StoreServiceContext& context, const http::HttpRequest& request) {
   auto token = request.query.find("token");
-  server::HttpResponse refusal;
+  http::HttpResponse refusal;
   const auto change = pendingChange(context, token == request.query.end() ? std::string() : token->second, refusal);
   if (!change) return refusal;
   // Opening the link only asks: mail scanners that follow links must not change the owner.
@@ -135,8 +135,8 @@ server::HttpResponse showOwnerChange(StoreServiceContext& context, const server:
   });
 }
 
-server::HttpResponse confirmOwnerChange(StoreServiceContext& context, const server::HttpRequest& request) {
-  server::HttpResponse refusal;
+http::HttpResponse confirmOwnerChange(StoreServiceContext& context, const http::HttpRequest& request) {
+  http::HttpResponse refusal;
   const auto change = pendingChange(context, formToken(request.body), refusal);
   if (!change) return refusal;
 

@@ -12,11 +12,11 @@ inline constexpr int64_t kOwnerChangeLifetimeMs = 30 * 60 * 1000;
 
 // Body: `store` (the store record, its `id` used), `newAdmin` (an admin record of a member other
 // than the owner; its `id` and `details.email` used). Owner only. Answers {"sent": true}.
-server::HttpResponse requestOwnerChange(StoreServiceContext& context, const ServiceCall& call);
+http::HttpResponse requestOwnerChange(StoreServiceContext& context, const ServiceCall& call);
 
 // GET with ?token=: the confirmation page (or why the link no longer works).
-server::HttpResponse showOwnerChange(StoreServiceContext& context, const server::HttpRequest& request);
+http::HttpResponse showOwnerChange(StoreServiceContext& context, const http::HttpRequest& request);
 // POST of the page's form (token=...): makes the change and says so.
-server::HttpResponse confirmOwnerChange(StoreServiceContext& context, const server::HttpRequest& request);
+http::HttpResponse confirmOwnerChange(StoreServiceContext& context, const http::HttpRequest& request);
 
 }  // namespace vendrika::service

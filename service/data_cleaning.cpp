@@ -29,7 +29,7 @@ std::vector<cloud::FieldChange> changesOf(const std::vector<LedgerFold>& folds) 
 
 }  // namespace
 
-server::HttpResponse cleanStoreData(StoreServiceContext& context, const ServiceCall& call) {
+http::HttpResponse cleanStoreData(StoreServiceContext& context, const ServiceCall& call) {
   const std::string& storeId = textField(call.body, "storeID");
   memberStore(context, storeId, call.caller);
 
@@ -48,8 +48,8 @@ server::HttpResponse cleanStoreData(StoreServiceContext& context, const ServiceC
 
   // How many items still wait lets the caller see that each call gains ground.
   if (waiting.size() > batch)
-    return server::HttpResponse::json(200, Json{{"requestRecleaning", true}, {"remaining", waiting.size() - batch}});
-  return server::HttpResponse::json(200, Json{{"requestRecleaning", false}, {"time", now}});
+    return http::HttpResponse::json(200, Json{{"requestRecleaning", true}, {"remaining", waiting.size() - batch}});
+  return http::HttpResponse::json(200, Json{{"requestRecleaning", false}, {"time", now}});
 }
 
 }  // namespace vendrika::service

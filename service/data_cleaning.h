@@ -8,6 +8,6 @@ namespace vendrika::service {
 // Body: `storeID`. Members only. Folds up to `cleaningBatchSize` items; answers
 // {"requestRecleaning": true, "remaining": items still waiting} when more items wait, else
 // {"requestRecleaning": false, "time"}.
-server::HttpResponse cleanStoreData(StoreServiceContext& context, const ServiceCall& call);
+http::HttpResponse cleanStoreData(StoreServiceContext& context, const ServiceCall& call);
 
 }  // namespace vendrika::service

@@ -17,7 +17,7 @@ std::string temporaryPin() {
   return digits;
 }
 
-server::HttpResponse addUserToDevice(StoreServiceContext& context, const ServiceCall& call) {
+http::HttpResponse addUserToDevice(StoreServiceContext& context, const ServiceCall& call) {
   const auto phone = util::validatePhone(textField(call.body, "phone"));
   if (!phone) throw ServiceError(400, "invalid phone number");
   const std::string& email = textField(call.body, "email");
@@ -35,7 +35,7 @@ server::HttpResponse addUserToDevice(StoreServiceContext& context, const Service
       "Your temporary PIN for " + text(storeAdmins, "name") + " is " + pin +
           ".\n\nEnter it on the lock screen of the device within 3 hours; it then becomes your PIN on that device.\n",
       std::nullopt});
-  return server::HttpResponse::json(200, Json{{"pin", pin}, {"time", now}});
+  return http::HttpResponse::json(200, Json{{"pin", pin}, {"time", now}});
 }
 
 }  // namespace vendrika::service

@@ -12,6 +12,6 @@ std::string temporaryPin();
 // Body: `phone`, `email` (the member's), `store` (store id). The caller must be a member of the
 // store, and `phone` must be the member's stored phone, both compared in their stored form (a
 // phone that is no Kenyan number is refused with 400). Answers {"pin", "time"}.
-server::HttpResponse addUserToDevice(StoreServiceContext& context, const ServiceCall& call);
+http::HttpResponse addUserToDevice(StoreServiceContext& context, const ServiceCall& call);
 
 }  // namespace vendrika::service

@@ -24,8 +24,8 @@ constexpr const char* kInvalidAmount = "C2B00013";
 constexpr const char* kInvalidShortCode = "C2B00015";
 constexpr const char* kOtherError = "C2B00016";
 
-server::HttpResponse acknowledge(int status, const Json& code, const std::string& description) {
-  return server::HttpResponse::json(status, Json{{"ResultCode", code}, {"ResultDesc", description}});
+http::HttpResponse acknowledge(int status, const Json& code, const std::string& description) {
+  return http::HttpResponse::json(status, Json{{"ResultCode", code}, {"ResultDesc", description}});
 }
 
 bool isTransactionId(const std::string& id) {
@@ -71,10 +71,10 @@ bool isMpesaToken(const std::string& presented, const std::string& configured) {
   return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-server::HttpResponse confirmMpesaPayment(StoreServiceContext& context, const server::HttpRequest& request) {
+http::HttpResponse confirmMpesaPayment(StoreServiceContext& context, const http::HttpRequest& request) {
   if (!isMpesaToken(request.path.substr(std::min(request.path.size(), std::string_view(kMpesaConfirmationPrefix).size())),
                     context.mpesaToken))
-    return server::HttpResponse::error(404, "Not found");
+    return http::HttpResponse::error(404, "Not found");
 
   const Json payment = Json::parse(request.body, nullptr, false);
   if (payment.is_discarded() || !payment.is_object())

@@ -22,6 +22,6 @@ bool isMpesaAmount(const Json& amount);
 // after writing the payment under its TransID (a repeated confirmation writes nothing new); an
 // unknown short code, an amount that is not a payment (C2B00013), a field longer than 200
 // characters or a malformed payment is rejected with a C2B result code and writes nothing.
-server::HttpResponse confirmMpesaPayment(StoreServiceContext& context, const server::HttpRequest& request);
+http::HttpResponse confirmMpesaPayment(StoreServiceContext& context, const http::HttpRequest& request);
 
 }  // namespace vendrika::service

@@ -17,7 +17,7 @@ std::string paymentRequestText(const std::string& kind, const std::string& short
       .dump();
 }
 
-server::HttpResponse genStoreQrCode(StoreServiceContext& context, const ServiceCall& call) {
+http::HttpResponse genStoreQrCode(StoreServiceContext& context, const ServiceCall& call) {
   const std::string& storeId = textField(call.body, "storeID");
   const std::string& invoiceNo = textField(call.body, "invoiceNo");
   const double total = numberField(call.body, "total");
@@ -29,7 +29,7 @@ server::HttpResponse genStoreQrCode(StoreServiceContext& context, const ServiceC
     throw ServiceError(409, "This store has no M-Pesa till or pay-bill number");
   const std::string png = qrCodePng(paymentRequestText(text(storeAdmins, "mpesaShortCodeKind"), shortCode, invoiceNo,
                                                        total, text(storeAdmins, "name")));
-  return server::HttpResponse::json(200, Json{{"statusCode", 200}, {"body", {{"QRCode", util::encodeBase64(png)}}}});
+  return http::HttpResponse::json(200, Json{{"statusCode", 200}, {"body", {{"QRCode", util::encodeBase64(png)}}}});
 }
 
 }  // namespace vendrika::service

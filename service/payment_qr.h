@@ -13,6 +13,6 @@ std::string paymentRequestText(const std::string& kind, const std::string& short
 
 // Body: `storeID`, `invoiceNo`, `total` (> 0). Members only. Answers {"statusCode": 200,
 // "body": {"QRCode": base64 PNG}}; 409 when the store has no active short code.
-server::HttpResponse genStoreQrCode(StoreServiceContext& context, const ServiceCall& call);
+http::HttpResponse genStoreQrCode(StoreServiceContext& context, const ServiceCall& call);
 
 }  // namespace vendrika::service

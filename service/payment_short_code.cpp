@@ -19,7 +19,7 @@ std::optional<std::string> storeOfShortCode(cloud::DocumentStore& store, const s
   return text(claim.data(), "storeID");
 }
 
-server::HttpResponse setPaymentShortCode(StoreServiceContext& context, const ServiceCall& call) {
+http::HttpResponse setPaymentShortCode(StoreServiceContext& context, const ServiceCall& call) {
   const std::string& storeId = textField(call.body, "storeID");
   const std::string& code = textField(call.body, "shortCode");
   const std::string& kind = textField(call.body, "kind");
@@ -40,7 +40,7 @@ server::HttpResponse setPaymentShortCode(StoreServiceContext& context, const Ser
   // The store's former number is free for whoever really holds it.
   if (!previous.empty() && previous != code && storeOfShortCode(context.store, previous) == storeId)
     context.store.remove(kPaymentShortCodes, previous);
-  return server::HttpResponse::json(200, Json{{"mpesaShortCode", code}, {"mpesaShortCodeKind", kind}});
+  return http::HttpResponse::json(200, Json{{"mpesaShortCode", code}, {"mpesaShortCodeKind", kind}});
 }
 
 }  // namespace vendrika::service

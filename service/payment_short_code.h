@@ -19,6 +19,6 @@ std::optional<std::string> storeOfShortCode(cloud::DocumentStore& store, const s
 
 // Body: `storeID`, `shortCode`, `kind` ("till" or "paybill"). Owner only. Sets `mpesaShortCode`,
 // `mpesaShortCodeKind` and `mpesaQRCodeActive` true. Answers {"mpesaShortCode", "mpesaShortCodeKind"}.
-server::HttpResponse setPaymentShortCode(StoreServiceContext& context, const ServiceCall& call);
+http::HttpResponse setPaymentShortCode(StoreServiceContext& context, const ServiceCall& call);
 
 }  // namespace vendrika::service

@@ -70,7 +70,7 @@ std::string htmlToText(std::string_view html) {
   return out;
 }
 
-server::HttpResponse sendEmail(StoreServiceContext& context, cloud::RateLimit& limit, const ServiceCall& call) {
+http::HttpResponse sendEmail(StoreServiceContext& context, cloud::RateLimit& limit, const ServiceCall& call) {
   const std::string& storeId = textField(call.body, "storeID", kMaxStoreIdLength);
   const std::string& to = textField(call.body, "email", kMaxEmailLength);
   if (!util::validateEmail(to)) invalidField("email");
@@ -93,7 +93,7 @@ server::HttpResponse sendEmail(StoreServiceContext& context, cloud::RateLimit& l
   } catch (const std::invalid_argument& e) {
     throw ServiceError(400, e.what());
   }
-  return server::HttpResponse::json(200, Json{{"sent", true}});
+  return http::HttpResponse::json(200, Json{{"sent", true}});
 }
 
 }  // namespace vendrika::service

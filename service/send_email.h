@@ -22,6 +22,6 @@ std::string htmlToText(std::string_view html);
 // text; markup in it is reduced to its text), with an optional `subject` for a message. Answers
 // {"sent": true}; 403 for a recipient outside the store, 429 when the store's mails of the last
 // hour reach the limit.
-server::HttpResponse sendEmail(StoreServiceContext& context, cloud::RateLimit& limit, const ServiceCall& call);
+http::HttpResponse sendEmail(StoreServiceContext& context, cloud::RateLimit& limit, const ServiceCall& call);
 
 }  // namespace vendrika::service

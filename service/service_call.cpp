@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view kBearer = "Bearer ";
 }
 
-ServiceCall openCall(const server::HttpRequest& request, const StoreServiceContext& context) {
+ServiceCall openCall(const http::HttpRequest& request, const StoreServiceContext& context) {
   const std::string authorization = request.header("authorization");
   if (authorization.rfind(kBearer, 0) != 0) throw ServiceError(401, "Missing Authorization bearer token");
   const auto claims = context.idTokens.verify(authorization.substr(kBearer.size()), context.clock());
@@ -29,12 +29,6 @@ const std::string& textField(const Json& record, std::string_view name) {
   const Json& value = field(record, name);
   if (!value.is_string() || value.get_ref<const std::string&>().empty()) invalidField(name);
   return value.get_ref<const std::string&>();
-}
-
-std::size_t characterCount(std::string_view text) {
-  std::size_t count = 0;
-  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
-  return count;
 }
 
 const std::string& textField(const Json& record, std::string_view name, std::size_t maxLength) {
@@ -57,10 +51,5 @@ const Json& objectField(const Json& record, std::string_view name) {
   return value;
 }
 
-std::string lowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 }  // namespace vendrika::service

@@ -3,6 +3,7 @@
 // Authorization header) and read the JSON body, refusing anything malformed with a status and a
 // message the caller can show.
 #include "service/store_service.h"
+#include "ui/common/plain_text.h"
 
 #include <cstddef>
 #include <stdexcept>
@@ -32,19 +33,18 @@ struct ServiceCall {
 };
 
 // 401 without a genuine, unexpired bearer token; 400 unless the body is a JSON object.
-ServiceCall openCall(const server::HttpRequest& request, const StoreServiceContext& context);
+ServiceCall openCall(const http::HttpRequest& request, const StoreServiceContext& context);
 
 // Field readers that refuse with 400 "Missing or invalid field: <name>".
 const std::string& textField(const Json& record, std::string_view name);  // non-empty text
 // The same, refusing text of more than `maxLength` characters with 400 "Field <name> is too
 // long: at most <maxLength> characters".
 const std::string& textField(const Json& record, std::string_view name, std::size_t maxLength);
-// Characters of UTF-8 text, as limits count them.
-std::size_t characterCount(std::string_view text);
 double numberField(const Json& record, std::string_view name);            // finite number
 const Json& objectField(const Json& record, std::string_view name);
 [[noreturn]] void invalidField(std::string_view name);
 
-std::string lowerCase(std::string_view text);
+using util::characterCount;
+using util::lowerCase;
 
 }  // namespace vendrika::service

@@ -8,6 +8,7 @@
 #include "service/payment_qr.h"
 #include "service/payment_short_code.h"
 #include "service/send_email.h"
+#include "ui/cloud/store_service_paths.h"
 
 #include <iostream>
 #include <memory>
@@ -16,15 +17,15 @@ namespace vendrika::service {
 
 namespace {
 
-using server::HttpRequest;
-using server::HttpResponse;
+using http::HttpRequest;
+using http::HttpResponse;
 using Endpoint = std::function<HttpResponse(StoreServiceContext&, const ServiceCall&)>;
 
 constexpr int64_t kHourMs = 60 * 60 * 1000;
 
 // Every failure becomes an answer: refusals with their own status and text, store failures as
 // "try later", anything unforeseen as a plain 500 whose details stay in the server's console.
-server::HttpHandler guarded(server::HttpHandler handler) {
+http::HttpHandler guarded(http::HttpHandler handler) {
   return [handler = std::move(handler)](const HttpRequest& request) {
     try {
       return handler(request);
@@ -40,7 +41,7 @@ server::HttpHandler guarded(server::HttpHandler handler) {
 }
 
 // An endpoint for signed-in callers with a JSON body.
-server::HttpHandler authorized(StoreServiceContext& context, Endpoint endpoint) {
+http::HttpHandler authorized(StoreServiceContext& context, Endpoint endpoint) {
   return guarded([&context, endpoint = std::move(endpoint)](const HttpRequest& request) {
     return endpoint(context, openCall(request, context));
   });
@@ -48,23 +49,23 @@ server::HttpHandler authorized(StoreServiceContext& context, Endpoint endpoint) 
 
 }  // namespace
 
-void mountStoreService(server::HttpRouter& router, StoreServiceContext& context) {
+void mountStoreService(http::HttpRouter& router, StoreServiceContext& context) {
   auto mailLimit = std::make_shared<cloud::RateLimit>(context.mailsPerHour, kHourMs);
 
-  router.add("POST", "/v1/add-store", authorized(context, addStore));
-  router.add("POST", "/v1/change_owner", authorized(context, requestOwnerChange));
+  router.add("POST", endpoints::addStoreUrl, authorized(context, addStore));
+  router.add("POST", endpoints::changeOwnerApiUrl, authorized(context, requestOwnerChange));
   router.add("GET", kConfirmOwnerChangePath,
              guarded([&context](const HttpRequest& request) { return showOwnerChange(context, request); }));
   router.add("POST", kConfirmOwnerChangePath,
              guarded([&context](const HttpRequest& request) { return confirmOwnerChange(context, request); }));
-  router.add("POST", "/v1/gen_store_qr_code", authorized(context, genStoreQrCode));
-  router.add("POST", "/v1/set_payment_shortcode", authorized(context, setPaymentShortCode));
-  router.add("POST", "/v2/send_email",
+  router.add("POST", endpoints::getMpesaQR, authorized(context, genStoreQrCode));
+  router.add("POST", endpoints::setPaymentShortCodeUrl, authorized(context, setPaymentShortCode));
+  router.add("POST", endpoints::welcomeUrl,
              authorized(context, [mailLimit](StoreServiceContext& ctx, const ServiceCall& call) {
                return sendEmail(ctx, *mailLimit, call);
              }));
-  router.add("POST", "/sms/add-user-to-device", authorized(context, addUserToDevice));
-  router.add("POST", "/v1/data_cleaning", authorized(context, cleanStoreData));
+  router.add("POST", endpoints::addUserToDeviceApiUrl, authorized(context, addUserToDevice));
+  router.add("POST", endpoints::cleanDataUrl, authorized(context, cleanStoreData));
   if (!context.mpesaToken.empty())
     router.addPrefix("POST", kMpesaConfirmationPrefix,
                      guarded([&context](const HttpRequest& request) { return confirmMpesaPayment(context, request); }));

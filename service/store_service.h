@@ -28,6 +28,6 @@ struct StoreServiceContext {
 };
 
 // Adds every route of the service. `context` must outlive the router.
-void mountStoreService(server::HttpRouter& router, StoreServiceContext& context);
+void mountStoreService(http::HttpRouter& router, StoreServiceContext& context);
 
 }  // namespace vendrika::service

@@ -1,6 +1,6 @@
 #include "src/http/http_types.h"
 
-namespace vendrika::server {
+namespace vendrika::http {
 
 HttpResponse HttpResponse::json(int status, const Json& body) {
   return HttpResponse{status, "application/json", body.dump(), {}};
@@ -34,4 +34,4 @@ const HttpHandler* HttpRouter::find(const std::string& method, const std::string
   return nullptr;
 }
 
-}  // namespace vendrika::server
+}  // namespace vendrika::http

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vendrika::server {
+namespace vendrika::http {
 
 struct HttpRequest {
   std::string method;                          // "GET", "POST", ...
@@ -57,4 +57,4 @@ class HttpRouter {
   std::vector<Route> routes_;
 };
 
-}  // namespace vendrika::server
+}  // namespace vendrika::http

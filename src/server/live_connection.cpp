@@ -13,7 +13,7 @@
 namespace vendrika::server {
 
 namespace beast = boost::beast;
-namespace http = beast::http;
+namespace bhttp = beast::http;
 namespace ws = beast::websocket;
 namespace wire = runtime::wire;
 using nlohmann::json;
@@ -28,10 +28,10 @@ class LiveConnection : public std::enable_shared_from_this<LiveConnection> {
                  std::shared_ptr<void> slot)
       : ws_(std::move(stream)), sessions_(sessions), limits_(limits), slot_(std::move(slot)) {}
 
-  void start(http::request<http::string_body> request) {
-    client_.deviceId = cookieValue(request[http::field::cookie], kDeviceCookie);
+  void start(bhttp::request<bhttp::string_body> request) {
+    client_.deviceId = cookieValue(request[bhttp::field::cookie], kDeviceCookie);
     if (!isDeviceId(client_.deviceId)) client_.deviceId = cloud::randomToken(32);  // a device without its cookie
-    client_.userAgent = std::string(request[http::field::user_agent]);
+    client_.userAgent = std::string(request[bhttp::field::user_agent]);
     boost::system::error_code ec;
     auto peer = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec);
     if (!ec) client_.remoteAddress = peer.address().to_string();
@@ -164,7 +164,7 @@ class LiveConnection : public std::enable_shared_from_this<LiveConnection> {
 
 }  // namespace
 
-void serveLiveConnection(beast::tcp_stream stream, http::request<http::string_body> request,
+void serveLiveConnection(beast::tcp_stream stream, bhttp::request<bhttp::string_body> request,
                          SessionRegistry& sessions, const LiveLimits& limits, std::shared_ptr<void> slot) {
   std::make_shared<LiveConnection>(std::move(stream), sessions, limits, std::move(slot))->start(std::move(request));
 }

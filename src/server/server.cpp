@@ -35,7 +35,7 @@ namespace vendrika::server {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace http = beast::http;
+namespace bhttp = beast::http;
 namespace ws = beast::websocket;
 using tcp = asio::ip::tcp;
 using asio::awaitable;
@@ -77,7 +77,7 @@ struct Server::Impl {
   AsioClock clock{io};
   tcp::acceptor acceptor{io};
   asio::signal_set signals{io};
-  HttpRouter router;
+  http::HttpRouter router;
   std::unique_ptr<cloud::Cloud> cloud;
   std::unique_ptr<cloud::StoreServiceClient> storeService;
   std::unique_ptr<service::StoreServiceContext> serviceContext;
@@ -120,8 +120,8 @@ struct Server::Impl {
     return std::make_shared<OnRelease>([this, bytes] { bodyBytesInFlight -= bytes; });
   }
 
-  HttpRequest toRequest(const http::request<http::string_body>& req, const std::string& peer) {
-    HttpRequest r;
+  http::HttpRequest toRequest(const bhttp::request<bhttp::string_body>& req, const std::string& peer) {
+    http::HttpRequest r;
     r.method = std::string(req.method_string());
     auto url = runtime::Url::parse(std::string(req.target()));
     r.path = url.path;
@@ -136,37 +136,37 @@ struct Server::Impl {
     return r;
   }
 
-  HttpResponse route(const http::request<http::string_body>& req, const HttpRequest& request, bool& entryDocument) {
-    const bool isGet = req.method() == http::verb::get || req.method() == http::verb::head;
+  http::HttpResponse route(const bhttp::request<bhttp::string_body>& req, const http::HttpRequest& request, bool& entryDocument) {
+    const bool isGet = req.method() == bhttp::verb::get || req.method() == bhttp::verb::head;
     try {
-      if (const HttpHandler* handler = router.find(request.method, request.path)) return (*handler)(request);
+      if (const http::HttpHandler* handler = router.find(request.method, request.path)) return (*handler)(request);
       if (auto transfer = sessions->serveTransfer(request)) return std::move(*transfer);
-      if (!isGet) return HttpResponse::error(404, "not found");
+      if (!isGet) return http::HttpResponse::error(404, "not found");
       auto asset = assets::resolve(std::string(req.target()));
       if (!asset) {
         consoleLine("refused a request with a malformed path");
-        return HttpResponse::text(400, "bad request path");
+        return http::HttpResponse::text(400, "bad request path");
       }
       entryDocument = asset->path == "/index.html";
-      return HttpResponse{200, asset->contentType, std::move(asset->body), {}};
+      return http::HttpResponse{200, asset->contentType, std::move(asset->body), {}};
     } catch (const std::exception& e) {
       consoleLine(std::string("request failed: ") + e.what());
-      return HttpResponse::error(500, "internal error");
+      return http::HttpResponse::error(500, "internal error");
     }
   }
 
-  http::response<http::string_body> toBeast(const http::request<http::string_body>& req, HttpResponse out,
+  bhttp::response<bhttp::string_body> toBeast(const bhttp::request<bhttp::string_body>& req, http::HttpResponse out,
                                             bool entryDocument) {
-    http::response<http::string_body> res{static_cast<http::status>(out.status), req.version()};
-    res.set(http::field::server, "vendrika");
-    res.set(http::field::content_type, out.contentType);
+    bhttp::response<bhttp::string_body> res{static_cast<bhttp::status>(out.status), req.version()};
+    res.set(bhttp::field::server, "vendrika");
+    res.set(bhttp::field::content_type, out.contentType);
     for (const auto& [name, value] : commonHeaders()) res.set(name, value);
     for (const auto& [name, value] : out.headers) res.set(name, value);
     // Each browser profile is one device: it gets a long random id on its first visit.
-    if (entryDocument && !isDeviceId(cookieValue(req[http::field::cookie], kDeviceCookie)))
-      res.set(http::field::set_cookie, deviceCookie(cloud::randomToken(32), secureSite));
+    if (entryDocument && !isDeviceId(cookieValue(req[bhttp::field::cookie], kDeviceCookie)))
+      res.set(bhttp::field::set_cookie, deviceCookie(cloud::randomToken(32), secureSite));
     res.keep_alive(req.keep_alive());
-    if (req.method() == http::verb::head) {
+    if (req.method() == bhttp::verb::head) {
       res.content_length(out.body.size());
     } else {
       res.body() = std::move(out.body);
@@ -177,13 +177,13 @@ struct Server::Impl {
 
   // Answers and closes: for requests refused before their body is read.
   awaitable<void> refuse(beast::tcp_stream& stream, unsigned version, int status, const std::string& text) {
-    http::response<http::string_body> res{static_cast<http::status>(status), version};
-    res.set(http::field::content_type, "text/plain; charset=utf-8");
+    bhttp::response<bhttp::string_body> res{static_cast<bhttp::status>(status), version};
+    res.set(bhttp::field::content_type, "text/plain; charset=utf-8");
     for (const auto& [name, value] : commonHeaders()) res.set(name, value);
     res.body() = text;
     res.prepare_payload();
     res.keep_alive(false);
-    co_await http::async_write(stream, res, use_awaitable);
+    co_await bhttp::async_write(stream, res, use_awaitable);
     // The client may still be sending its body: closing with unread bytes would reset the
     // connection and lose the answer, so what follows is read and dropped for a moment.
     boost::system::error_code ec;
@@ -201,15 +201,15 @@ struct Server::Impl {
       for (bool first = true;; first = false) {
         // A connection that sends no request line soon is closed, so idle sockets can't pile up.
         stream.expires_after(first ? kFirstRequestTimeout : kKeepAliveTimeout);
-        http::request_parser<http::string_body> parser;
+        bhttp::request_parser<bhttp::string_body> parser;
         parser.header_limit(kHeaderLimit);
         // The route's own limit applies once the header is read (the parser would otherwise
         // fail a declared length over its default before any answer could be sent).
         parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-        co_await http::async_read_header(stream, buffer, parser, use_awaitable);
+        co_await bhttp::async_read_header(stream, buffer, parser, use_awaitable);
         const auto& header = parser.get();
-        if (!isOwnHost(header[http::field::host], publicHost)) {
-          consoleLine("refused a request for host '" + std::string(header[http::field::host]) + "'");
+        if (!isOwnHost(header[bhttp::field::host], publicHost)) {
+          consoleLine("refused a request for host '" + std::string(header[bhttp::field::host]) + "'");
           co_await refuse(stream, header.version(), 421, "unknown host");
           break;
         }
@@ -232,12 +232,12 @@ struct Server::Impl {
         }
         parser.body_limit(limit);
         stream.expires_after(kBodyTimeout);
-        co_await http::async_read(stream, buffer, parser, use_awaitable);
+        co_await bhttp::async_read(stream, buffer, parser, use_awaitable);
         auto req = parser.release();
         if (ws::is_upgrade(req)) {
           if (req.target() != "/live" ||
-              !isOwnOrigin(req[http::field::host], req[http::field::origin], publicHost)) {
-            consoleLine("refused a live connection from origin '" + std::string(req[http::field::origin]) + "'");
+              !isOwnOrigin(req[bhttp::field::host], req[bhttp::field::origin], publicHost)) {
+            consoleLine("refused a live connection from origin '" + std::string(req[bhttp::field::origin]) + "'");
             co_await refuse(stream, req.version(), 403, "forbidden origin");
             break;
           }
@@ -247,17 +247,17 @@ struct Server::Impl {
           co_return;
         }
         bool entryDocument = false;
-        HttpResponse out = route(req, toRequest(req, peer), entryDocument);
+        http::HttpResponse out = route(req, toRequest(req, peer), entryDocument);
         reservation.reset();
         auto res = toBeast(req, std::move(out), entryDocument);
         const bool keepAlive = res.keep_alive();
-        co_await http::async_write(stream, res, use_awaitable);
+        co_await bhttp::async_write(stream, res, use_awaitable);
         if (!keepAlive) break;
       }
     } catch (const boost::system::system_error& e) {
-      if (e.code() == http::error::body_limit) consoleLine("refused a request body over the size limit");
-      else if (e.code() == http::error::header_limit) consoleLine("refused a request header over the size limit");
-      else if (e.code() != http::error::end_of_stream && e.code() != asio::error::operation_aborted &&
+      if (e.code() == bhttp::error::body_limit) consoleLine("refused a request body over the size limit");
+      else if (e.code() == bhttp::error::header_limit) consoleLine("refused a request header over the size limit");
+      else if (e.code() != bhttp::error::end_of_stream && e.code() != asio::error::operation_aborted &&
                e.code() != beast::error::timeout && e.code() != asio::error::connection_reset &&
                e.code() != asio::error::eof && e.code() != asio::error::broken_pipe)
         consoleLine("connection error: " + e.code().message());
@@ -388,7 +388,7 @@ void Server::stop() {
 
 unsigned short Server::port() const { return impl_->port; }
 std::string Server::origin() const { return impl_->origin(); }
-HttpRouter& Server::routes() { return impl_->router; }
+http::HttpRouter& Server::routes() { return impl_->router; }
 void Server::setRootFactory(runtime::Session::RootFactory factory) {
   impl_->rootFactory = factory;
   if (impl_->sessions) impl_->sessions->setRootFactory(std::move(factory));

@@ -68,7 +68,7 @@ class Server {
 
   unsigned short port() const;
   std::string origin() const;  // "http://127.0.0.1:PORT"
-  HttpRouter& routes();
+  http::HttpRouter& routes();
   // Builds the root component of every new page session.
   void setRootFactory(runtime::Session::RootFactory factory);
   // The cloud layer and the store-service client, open once start() has succeeded.

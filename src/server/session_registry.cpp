@@ -80,19 +80,19 @@ std::string SessionRegistry::offerDownload(const std::string& sessionId, std::st
   return std::string(kDownloadPrefix) + token;
 }
 
-std::optional<HttpResponse> SessionRegistry::serveTransfer(const HttpRequest& request) {
+std::optional<http::HttpResponse> SessionRegistry::serveTransfer(const http::HttpRequest& request) {
   const std::string uploadPrefix(kUploadPrefix), downloadPrefix(kDownloadPrefix);
   if (request.path.rfind(uploadPrefix, 0) == 0) {
-    if (request.method != "POST") return HttpResponse::error(405, "uploads are POSTed");
+    if (request.method != "POST") return http::HttpResponse::error(405, "uploads are POSTed");
     auto node = uploads_.extract(request.path.substr(uploadPrefix.size()));
-    if (node.empty()) return HttpResponse::error(404, "this upload address is no longer valid");
+    if (node.empty()) return http::HttpResponse::error(404, "this upload address is no longer valid");
     node.mapped().onFile(request.body, request.header("content-type"));
-    return HttpResponse::json(200, Json{{"ok", true}});
+    return http::HttpResponse::json(200, Json{{"ok", true}});
   }
   if (request.path.rfind(downloadPrefix, 0) == 0) {
     auto node = downloads_.extract(request.path.substr(downloadPrefix.size()));
-    if (node.empty()) return HttpResponse::error(404, "this download address is no longer valid");
-    HttpResponse response{200, node.mapped().contentType, std::move(node.mapped().bytes), {}};
+    if (node.empty()) return http::HttpResponse::error(404, "this download address is no longer valid");
+    http::HttpResponse response{200, node.mapped().contentType, std::move(node.mapped().bytes), {}};
     response.headers.emplace_back("Content-Disposition",
                                   "attachment; filename=\"" + attachmentName(node.mapped().fileName) + "\"");
     return response;

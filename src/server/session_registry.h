@@ -37,7 +37,7 @@ class SessionRegistry : public runtime::SessionHost {
   void setOrigin(std::string origin) { origin_ = std::move(origin); }
 
   // Serves /upload/<token> (POST) and /download/<token> (GET); nullopt for other paths.
-  std::optional<HttpResponse> serveTransfer(const HttpRequest& request);
+  std::optional<http::HttpResponse> serveTransfer(const http::HttpRequest& request);
 
  private:
   struct Entry {

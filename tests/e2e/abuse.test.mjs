@@ -3,7 +3,7 @@
 // lines. Every socket the server held for them is released.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { connect } from 'node:net';
 import { startServer } from './support.mjs';
 
@@ -120,4 +120,35 @@ test('a foreign Host is refused, and no client text forges a console line', asyn
   const lines = server.stderr().split('\n');
   assert.ok(!lines.some((l) => l.startsWith('vendrika-server: forged line')), server.stderr());
   assert.ok(lines.every((l) => l.length < 1000));
+});
+
+test('a client that never reads is let go once its unread pages pass the bound', async () => {
+  const demo = await startServer('tests/vendrika-demo-server');
+  try {
+    const demoPort = Number(new URL(demo.origin).port);
+    const rss = () => Number(readFileSync(`/proc/${demo.pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
+    const before = rss();
+    const socket = await new Promise((ok, fail) => {
+      const s = connect(demoPort, '127.0.0.1', () => ok(s));
+      s.once('error', fail);
+    });
+    const closed = new Promise((ok) => { socket.once('close', ok); socket.once('error', ok); });
+    await new Promise((ok) => {
+      socket.once('data', () => { socket.pause(); ok(); });
+      socket.write(upgrade().replace(`Host: ${host}`, `Host: 127.0.0.1:${demoPort}`)
+        .replace(`Origin: http://${host}`, `Origin: http://127.0.0.1:${demoPort}`));
+    });
+    socket.write(frame(JSON.stringify({ t: 'hello', url: '/demo' })));
+    // Each changed row then a resync: a whole page of 500 rows queued for a reader that never reads.
+    for (let i = 0; i < 1500; i++) {
+      socket.write(frame(JSON.stringify({ t: 'event', c: 'root', h: 'bump' })));
+      socket.write(frame(JSON.stringify({ t: 'resync' })));
+    }
+    const outcome = await Promise.race([closed.then(() => 'closed'), sleep(20000).then(() => 'still open')]);
+    assert.equal(outcome, 'closed');
+    assert.ok(rss() < before + 64 * 1024, `resident ${before} kB before, ${rss()} kB after`);
+    assert.equal((await fetch(demo.origin + '/demo')).status, 200);
+  } finally {
+    await demo.stop();
+  }
 });

@@ -53,12 +53,12 @@ class AppFixture {
   // An account registered as a person registers, for tests that start with one; throws what
   // the registration was refused with.
   cloud::SignedIn createAccount(const std::string& email, const std::string& password) {
-    std::optional<runtime::WorkResult<cloud::SignedIn>> answer;
     // Each its own address: seeding many accounts is no registration flood.
-    cloud_->accounts->create(email, password, "seed " + email,
-                             [&](runtime::WorkResult<cloud::SignedIn> result) { answer.emplace(std::move(result)); });
-    settle();
-    return std::move(answer->value());
+    return answer([&](auto done) { cloud_->accounts->create(email, password, "seed " + email, done); });
+  }
+  // A fresh sign-in of the account (one more device's session); throws what it was refused with.
+  cloud::SignedIn signIn(const std::string& email, const std::string& password) {
+    return answer([&](auto done) { cloud_->accounts->signIn(email, password, "seed " + email, done); });
   }
 
   // Another page session on this server, on the device `deviceId`; settle() runs it too.
@@ -77,6 +77,15 @@ class AppFixture {
   boost::asio::io_context io;
 
  private:
+  // Runs an account operation to its answer.
+  template <typename Start>
+  cloud::SignedIn answer(Start start) {
+    std::optional<runtime::WorkResult<cloud::SignedIn>> result;
+    start([&](runtime::WorkResult<cloud::SignedIn> r) { result.emplace(std::move(r)); });
+    settle();
+    return std::move(result->value());
+  }
+
   static cloud::CloudOptions cloudOptions(const std::filesystem::path& dir) {
     cloud::CloudOptions options;
     options.dataDir = dir;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace vendrika;
 using vendrika::testing::AppFixture;
 
@@ -30,7 +33,7 @@ class SharedStore : public ::testing::Test {
  protected:
   SharedStore() {
     for (const char* device : {"till-1", "till-2", "phone"}) {
-      auto signedIn = f.cloud().accounts->signIn("owner@shop.ke", "Str0ng!pass", "127.0.0.1");
+      auto signedIn = f.signIn("owner@shop.ke", "Str0ng!pass");
       f.cloud().devices->setSealed(device, cloud::kRefreshTokenKey, signedIn.refreshToken);
     }
     const Json owner{{"id", 0}, {"owner", true}, {"details", {{"email", "owner@shop.ke"}}}, {"roles", {{"sale", true}}}};
@@ -133,6 +136,50 @@ TEST_F(SharedStore, EachSessionKeepsItsOwnItemOrderAsItemsChange) {
   f.settle();
   EXPECT_EQ(names(till.store), (std::vector<std::string>{"Tea", "Soda"}));
   EXPECT_EQ(names(phone.store), (std::vector<std::string>{"Soda", "Tea"}));
+}
+
+TEST_F(SharedStore, ASessionThatLosesTheStoreLetsGoOfItsListsWhateverItsPageDoes) {
+  struct Case {
+    const char* how;
+    std::function<void(Page&)> lose;
+  };
+  const std::vector<Case> cases = {
+      {"removed from the admins",
+       [this](Page&) {
+         f.store().update("storesAdmins", "s1", {cloud::FieldChange::set("admins", Json::array())});
+       }},
+      {"signed out on the page", [](Page& page) { page.store.auth().signOut(); }},
+      // What a password reset does to the sessions begun before it.
+      {"sessions ended by a password reset",
+       [this](Page&) {
+         f.store().update("authAccounts", owner.account.uid, {cloud::FieldChange::set("sessionGeneration", 1)});
+       }},
+  };
+  for (const auto& c : cases) {
+    Page page = open("till-1");
+    ASSERT_EQ(page.store.allItems().size(), 1u) << c.how;
+    const std::size_t commandsBefore = page.session.commands().size();
+    c.lose(page);
+    f.settle();
+    EXPECT_FALSE(page.store.hasOperatingStore()) << c.how;
+    EXPECT_TRUE(page.store.allItems().empty()) << c.how;
+    EXPECT_TRUE(page.store.admin.is_null()) << c.how;
+    // The store's state closed with its only holder: no list of it is kept for this page.
+    std::weak_ptr<SharedStoreState> state = f.services.sharedStores->open(f.store(), "s1", false);
+    EXPECT_TRUE(state.expired()) << c.how;
+    // Further changes reach the page no more; it was told to reload.
+    f.store().update("items", soda, {cloud::FieldChange::set("name", "Juice")});
+    f.settle();
+    EXPECT_EQ(shown(page.session), "") << c.how;
+    EXPECT_GT(page.session.commands().size(), commandsBefore) << c.how;
+    // Back as it was for the next case.
+    f.closeSessions();
+    f.store().update("storesAdmins", "s1", {cloud::FieldChange::set("admins", Json::array({"owner@shop.ke"}))});
+    f.store().update("authAccounts", owner.account.uid, {cloud::FieldChange::set("sessionGeneration", 0)});
+    f.store().update("items", soda, {cloud::FieldChange::set("name", "Soda")});
+    const auto again = f.signIn("owner@shop.ke", "Str0ng!pass");
+    f.cloud().devices->setSealed("till-1", cloud::kRefreshTokenKey, again.refreshToken);
+  }
 }
 
 TEST(SharedStores, OneStatePerStoreAndModeHeldOnlyByItsSessions) {

@@ -13,7 +13,7 @@ namespace vendrika::testing {
 namespace {
 
 // What the scripted service answers to its n-th cleaning request (1 first).
-using Answer = std::function<server::HttpResponse(int n)>;
+using Answer = std::function<http::HttpResponse(int n)>;
 
 struct Outcome {
   int requests = 0;
@@ -27,7 +27,7 @@ Outcome openAStoreNeverCleaned(const Answer& answer) {
   AppFixture app{port.origin()};
   StoreServiceHost service{app, port};
   int n = 0;
-  service.script("/v1/data_cleaning", [&](const server::HttpRequest&) { return answer(++n); });
+  service.script("/v1/data_cleaning", [&](const http::HttpRequest&) { return answer(++n); });
   addStore(app, "s1", "Duka", "duka", "mama@duka.co");
   StoreDialogsPage& page = openStoreDialogs(app);
   signUp(app, page, "mama@duka.co");
@@ -45,10 +45,10 @@ Outcome openAStoreNeverCleaned(const Answer& answer) {
   return {service.requests(), field(app.store().get("storesAdmins", "s1").data(), "lastDataCleaned")};
 }
 
-server::HttpResponse again(std::optional<int> remaining) {
+http::HttpResponse again(std::optional<int> remaining) {
   Json body{{"requestRecleaning", true}};
   if (remaining) body["remaining"] = *remaining;
-  return server::HttpResponse::json(200, body);
+  return http::HttpResponse::json(200, body);
 }
 
 TEST(StoreCleaning, RepeatsWhileTheServiceGainsGroundAndStopsWhenItDoesNot) {
@@ -59,12 +59,12 @@ TEST(StoreCleaning, RepeatsWhileTheServiceGainsGroundAndStopsWhenItDoesNot) {
     Json lastDataCleaned;
   } cases[] = {
       {"done after three rounds",
-       [](int n) { return n < 3 ? again(10 - n) : server::HttpResponse::json(200, {{"requestRecleaning", false}, {"time", 777}}); },
+       [](int n) { return n < 3 ? again(10 - n) : http::HttpResponse::json(200, {{"requestRecleaning", false}, {"time", 777}}); },
        3, 777},
       {"a round that leaves as much as the one before", [](int) { return again(4); }, 2, nullptr},
       {"a service that never says how much is left", [](int) { return again(std::nullopt); }, kMaxCleaningRounds,
        nullptr},
-      {"a failing service", [](int) { return server::HttpResponse::error(500, "down"); }, 1, nullptr},
+      {"a failing service", [](int) { return http::HttpResponse::error(500, "down"); }, 1, nullptr},
   };
   for (const auto& c : cases) {
     const Outcome outcome = openAStoreNeverCleaned(c.answer);

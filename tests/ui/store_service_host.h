@@ -54,7 +54,7 @@ class StoreServiceHost {
   int requests() const { return requests_; }
   // Answers requests to `path` with `handler` instead of the real service, for answers the real
   // service would not give.
-  void script(const std::string& path, server::HttpHandler handler) { scripted_[path] = std::move(handler); }
+  void script(const std::string& path, http::HttpHandler handler) { scripted_[path] = std::move(handler); }
 
  private:
   struct Exchange {
@@ -83,7 +83,7 @@ class StoreServiceHost {
 
   void answer(Exchange& exchange) {
     ++requests_;
-    server::HttpRequest request;
+    http::HttpRequest request;
     request.method = std::string(exchange.request.method_string());
     request.path = runtime::Url::parse(std::string(exchange.request.target())).path;
     for (const auto& header : exchange.request) {
@@ -94,10 +94,10 @@ class StoreServiceHost {
     request.body = exchange.request.body();
     request.remoteAddress = "127.0.0.1";
 
-    server::HttpResponse out = server::HttpResponse::error(404, "no such endpoint");
+    http::HttpResponse out = http::HttpResponse::error(404, "no such endpoint");
     if (auto scripted = scripted_.find(request.path); scripted != scripted_.end())
       out = scripted->second(request);
-    else if (const server::HttpHandler* handler = routes_.find(request.method, request.path))
+    else if (const http::HttpHandler* handler = routes_.find(request.method, request.path))
       out = (*handler)(request);
     exchange.response = {static_cast<boost::beast::http::status>(out.status), 11, out.body};
     exchange.response.set(boost::beast::http::field::content_type, out.contentType);
@@ -106,8 +106,8 @@ class StoreServiceHost {
   }
 
   service::StoreServiceContext context_;
-  server::HttpRouter routes_;
-  std::map<std::string, server::HttpHandler> scripted_;
+  http::HttpRouter routes_;
+  std::map<std::string, http::HttpHandler> scripted_;
   boost::asio::ip::tcp::acceptor acceptor_;
   int requests_ = 0;
 };

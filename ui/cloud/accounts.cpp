@@ -2,6 +2,7 @@
 
 #include "ui/cloud/accounts_mail.h"
 #include "ui/cloud/crypto.h"
+#include "ui/common/plain_text.h"
 #include "ui/common/record.h"
 
 #include <sodium.h>
@@ -14,9 +15,14 @@ namespace vendrika::cloud {
 
 namespace {
 
+using util::characterCount;
+using util::lowerCase;
+
 constexpr const char* kAccounts = "authAccounts";
 constexpr const char* kRefreshTokens = "authRefreshTokens";
 constexpr const char* kPasswordResets = "authPasswordResets";
+// One record per reset link used, claimed in the reset's transaction.
+constexpr const char* kPasswordResetUses = "authPasswordResetUses";
 constexpr const char* kEmailVerifications = "authEmailVerifications";
 
 // OWASP's Argon2id choice: 2 passes over 19 MiB.
@@ -40,18 +46,6 @@ AuthError tooManySignIns() {
   return {"auth/too-many-requests", "Too many unsuccessful login attempts. Please try again later."};
 }
 AuthError tooManyRequests() { return {"auth/too-many-requests", "Too many requests. Please try again later."}; }
-
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-// Characters, not bytes: "at least 6 characters" holds for any alphabet.
-std::size_t characterCount(const std::string& text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](unsigned char c) {
-    return (c & 0xC0) != 0x80;
-  }));
-}
 
 void requireAcceptablePassword(const std::string& password) {
   const std::size_t length = characterCount(password);
@@ -317,7 +311,7 @@ LinkTokenState Accounts::resetPassword(const std::string& token, const std::stri
         try {
           // Used meanwhile through another server sharing the database?
           state = linkState(store_.get(kPasswordResets, tokenHash));
-          if (*state == LinkTokenState::Valid) finishReset(tokenHash, hash.value());
+          if (*state == LinkTokenState::Valid && !finishReset(tokenHash, hash.value())) state = LinkTokenState::Used;
         } catch (...) {
           if (done) done(runtime::WorkResult<LinkTokenState>(std::current_exception()));
           return;
@@ -327,21 +321,24 @@ LinkTokenState Accounts::resetPassword(const std::string& token, const std::stri
   return LinkTokenState::Valid;
 }
 
-void Accounts::finishReset(const std::string& tokenHash, const std::string& passwordHash) {
+bool Accounts::finishReset(const std::string& tokenHash, const std::string& passwordHash) {
   const std::string uid = text(store_.get(kPasswordResets, tokenHash).data(), "uid");
   const Document account = store_.get(kAccounts, uid);
   if (!account.exists) throw userNotFound();
-  // One transaction once the document store offers batches: the token used, the new password
-  // with the sessions' end, and the refresh tokens revoked, all or none. Until then in this
-  // order, so a failure part way leaves at worst a used token and the old password.
-  store_.update(kPasswordResets, tokenHash, {FieldChange::set("used", true)});
+  // One transaction: the token used, the new password with the sessions' end, and the refresh
+  // tokens revoked, all or none. The token's use is claimed by creating its record, so of two
+  // servers finishing the same link at once only one changes the password.
+  WriteBatch batch;
+  batch.create(kPasswordResetUses, tokenHash, Json{{"uid", uid}, {"time", clock_()}});
+  batch.update(kPasswordResets, tokenHash, {FieldChange::set("used", true)});
   // The link reached the mailbox, which proves the address as well as a verification link does.
   // A new generation ends every session begun before: each listens to its account.
-  store_.update(kAccounts, uid,
-                {FieldChange::set("passwordHash", passwordHash), FieldChange::set("emailVerified", true),
-                 FieldChange::set("sessionGeneration", num(account.data(), "sessionGeneration") + 1)});
+  batch.update(kAccounts, uid,
+               {FieldChange::set("passwordHash", passwordHash), FieldChange::set("emailVerified", true),
+                FieldChange::set("sessionGeneration", num(account.data(), "sessionGeneration") + 1)});
   for (const auto& session : store_.query(Query(kRefreshTokens).where("uid", "==", uid)))
-    store_.remove(kRefreshTokens, session.id);
+    batch.remove(kRefreshTokens, session.id);
+  return store_.commit(batch);
 }
 
 LinkTokenState Accounts::checkVerificationToken(const std::string& token) {

@@ -141,7 +141,8 @@ class Accounts {
   LinkTokenState linkState(const Document& link) const;
   LinkTokenState tokenState(const char* collection, const std::string& token);
   void mailVerificationLink(const Account& account);
-  void finishReset(const std::string& tokenHash, const std::string& passwordHash);
+  // False, with nothing written, when the link was used meanwhile.
+  bool finishReset(const std::string& tokenHash, const std::string& passwordHash);
   // Hands a refusal to `done` on the event thread, so no answer arrives within the call.
   void refuse(const AuthDone<SignedIn>& done, const std::exception_ptr& error);
 

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kTitle = "Reset your password";
 
-server::HttpResponse form(const std::string& token, const std::string& error) {
+http::HttpResponse form(const std::string& token, const std::string& error) {
   return plainPage(error.empty() ? 200 : 400, kTitle, [&](runtime::Html& html) {
     if (!error.empty()) html.el("p", {{"class", "error"}}, error);
     html.el("form", {{"method", "post"}, {"action", kPasswordResetPath}}, [&] {
@@ -30,12 +30,12 @@ server::HttpResponse form(const std::string& token, const std::string& error) {
   });
 }
 
-server::HttpResponse message(int status, std::string_view text) {
+http::HttpResponse message(int status, std::string_view text) {
   return plainPage(status, kTitle, [&](runtime::Html& html) { html.el("p", {}, text); });
 }
 
 // The answer for a link that cannot be used, or nullopt for a valid one.
-std::optional<server::HttpResponse> refusal(LinkTokenState state) {
+std::optional<http::HttpResponse> refusal(LinkTokenState state) {
   switch (state) {
     case LinkTokenState::Valid: return std::nullopt;
     case LinkTokenState::Expired:
@@ -47,14 +47,14 @@ std::optional<server::HttpResponse> refusal(LinkTokenState state) {
   return message(404, "This password reset link is not valid. Ask for a new one from the sign-in page.");
 }
 
-server::HttpResponse show(Accounts& accounts, const server::HttpRequest& request) {
+http::HttpResponse show(Accounts& accounts, const http::HttpRequest& request) {
   auto it = request.query.find("token");
   std::string token = it == request.query.end() ? "" : it->second;
   if (auto refused = refusal(accounts.checkResetToken(token))) return *refused;
   return form(token, "");
 }
 
-server::HttpResponse save(Accounts& accounts, const server::HttpRequest& request) {
+http::HttpResponse save(Accounts& accounts, const http::HttpRequest& request) {
   // The form arrives URL-encoded, like a query.
   auto fields = runtime::Url::parse("/?" + request.body).query;
   const std::string& token = fields["token"];
@@ -79,10 +79,10 @@ server::HttpResponse save(Accounts& accounts, const server::HttpRequest& request
 
 }  // namespace
 
-void mountPasswordResetPage(Accounts& accounts, server::HttpRouter& router) {
+void mountPasswordResetPage(Accounts& accounts, http::HttpRouter& router) {
   std::string path(kPasswordResetPath);
-  router.add("GET", path, [&accounts](const server::HttpRequest& request) { return show(accounts, request); });
-  router.add("POST", path, [&accounts](const server::HttpRequest& request) { return save(accounts, request); });
+  router.add("GET", path, [&accounts](const http::HttpRequest& request) { return show(accounts, request); });
+  router.add("POST", path, [&accounts](const http::HttpRequest& request) { return save(accounts, request); });
 }
 
 }  // namespace vendrika::cloud

@@ -7,6 +7,6 @@
 namespace vendrika::cloud {
 
 // Serves the page at kPasswordResetPath.
-void mountPasswordResetPage(Accounts& accounts, server::HttpRouter& router);
+void mountPasswordResetPage(Accounts& accounts, http::HttpRouter& router);
 
 }  // namespace vendrika::cloud

@@ -9,12 +9,12 @@ namespace {
 
 constexpr std::string_view kTitle = "Verify your email";
 
-server::HttpResponse message(int status, std::string_view text) {
+http::HttpResponse message(int status, std::string_view text) {
   return plainPage(status, kTitle, [&](runtime::Html& html) { html.el("p", {}, text); });
 }
 
 // The answer for a link that cannot be used, or nullopt for a valid one.
-std::optional<server::HttpResponse> refusal(LinkTokenState state) {
+std::optional<http::HttpResponse> refusal(LinkTokenState state) {
   switch (state) {
     case LinkTokenState::Valid: return std::nullopt;
     case LinkTokenState::Expired:
@@ -26,7 +26,7 @@ std::optional<server::HttpResponse> refusal(LinkTokenState state) {
   return message(404, "This verification link is not valid.");
 }
 
-server::HttpResponse show(Accounts& accounts, const server::HttpRequest& request) {
+http::HttpResponse show(Accounts& accounts, const http::HttpRequest& request) {
   auto it = request.query.find("token");
   std::string token = it == request.query.end() ? "" : it->second;
   if (auto refused = refusal(accounts.checkVerificationToken(token))) return *refused;
@@ -38,7 +38,7 @@ server::HttpResponse show(Accounts& accounts, const server::HttpRequest& request
   });
 }
 
-server::HttpResponse confirm(Accounts& accounts, const server::HttpRequest& request) {
+http::HttpResponse confirm(Accounts& accounts, const http::HttpRequest& request) {
   // The form arrives URL-encoded, like a query.
   auto fields = runtime::Url::parse("/?" + request.body).query;
   if (auto refused = refusal(accounts.verifyEmail(fields["token"]))) return *refused;
@@ -47,10 +47,10 @@ server::HttpResponse confirm(Accounts& accounts, const server::HttpRequest& requ
 
 }  // namespace
 
-void mountEmailVerificationPage(Accounts& accounts, server::HttpRouter& router) {
+void mountEmailVerificationPage(Accounts& accounts, http::HttpRouter& router) {
   std::string path(kEmailVerificationPath);
-  router.add("GET", path, [&accounts](const server::HttpRequest& request) { return show(accounts, request); });
-  router.add("POST", path, [&accounts](const server::HttpRequest& request) { return confirm(accounts, request); });
+  router.add("GET", path, [&accounts](const http::HttpRequest& request) { return show(accounts, request); });
+  router.add("POST", path, [&accounts](const http::HttpRequest& request) { return confirm(accounts, request); });
 }
 
 }  // namespace vendrika::cloud

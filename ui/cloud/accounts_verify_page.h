@@ -8,6 +8,6 @@
 namespace vendrika::cloud {
 
 // Serves the page at kEmailVerificationPath.
-void mountEmailVerificationPage(Accounts& accounts, server::HttpRouter& router);
+void mountEmailVerificationPage(Accounts& accounts, http::HttpRouter& router);
 
 }  // namespace vendrika::cloud

@@ -1,5 +1,6 @@
 #include "ui/cloud/cloud.h"
 
+#include "ui/cloud/private_files.h"
 #include "ui/cloud/store_factory.h"
 #include "ui/cloud/wall_clock.h"
 
@@ -29,6 +30,5 @@ std::unique_ptr<Cloud> openCloud(const CloudOptions& options, boost::asio::io_co
   cloud->files = std::make_unique<FileStorage>(*cloud->store, options.dataDir / "files", wallClockMs);
   return cloud;
 }
-
 
 }  // namespace vendrika::cloud

@@ -136,11 +136,11 @@ std::optional<StoredFile> FileStorage::open(const std::string& token) {
   }
 }
 
-void FileStorage::mountRoutes(server::HttpRouter& router) {
-  router.addPrefix("GET", std::string(kDownloadPrefix), [this](const server::HttpRequest& request) {
+void FileStorage::mountRoutes(http::HttpRouter& router) {
+  router.addPrefix("GET", std::string(kDownloadPrefix), [this](const http::HttpRequest& request) {
     auto file = open(request.path.substr(kDownloadPrefix.size()));
-    if (!file) return server::HttpResponse::text(404, "Not found");
-    server::HttpResponse response{200, file->contentType, std::move(file->bytes), {}};
+    if (!file) return http::HttpResponse::text(404, "Not found");
+    http::HttpResponse response{200, file->contentType, std::move(file->bytes), {}};
     // The address changes whenever the content does, so a copy may be kept for good.
     response.headers = {{"Cache-Control", "private, max-age=31536000, immutable"},
                         {"X-Content-Type-Options", "nosniff"},

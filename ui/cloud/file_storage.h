@@ -51,7 +51,7 @@ class FileStorage {
   std::optional<StoredFile> open(const std::string& token);
 
   // GET /files/<token>: the bytes with their content type.
-  void mountRoutes(server::HttpRouter& router);
+  void mountRoutes(http::HttpRouter& router);
 
  private:
   std::vector<Document> recordsOf(const std::string& path);

@@ -2,7 +2,7 @@
 
 namespace vendrika::cloud {
 
-server::HttpResponse plainPage(int status, std::string_view title, const std::function<void(runtime::Html&)>& body) {
+http::HttpResponse plainPage(int status, std::string_view title, const std::function<void(runtime::Html&)>& body) {
   runtime::Html html;
   html.raw(runtime::SafeHtml::trusted("<!DOCTYPE html>"));
   html.el("html", {{"lang", "en"}}, [&] {
@@ -22,7 +22,7 @@ server::HttpResponse plainPage(int status, std::string_view title, const std::fu
       body(html);
     });
   });
-  auto response = server::HttpResponse::html(status, html.take());
+  auto response = http::HttpResponse::html(status, html.take());
   // The page address may carry a single-use token: keep it out of caches and referrers.
   response.headers = {{"Content-Security-Policy",
                        "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; "

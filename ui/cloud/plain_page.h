@@ -10,6 +10,6 @@
 namespace vendrika::cloud {
 
 // A complete page with `title` as its title and heading, followed by what `body` writes.
-server::HttpResponse plainPage(int status, std::string_view title, const std::function<void(runtime::Html&)>& body);
+http::HttpResponse plainPage(int status, std::string_view title, const std::function<void(runtime::Html&)>& body);
 
 }  // namespace vendrika::cloud

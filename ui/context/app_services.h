@@ -4,6 +4,7 @@
 // sessions hold references.
 #include "ui/cloud/cloud.h"
 #include "ui/cloud/store_service_client.h"
+#include "ui/cloud/store_service_paths.h"
 #include "ui/context/shared_stores.h"
 
 #include <memory>
@@ -29,15 +30,5 @@ struct AppServices {
   // One live state per store and mode, shared by the sessions that operate it.
   std::unique_ptr<SharedStores> sharedStores = std::make_unique<SharedStores>();
 };
-
-// Store-service endpoint paths (their base address is the client's).
-namespace endpoints {
-inline constexpr const char* welcomeUrl = "/v2/send_email";
-inline constexpr const char* getMpesaQR = "/v1/gen_store_qr_code";
-inline constexpr const char* changeOwnerApiUrl = "/v1/change_owner";
-inline constexpr const char* addStoreUrl = "/v1/add-store";
-inline constexpr const char* addUserToDeviceApiUrl = "/sms/add-user-to-device";
-inline constexpr const char* cleanDataUrl = "/v1/data_cleaning";
-}  // namespace endpoints
 
 }  // namespace vendrika

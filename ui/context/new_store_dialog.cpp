@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "ui/common/plain_text.h"
+#include "ui/common/store_handle.h"
 #include "ui/context/dialog_parts.h"
 #include "ui/context/store_context.h"
 
@@ -16,21 +18,8 @@ using runtime::Html;
 namespace {
 
 constexpr const char* kTermsField = "termsAndConditions";
-// The store service takes handles of at most this many characters.
-constexpr const char* kMaxHandleLength = "100";
-
-// Handles are ASCII by the time they are compared, so ASCII lower case is the service's.
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
-  return text;
-}
 
 }  // namespace
-
-bool isHandleCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
 
 std::string storeNameError(std::string_view storeName) {
   return storeName.empty() ? "Store Name is required" : "";
@@ -38,7 +27,7 @@ std::string storeNameError(std::string_view storeName) {
 
 std::string userNameError(std::string_view userName) {
   if (userName.empty()) return "User Name is required";
-  if (!std::all_of(userName.begin(), userName.end(), isHandleCharacter)) return "Invalid User Name";
+  if (!std::all_of(userName.begin(), userName.end(), util::isHandleCharacter)) return "Invalid User Name";
   return "";
 }
 
@@ -67,7 +56,7 @@ bool NewStoreDialog::formValid() const {
 }
 
 void NewStoreDialog::blockInvalidCharacters(const std::string& key) {
-  if (key.empty() || (key.size() == 1 && isHandleCharacter(key[0]))) return;
+  if (key.empty() || (key.size() == 1 && util::isHandleCharacter(key[0]))) return;
   store_.corvane.presentToast({"invalid character:" + key, "", "top", 2000, "danger"});
 }
 
@@ -83,7 +72,7 @@ void NewStoreDialog::registerNewStore() {
   std::vector<cloud::Document> sameHandle;
   try {
     sameHandle =
-        store_.documents().query(cloud::Query("stores").where("userName", "==", lowerCase(userName_)));
+        store_.documents().query(cloud::Query("stores").where("userName", "==", util::lowerCase(userName_)));
   } catch (const std::exception& e) {
     store_.corvane.presentToast({e.what(), "", "top", 2000, "danger"});
     return;
@@ -182,7 +171,7 @@ void NewStoreDialog::renderField(Html& html, const std::string& name, const std:
     input.insert(input.end(), {{"id", id}, {"type", "text"}, {"autocomplete", "off"}, runtime::arg(name)});
     if (handleKeys) {
       input.push_back(runtime::keyFilter("handle"));
-      input.emplace_back("maxlength", kMaxHandleLength);
+      input.emplace_back("maxlength", std::to_string(util::kMaxHandleLength));
       input.push_back(runtime::onAll({{"focusout", "touch"}, {"refused", "blockInvalidCharacters"}}));
     } else {
       input.push_back(runtime::on("focusout", "touch"));

@@ -14,9 +14,6 @@ namespace vendrika {
 
 class StoreContext;
 
-// True for a character that may be part of a store handle: an ASCII letter, a digit or '_'.
-bool isHandleCharacter(char c);
-
 // The messages under the form's fields; empty when the value is acceptable.
 std::string storeNameError(std::string_view storeName);
 std::string userNameError(std::string_view userName);  // required; letters, digits and '_' only

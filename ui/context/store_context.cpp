@@ -4,6 +4,7 @@
 #include "ui/catalogue/item_links.h"
 #include "ui/catalogue/stock.h"
 #include "ui/cloud/document_records.h"
+#include "ui/common/plain_text.h"
 #include "ui/context/report_window.h"
 #include "ui/runtime/console.h"
 
@@ -60,7 +61,21 @@ void StoreContext::authStateChange() {
 }
 
 void StoreContext::onAccount(const std::optional<cloud::Account>& account) {
+  // A profile change of the account operating changes nothing else; a verified address may
+  // bring the stores it was invited to.
+  const bool sameAccount = account && signedInUser && signedInUser->uid == account->uid;
+  const bool newlyVerified = sameAccount && account->emailVerified && !signedInUser->emailVerified;
   signedInUser = account;
+  if (sameAccount) {
+    if (newlyVerified && !hasOperatingStore()) getUserStores(account->email);
+    return;
+  }
+  // Signed out here, by another page or by a password reset: the store's lists close now,
+  // whatever the page does with the reload that follows.
+  if (hasOperatingStore() || listsOpened_) {
+    closeStore();
+    reloadAfter(0);
+  }
   if (account) {
     isLoginModalOpen = false;
     if (!account->email.empty()) getUserStores(account->email);
@@ -68,6 +83,26 @@ void StoreContext::onAccount(const std::optional<cloud::Account>& account) {
     isLoginModalOpen = true;
     dismissMainLoader();
   }
+}
+
+void StoreContext::closeStore() {
+  storeListener_ = {};
+  storesAdminsListener_ = {};
+  stateChanges_ = {};
+  for (auto& list : limitedLists_) list.reset();
+  itemOrder_.reset();
+  state_.reset();
+  selectedEntry_ = nullptr;
+  storeFields_ = nullptr;
+  storesAdminsFields_ = nullptr;
+  listsOpened_ = false;
+  itemsSeen_ = false;
+  operatingStore = nullptr;
+  admin = nullptr;
+  unsavedItems = Json::array();
+  for (Json* report : {&dataToAnalyze, &openDataToAnalyze, &otherExpensesToAnalyze, &otherExtraIncomeToAnalyze})
+    *report = Json::array();
+  session_.invalidate();
 }
 
 void StoreContext::getUserStores(const std::string& email) {
@@ -182,7 +217,19 @@ void StoreContext::onStoreDocument(const cloud::Document& doc) {
 }
 
 void StoreContext::onStoresAdminsDocument(const cloud::Document& doc) {
-  if (!doc.exists) return;
+  // An account that is no longer among the store's admins (or a store that is gone) sees
+  // nothing more of it.
+  const std::string email = signedInUser ? signedInUser->email : "";
+  bool member = false;
+  if (doc.exists)
+    for (const auto& address : asList(field(doc.data(), "admins")))
+      member = member || (address.is_string() && util::lowerCase(address.get<std::string>()) == email);
+  if (!member) {
+    const bool wasOperating = hasOperatingStore() || listsOpened_;
+    closeStore();
+    if (wasOperating) reloadAfter(0);
+    return;
+  }
   storesAdminsFields_ = doc.data();
   rebuildOperatingStore();
   const Json members = field(doc.data(), "adminsDetails");

@@ -179,6 +179,9 @@ class StoreContext {
   void onAccount(const std::optional<cloud::Account>& account);
   void onStoreDocument(const cloud::Document& doc);
   void onStoresAdminsDocument(const cloud::Document& doc);
+  // Lets go of the operating store: its listeners, this session's hold on its shared lists and
+  // everything read from it. The page then shows what a signed-out or store-less page shows.
+  void closeStore();
   void rebuildOperatingStore();
   void bindAdmin();
   // A list of the shared state changed: observers and the page follow.

@@ -138,13 +138,13 @@ class VerifyPageTest : public AccountsTest {
     ann = create("ann@shop.ke", "secret1");
     token = lastLinkToken();
   }
-  server::HttpResponse call(const std::string& method, const std::string& token, const std::string& body = "") {
-    server::HttpRequest request{method, "/auth/verify", {{"token", token}}, {}, body, "127.0.0.1"};
+  http::HttpResponse call(const std::string& method, const std::string& token, const std::string& body = "") {
+    http::HttpRequest request{method, "/auth/verify", {{"token", token}}, {}, body, "127.0.0.1"};
     return (*router.find(method, "/auth/verify"))(request);
   }
   bool verified() { return isVerifiedAccount(*store, ann.account.uid, "ann@shop.ke"); }
 
-  server::HttpRouter router;
+  http::HttpRouter router;
   SignedIn ann;
   std::string token;
 };

@@ -3,6 +3,7 @@
 #include "tests/unit/cloud/accounts_fixture.h"
 
 #include "ui/cloud/accounts_reset_page.h"
+#include "ui/cloud/accounts_verify_page.h"
 #include "ui/cloud/auth_session.h"
 #include "ui/cloud/cloud.h"
 #include "ui/cloud/crypto.h"
@@ -162,21 +163,21 @@ class ResetPageTest : public AccountsTest {
     token = lastLinkToken();
   }
 
-  server::HttpResponse get(const std::string& query) {
-    server::HttpRequest request{"GET", "/auth/reset", {{"token", query}}, {}, "", "127.0.0.1"};
+  http::HttpResponse get(const std::string& query) {
+    http::HttpRequest request{"GET", "/auth/reset", {{"token", query}}, {}, "", "127.0.0.1"};
     return (*router.find("GET", "/auth/reset"))(request);
   }
-  server::HttpResponse post(const std::string& body) {
-    server::HttpRequest request{"POST", "/auth/reset", {}, {}, body, "127.0.0.1"};
+  http::HttpResponse post(const std::string& body) {
+    http::HttpRequest request{"POST", "/auth/reset", {}, {}, body, "127.0.0.1"};
     return (*router.find("POST", "/auth/reset"))(request);
   }
-  static std::string header(const server::HttpResponse& response, const std::string& name) {
+  static std::string header(const http::HttpResponse& response, const std::string& name) {
     for (const auto& [key, value] : response.headers)
       if (key == name) return value;
     return "";
   }
 
-  server::HttpRouter router;
+  http::HttpRouter router;
   std::string token;
 };
 
@@ -411,7 +412,7 @@ TEST(OpenCloud, MailsLinksToTheOutboxAndServesItsRoutes) {
   boost::asio::io_context io;
   {
     auto cloud = openCloud({dir, "sqlite::memory:", "http://shop.local:8080", "", "", "", kDefaultMailFrom}, io);
-    server::HttpRouter router;
+    http::HttpRouter router;
     mountPasswordResetPage(*cloud->accounts, router);
     mountEmailVerificationPage(*cloud->accounts, router);
     cloud->files->mountRoutes(router);

@@ -29,12 +29,12 @@ class FileStorageTest : public ::testing::Test {
   }
   ~FileStorageTest() override { fs::remove_all(dir); }
 
-  server::HttpResponse download(const std::string& url) {
-    server::HttpRequest request{"GET", url, {}, {}, "", "127.0.0.1"};
-    const server::HttpHandler* handler = router.find("GET", url);
-    return handler ? (*handler)(request) : server::HttpResponse::text(404, "no route");
+  http::HttpResponse download(const std::string& url) {
+    http::HttpRequest request{"GET", url, {}, {}, "", "127.0.0.1"};
+    const http::HttpHandler* handler = router.find("GET", url);
+    return handler ? (*handler)(request) : http::HttpResponse::text(404, "no route");
   }
-  static std::string header(const server::HttpResponse& response, const std::string& name) {
+  static std::string header(const http::HttpResponse& response, const std::string& name) {
     for (const auto& [key, value] : response.headers)
       if (key == name) return value;
     return "";
@@ -44,7 +44,7 @@ class FileStorageTest : public ::testing::Test {
   fs::path dir;
   std::unique_ptr<DocumentStore> store;
   FileStorage files;
-  server::HttpRouter router;
+  http::HttpRouter router;
 };
 
 TEST_F(FileStorageTest, UploadedPictureIsServedAtItsDownloadAddress) {

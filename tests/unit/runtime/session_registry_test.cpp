@@ -40,12 +40,12 @@ TEST(SessionRegistry, TransfersAreOneTime) {
   server::SessionRegistry registry(clock, "http://127.0.0.1:1");
   std::string got;
   std::string up = registry.offerUpload("s1", [&](std::string bytes, std::string) { got = bytes; });
-  server::HttpRequest post{"POST", up, {}, {{"content-type", "text/csv"}}, "a,b", ""};
+  http::HttpRequest post{"POST", up, {}, {{"content-type", "text/csv"}}, "a,b", ""};
   EXPECT_EQ(registry.serveTransfer(post)->status, 200);
   EXPECT_EQ(got, "a,b");
   EXPECT_EQ(registry.serveTransfer(post)->status, 404);
   std::string down = registry.offerDownload("s1", "xlsx-bytes", "report \"1\".xlsx", "application/octet-stream");
-  server::HttpRequest get{"GET", down, {}, {}, "", ""};
+  http::HttpRequest get{"GET", down, {}, {}, "", ""};
   auto response = registry.serveTransfer(get);
   EXPECT_EQ(response->body, "xlsx-bytes");
   EXPECT_EQ(response->headers[0].second, "attachment; filename=\"report _1_.xlsx\"");
@@ -79,6 +79,38 @@ TEST(SessionRegistry, AnUploadThatArrivesAfterItsSessionEndedIsRefused) {
   clock.advance(30000);
   EXPECT_EQ(registry.size(), 0u);
   EXPECT_EQ(registry.transfers(), 0u);
-  server::HttpRequest late{"POST", url, {}, {{"content-type", "image/jpeg"}}, "jpeg-bytes", ""};
+  http::HttpRequest late{"POST", url, {}, {{"content-type", "image/jpeg"}}, "jpeg-bytes", ""};
   EXPECT_EQ(registry.serveTransfer(late)->status, 404);
+}
+
+// Pages come and go by the thousand on a busy server: once their grace is over, every page, its
+// timers and its one-time addresses are gone, round after round.
+TEST(SessionRegistry, RoundsOfSessionsThatComeAndGoAreAllFreed) {
+  static int alive = 0;
+  struct CountedPage : Component {
+    explicit CountedPage(Session& s) : Component(s) {
+      ++alive;
+      timer = session().setTimeout(60000, [] {});
+      session().chooseFile("image/*", false, [](std::string, std::string) {});
+    }
+    ~CountedPage() override { --alive; }
+    void render(Html& h) override { h.el("p", {}, "page"); }
+    Timer timer;
+  };
+  ManualClock clock;
+  server::SessionRegistry registry(clock, "http://127.0.0.1:1", 30000);
+  registry.setRootFactory([](Session& s) { return std::make_unique<CountedPage>(s); });
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 500; ++i)
+      ids.push_back(registry.connect("", {"device-" + std::to_string(i), "10.0.0.2", ""}, "/", 400,
+                                     [](std::string) {}).id());
+    clock.settle();
+    EXPECT_EQ(alive, 500);
+    for (const auto& id : ids) registry.disconnect(id);
+    clock.advance(30000);
+    EXPECT_EQ(registry.size(), 0u) << "round " << round;
+    EXPECT_EQ(registry.transfers(), 0u) << "round " << round;
+    EXPECT_EQ(alive, 0) << "round " << round;
+  }
 }

@@ -1,5 +1,11 @@
 #include "service/add_store.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
 #include <utility>
 
 #include "tests/unit/service/service_fixture.h"
@@ -50,6 +56,10 @@ class InterruptedStore final : public cloud::DocumentStore {
   cloud::Subscription listen(const cloud::Query& query, cloud::QueryCallback onNext,
                              cloud::ErrorCallback onError) override {
     return inner_.listen(query, std::move(onNext), std::move(onError));
+  }
+  cloud::Subscription listenChanges(const cloud::Query& query, cloud::QueryChangesCallback onNext,
+                                    cloud::ErrorCallback onError) override {
+    return inner_.listenChanges(query, std::move(onNext), std::move(onError));
   }
   cloud::Subscription listenDocument(const std::string& c, const std::string& id,
                                      cloud::DocumentCallback onNext, cloud::ErrorCallback onError) override {
@@ -143,6 +153,80 @@ TEST_F(AddStoreTest, RefusesInvalidFormsAndWritesNothing) {
   }
   EXPECT_TRUE(store->query(cloud::Query("stores")).empty());
   EXPECT_TRUE(store->query(cloud::Query("storeHandles")).empty());
+}
+
+}  // namespace
+}  // namespace vendrika::service::testing
+
+namespace vendrika::service::testing {
+namespace {
+
+// Creates stores one after another in a child process and acknowledges each made one on `ack`
+// as "handle storeID\n", until killed.
+[[noreturn]] void createStoresUntilKilled(const std::filesystem::path& dir, int ack) {
+  boost::asio::io_context io;
+  auto store = cloud::openDocumentStore("", dir, io);
+  cloud::IdTokens idTokens(dir / "id-token.secret");
+  RecordingMailer mailer;
+  StoreServiceContext service{*store, idTokens, mailer, "https://pos.example.co.ke/", "", 90};
+  for (int i = 0;; ++i) {
+    const std::string handle = "duka_" + std::to_string(i);
+    const auto response = addStore(service, ServiceCall{{"uid-" + handle, handle + "@mail.co.ke"},
+                                                        storeForm("Duka " + std::to_string(i), handle)});
+    const std::string line = handle + " " + Json::parse(response.body)["storeID"].get<std::string>() + "\n";
+    if (::write(ack, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(2);
+  }
+}
+
+TEST(AddStoreCrash, AServerKilledWhileCreatingStoresKeepsEveryAcknowledgedOneAndLeavesNoHalfMadeOne) {
+  TempDir dir;
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    createStoresUntilKilled(dir.path, pipeEnds[1]);
+  }
+  ::close(pipeEnds[1]);
+  // Killed at a moment of its own choosing: after some acknowledgements, mid-way through more.
+  std::map<std::string, std::string> acknowledged;
+  std::string pending;
+  char buffer[4096];
+  while (acknowledged.size() < 40) {
+    const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
+    ASSERT_GT(got, 0) << "the creating process stopped by itself";
+    pending.append(buffer, static_cast<std::size_t>(got));
+    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+      const std::string line = pending.substr(0, end);
+      pending.erase(0, end + 1);
+      acknowledged[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
+    }
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ::close(pipeEnds[0]);
+
+  boost::asio::io_context io;
+  auto store = cloud::openDocumentStore("", dir.path, io);
+  for (const auto& [handle, storeId] : acknowledged) {
+    EXPECT_TRUE(store->get("stores", storeId).exists) << handle;
+    EXPECT_EQ(store->get("storesAdmins", storeId).data()["admins"], Json::array({handle + "@mail.co.ke"})) << handle;
+    EXPECT_EQ(store->get("storeHandles", handle).data()["storeID"], storeId) << handle;
+  }
+  // Every claimed handle has its store and members, acknowledged or not.
+  for (const auto& claim : store->query(cloud::Query("storeHandles"))) {
+    const std::string storeId = claim.data()["storeID"];
+    EXPECT_TRUE(store->get("stores", storeId).exists) << claim.id;
+    EXPECT_TRUE(store->get("storesAdmins", storeId).exists) << claim.id;
+  }
+  // The creation under way when the process died can be asked again.
+  const std::string next = "duka_" + std::to_string(store->query(cloud::Query("storeHandles")).size());
+  cloud::IdTokens idTokens(dir.path / "id-token.secret");
+  RecordingMailer mailer;
+  StoreServiceContext service{*store, idTokens, mailer, "https://pos.example.co.ke/", "", 90};
+  const auto again = addStore(service, ServiceCall{{"uid-" + next, next + "@mail.co.ke"}, storeForm("Duka", next)});
+  EXPECT_EQ(again.status, 200) << again.body;
 }
 
 }  // namespace

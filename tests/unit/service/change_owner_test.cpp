@@ -10,7 +10,7 @@ class ChangeOwnerTest : public ServiceTest {
     addMember(storeId, "manager@duka.co.ke", 2);
   }
 
-  server::HttpResponse ask(int id, const std::string& email, const std::string& caller = "owner@duka.co.ke") {
+  http::HttpResponse ask(int id, const std::string& email, const std::string& caller = "owner@duka.co.ke") {
     return post("/v1/change_owner",
                 Json{{"store", {{"id", storeId}, {"name", "Duka"}}},
                      {"device", {{"platform", "web"}}},
@@ -28,8 +28,8 @@ class ChangeOwnerTest : public ServiceTest {
   }
   std::string token() { return link().substr(link().find("token=") + 6); }
 
-  server::HttpResponse open() { return request("GET", "/v1/change_owner/confirm?token=" + token(), ""); }
-  server::HttpResponse confirm(const std::string& value) {
+  http::HttpResponse open() { return request("GET", "/v1/change_owner/confirm?token=" + token(), ""); }
+  http::HttpResponse confirm(const std::string& value) {
     return request("POST", "/v1/change_owner/confirm", "token=" + value);
   }
 

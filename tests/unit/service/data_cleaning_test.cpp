@@ -60,7 +60,7 @@ class DataCleaningTest : public ServiceTest {
   Json sale(const Json& quantity, int64_t time) {
     return Json{{"saleID", "B" + std::to_string(++serial)}, {"quantity", quantity}, {"time", time}};
   }
-  server::HttpResponse clean() { return post("/v1/data_cleaning", Json{{"storeID", storeId}}, "cashier@duka.co.ke"); }
+  http::HttpResponse clean() { return post("/v1/data_cleaning", Json{{"storeID", storeId}}, "cashier@duka.co.ke"); }
 
   std::string storeId;
   int64_t old, recent;

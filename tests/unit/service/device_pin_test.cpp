@@ -13,7 +13,7 @@ class DevicePinTest : public ServiceTest {
     addMember(storeId, "cashier@duka.co.ke", 1, "254712345678");
   }
 
-  server::HttpResponse ask(const std::string& phone, const std::string& email) {
+  http::HttpResponse ask(const std::string& phone, const std::string& email) {
     return post("/sms/add-user-to-device",
                 Json{{"phone", phone}, {"email", email}, {"store", storeId}, {"device", nullptr}, {"time", now}},
                 "owner@duka.co.ke");

@@ -19,7 +19,7 @@ class MpesaConfirmationTest : public ServiceTest {
                 {"MSISDN", "254708374149"},      {"FirstName", "John"},          {"MiddleName", ""},
                 {"LastName", "Doe"}};
   }
-  server::HttpResponse deliver(const std::string& body, const std::string& token = "mpesa-path-secret") {
+  http::HttpResponse deliver(const std::string& body, const std::string& token = "mpesa-path-secret") {
     return request("POST", "/mpesa/confirmation/" + token, body);
   }
   std::vector<cloud::Document> payments() { return store->query(cloud::Query("stkToolDirectPays")); }
@@ -152,7 +152,7 @@ TEST_F(MpesaConfirmationTest, OnlyTheSecretPathIsHeard) {
 
   // Without a configured token the endpoint does not exist.
   context.mpesaToken.clear();
-  server::HttpRouter bare;
+  http::HttpRouter bare;
   mountStoreService(bare, context);
   EXPECT_EQ(bare.find("POST", "/mpesa/confirmation/"), nullptr);
   EXPECT_EQ(bare.find("POST", "/mpesa/confirmation/anything"), nullptr);

@@ -11,11 +11,11 @@ class PaymentQrTest : public ServiceTest {
  protected:
   PaymentQrTest() : storeId(createStore("owner@duka.co.ke")) { addMember(storeId, "cashier@duka.co.ke", 1); }
 
-  server::HttpResponse setShortCode(const std::string& code, const std::string& kind, const std::string& id = "") {
+  http::HttpResponse setShortCode(const std::string& code, const std::string& kind, const std::string& id = "") {
     return post("/v1/set_payment_shortcode", Json{{"storeID", id.empty() ? storeId : id}, {"shortCode", code}, {"kind", kind}},
                 "owner@duka.co.ke");
   }
-  server::HttpResponse qr(double total, const std::string& caller = "cashier@duka.co.ke") {
+  http::HttpResponse qr(double total, const std::string& caller = "cashier@duka.co.ke") {
     return post("/v1/gen_store_qr_code", Json{{"storeID", storeId}, {"invoiceNo", "BAXQ2K"}, {"total", total}}, caller);
   }
 

@@ -9,7 +9,7 @@ class SendEmailTest : public ServiceTest {
  protected:
   SendEmailTest() : storeId(createStore("owner@duka.co.ke")) { addMember(storeId, "new.member@mail.com", 1); }
 
-  server::HttpResponse mail(const std::string& caller, const Json& extra = Json::object()) {
+  http::HttpResponse mail(const std::string& caller, const Json& extra = Json::object()) {
     Json body{{"storeID", storeId},
               {"email", "new.member@mail.com"},
               {"message", "<p>Welcome to <b>Duka</b> &amp; co.</p><p>Karibu!</p>"}};

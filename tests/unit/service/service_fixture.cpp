@@ -28,9 +28,9 @@ ServiceTest::ServiceTest()
   mountStoreService(router, context);
 }
 
-server::HttpResponse ServiceTest::request(const std::string& method, const std::string& path, const std::string& body,
+http::HttpResponse ServiceTest::request(const std::string& method, const std::string& path, const std::string& body,
                                           const std::string& token) {
-  server::HttpRequest request;
+  http::HttpRequest request;
   request.method = method;
   const auto question = path.find('?');
   request.path = path.substr(0, question);
@@ -41,12 +41,12 @@ server::HttpResponse ServiceTest::request(const std::string& method, const std::
   }
   if (!token.empty()) request.headers["authorization"] = "Bearer " + token;
   request.body = body;
-  const server::HttpHandler* handler = router.find(method, request.path);
-  if (!handler) return server::HttpResponse::error(404, "no route");
+  const http::HttpHandler* handler = router.find(method, request.path);
+  if (!handler) return http::HttpResponse::error(404, "no route");
   return (*handler)(request);
 }
 
-server::HttpResponse ServiceTest::post(const std::string& path, const Json& body, const std::string& email) {
+http::HttpResponse ServiceTest::post(const std::string& path, const Json& body, const std::string& email) {
   return request("POST", path, body.dump(), tokenFor(email));
 }
 
@@ -79,6 +79,6 @@ void ServiceTest::addMember(const std::string& storeId, const std::string& email
 
 Json ServiceTest::storeAdmins(const std::string& storeId) { return store->get("storesAdmins", storeId).data(); }
 
-Json ServiceTest::answer(const server::HttpResponse& response) { return Json::parse(response.body); }
+Json ServiceTest::answer(const http::HttpResponse& response) { return Json::parse(response.body); }
 
 }  // namespace vendrika::service::testing

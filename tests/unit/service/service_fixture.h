@@ -33,10 +33,10 @@ class ServiceTest : public ::testing::Test {
   ServiceTest();
 
   // A request as the router receives it; `token` empty sends no Authorization header.
-  server::HttpResponse request(const std::string& method, const std::string& path, const std::string& body,
+  http::HttpResponse request(const std::string& method, const std::string& path, const std::string& body,
                                const std::string& token = "");
   // POST of a JSON body signed in as `email`.
-  server::HttpResponse post(const std::string& path, const Json& body, const std::string& email);
+  http::HttpResponse post(const std::string& path, const Json& body, const std::string& email);
   std::string tokenFor(const std::string& email);
 
   // A store made through /v1/add-store with `ownerEmail` as its owner; answers its id.
@@ -49,7 +49,7 @@ class ServiceTest : public ::testing::Test {
   void makeAccount(const std::string& email, bool verified);
   Json storeAdmins(const std::string& storeId);
 
-  static Json answer(const server::HttpResponse& response);
+  static Json answer(const http::HttpResponse& response);
 
   TempDir dir;
   boost::asio::io_context io;
@@ -58,7 +58,7 @@ class ServiceTest : public ::testing::Test {
   RecordingMailer mailer;
   int64_t now = 1'750'000'000'000;
   StoreServiceContext context;
-  server::HttpRouter router;
+  http::HttpRouter router;
 };
 
 }  // namespace vendrika::service::testing

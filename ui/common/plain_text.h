@@ -1,0 +1,15 @@
+#pragma once
+// Small rules about text that the accounts, the store service and the pages share.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vendrika::util {
+
+// ASCII lower case; e-mail addresses and store handles are compared in it.
+std::string lowerCase(std::string_view text);
+
+// Characters of UTF-8 text, not bytes: length limits count these.
+std::size_t characterCount(std::string_view text);
+
+}  // namespace vendrika::util
