@@ -132,7 +132,6 @@ test('a client that never reads is let go once its unread pages pass the bound',
       const s = connect(demoPort, '127.0.0.1', () => ok(s));
       s.once('error', fail);
     });
-    const closed = new Promise((ok) => { socket.once('close', ok); socket.once('error', ok); });
     await new Promise((ok) => {
       socket.once('data', () => { socket.pause(); ok(); });
       socket.write(upgrade().replace(`Host: ${host}`, `Host: 127.0.0.1:${demoPort}`)
@@ -144,8 +143,11 @@ test('a client that never reads is let go once its unread pages pass the bound',
       socket.write(frame(JSON.stringify({ t: 'event', c: 'root', h: 'bump' })));
       socket.write(frame(JSON.stringify({ t: 'resync' })));
     }
-    const outcome = await Promise.race([closed.then(() => 'closed'), sleep(20000).then(() => 'still open')]);
-    assert.equal(outcome, 'closed');
+    // A paused socket hears nothing of the close: the server's own console line tells.
+    const letGo = () => demo.stderr().includes('closed a live connection whose client stopped reading');
+    for (let i = 0; i < 200 && !letGo(); i++) await sleep(100);
+    assert.ok(letGo(), demo.stderr());
+    socket.destroy();
     assert.ok(rss() < before + 64 * 1024, `resident ${before} kB before, ${rss()} kB after`);
     assert.equal((await fetch(demo.origin + '/demo')).status, 200);
   } finally {
