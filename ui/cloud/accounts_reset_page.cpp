@@ -1,7 +1,7 @@
 #include "ui/cloud/accounts_reset_page.h"
 
+#include "ui/cloud/link_page.h"
 #include "ui/cloud/plain_page.h"
-#include "ui/runtime/router.h"
 
 #include <iostream>
 
@@ -9,10 +9,14 @@ namespace vendrika::cloud {
 
 namespace {
 
-constexpr std::string_view kTitle = "Reset your password";
+constexpr LinkRefusals kRefusals{
+    "Reset your password",
+    "This password reset link has expired. Ask for a new one from the sign-in page.",
+    "This password reset link has already been used. Ask for a new one from the sign-in page.",
+    "This password reset link is not valid. Ask for a new one from the sign-in page."};
 
 http::HttpResponse form(const std::string& token, const std::string& error) {
-  return plainPage(error.empty() ? 200 : 400, kTitle, [&](runtime::Html& html) {
+  return plainPage(error.empty() ? 200 : 400, kRefusals.title, [&](runtime::Html& html) {
     if (!error.empty()) html.el("p", {{"class", "error"}}, error);
     html.el("form", {{"method", "post"}, {"action", kPasswordResetPath}}, [&] {
       html.el("input", {{"type", "hidden"}, {"name", "token"}, {"value", token}});
@@ -30,35 +34,16 @@ http::HttpResponse form(const std::string& token, const std::string& error) {
   });
 }
 
-http::HttpResponse message(int status, std::string_view text) {
-  return plainPage(status, kTitle, [&](runtime::Html& html) { html.el("p", {}, text); });
-}
-
-// The answer for a link that cannot be used, or nullopt for a valid one.
-std::optional<http::HttpResponse> refusal(LinkTokenState state) {
-  switch (state) {
-    case LinkTokenState::Valid: return std::nullopt;
-    case LinkTokenState::Expired:
-      return message(410, "This password reset link has expired. Ask for a new one from the sign-in page.");
-    case LinkTokenState::Used:
-      return message(410, "This password reset link has already been used. Ask for a new one from the sign-in page.");
-    case LinkTokenState::Unknown: break;
-  }
-  return message(404, "This password reset link is not valid. Ask for a new one from the sign-in page.");
-}
-
 http::HttpResponse show(Accounts& accounts, const http::HttpRequest& request) {
-  auto it = request.query.find("token");
-  std::string token = it == request.query.end() ? "" : it->second;
-  if (auto refused = refusal(accounts.checkResetToken(token))) return *refused;
+  const std::string token = linkToken(request);
+  if (auto refused = linkRefusal(accounts.checkResetToken(token), kRefusals)) return *refused;
   return form(token, "");
 }
 
 http::HttpResponse save(Accounts& accounts, const http::HttpRequest& request) {
-  // The form arrives URL-encoded, like a query.
-  auto fields = runtime::Url::parse("/?" + request.body).query;
+  auto fields = formFields(request);
   const std::string& token = fields["token"];
-  if (auto refused = refusal(accounts.checkResetToken(token))) return *refused;
+  if (auto refused = linkRefusal(accounts.checkResetToken(token), kRefusals)) return *refused;
   if (fields["password"] != fields["confirm"]) return form(token, "The passwords do not match.");
   try {
     // The new password is hashed on a worker; its end is only logged, as this answer cannot wait.
@@ -70,19 +55,18 @@ http::HttpResponse save(Accounts& accounts, const http::HttpRequest& request) {
         std::cerr << "password reset failed: " << e.what() << '\n';
       }
     };
-    if (auto refused = refusal(accounts.resetPassword(token, fields["password"], logFailure))) return *refused;
+    if (auto refused = linkRefusal(accounts.resetPassword(token, fields["password"], logFailure), kRefusals))
+      return *refused;
   } catch (const AuthError& e) {
     return form(token, e.what());
   }
-  return message(200, "Your password has been changed. You can now sign in with your new password.");
+  return linkMessage(200, kRefusals, "Your password has been changed. You can now sign in with your new password.");
 }
 
 }  // namespace
 
 void mountPasswordResetPage(Accounts& accounts, http::HttpRouter& router) {
-  std::string path(kPasswordResetPath);
-  router.add("GET", path, [&accounts](const http::HttpRequest& request) { return show(accounts, request); });
-  router.add("POST", path, [&accounts](const http::HttpRequest& request) { return save(accounts, request); });
+  mountLinkPage(router, kPasswordResetPath, accounts, show, save);
 }
 
 }  // namespace vendrika::cloud
