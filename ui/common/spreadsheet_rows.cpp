@@ -1,5 +1,8 @@
 #include "ui/common/spreadsheet_rows.h"
 
+#include <string>
+#include <unordered_set>
+
 namespace vendrika::util {
 
 namespace {
@@ -27,8 +30,12 @@ Json flattenArrayOfJson(const Json& records) {
     return rows;
   }
   Json names = Json::array();
-  if (records[0].is_object()) {
-    for (const auto& [name, value] : records[0].items()) names.push_back(name);
+  std::unordered_set<std::string> seen;
+  for (const Json& record : records) {
+    if (!record.is_object()) continue;
+    for (const auto& [name, value] : record.items()) {
+      if (seen.insert(name).second) names.push_back(name);
+    }
   }
   rows.push_back(names);
   for (const Json& record : records) {

@@ -21,7 +21,17 @@ TEST(FlattenArrayOfJson, GivesHeaderAndOneRowPerRecord) {
   const Json records = Json::parse(R"([{"name":"Soda","admin.email":"x","price":null},
       {"name":"Tea","admin":{"email":"t@s.ke"},"price":30},{"price":3,"admin":"flat"}])");
   EXPECT_EQ(flattenArrayOfJson(records).dump(),
-            R"([["name","admin.email","price"],["Soda","",null],["Tea","t@s.ke",30],["","",3]])");
+            R"([["name","admin.email","price","admin"],["Soda","",null,""],["Tea","t@s.ke",30,{"email":"t@s.ke"}],)"
+            R"(["","",3,"flat"]])");
+}
+
+TEST(FlattenArrayOfJson, KeepsAColumnTheFirstRecordLacks) {
+  // Empty fields are never stored: the first item without a barcode must not hide the column.
+  const Json items = Json::parse(R"([{"name":"Soap","markedPrice":120},
+      {"name":"Tea","barcode":"6161","markedPrice":50},"not a record",{"brand":"Ketepa","name":"Chai"}])");
+  EXPECT_EQ(flattenArrayOfJson(items).dump(),
+            R"([["name","markedPrice","barcode","brand"],["Soap",120,"",""],["Tea",50,"6161",""],)"
+            R"(["","","",""],["Chai","","","Ketepa"]])");
 }
 
 TEST(Total, SumsUnroundedLineAmounts) {

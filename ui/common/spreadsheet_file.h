@@ -1,0 +1,34 @@
+#pragma once
+// Writes rows of cells (flattenArrayOfJson, spreadsheet_rows.h) as the bytes of an .xlsx
+// workbook: the inventory download and the sales report. Its time and disk use grow with the
+// rows: run it on the worker pool, never on the event thread.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ui/common/record.h"
+
+namespace vendrika::util {
+
+class SpreadsheetError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct WorkbookSheet {
+  std::string name;  // 1 to 31 characters, none of []:*?/\, not begun or ended by ', unique
+  Json rows;         // a list of rows, each a list of cells
+};
+
+// Excel's limit on the text of one cell, in UTF-16 units.
+constexpr std::size_t kMaxCellCharacters = 32767;
+
+// The bytes of an .xlsx workbook holding `sheets` in this order. Cells are values, never
+// formulas ("=1+1" is text): a number is a number, text is text (cut at kMaxCellCharacters),
+// true and false are text, a list or record is its compact JSON text, null and empty text leave
+// the cell empty. The file is made in a private temporary folder, removed on every path. Throws
+// SpreadsheetError for no sheets, a bad sheet name, rows that are not lists, more rows or
+// columns than a sheet holds, and when the file cannot be made.
+std::string spreadsheetFile(const std::vector<WorkbookSheet>& sheets);
+
+}  // namespace vendrika::util
