@@ -19,6 +19,11 @@ const Json* LiveItems::find(std::string_view itemId) const {
   return found == byItemId_.end() ? nullptr : found->second;
 }
 
+std::uint64_t LiveItems::version(const Json* item) const {
+  auto found = versions_.find(item);
+  return found == versions_.end() ? 0 : found->second;
+}
+
 Catalogue LiveItems::catalogue(Reservations reserved) const {
   return Catalogue([this](std::string_view itemId) { return find(itemId); }, std::move(reserved));
 }
@@ -105,18 +110,21 @@ void LiveItems::refigure(Json& item, const std::vector<std::shared_ptr<ItemOrder
   was.reserve(orders.size());
   for (const auto& order : orders) was.push_back(field(item, order->key()));
   addItemFigures(item, reserved_);
+  versions_[&item] = ++lastVersion_;
   for (std::size_t i = 0; i < orders.size(); ++i)
     if (field(item, orders[i]->key()) != was[i]) orders[i]->reposition(&item);
 }
 
 void LiveItems::index(Json* item) {
   byItemId_[itemId(*item)] = item;
+  versions_[item] = ++lastVersion_;
   if (++folderPaths_[text(*item, "folder")] == 1) newFolderPaths_ = true;
 }
 
 void LiveItems::unindex(Json* item) {
   auto byId = byItemId_.find(itemId(*item));
   if (byId != byItemId_.end() && byId->second == item) byItemId_.erase(byId);
+  versions_.erase(item);
   auto path = folderPaths_.find(text(*item, "folder"));
   if (path != folderPaths_.end() && --path->second <= 0) folderPaths_.erase(path);
 }

@@ -12,10 +12,12 @@
 #include "ui/cloud/document_store.h"
 #include "ui/common/record.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,6 +37,10 @@ class LiveItems {
   std::size_t size() const { return byDocumentId_.size(); }
   // The loaded item with this id, or nullptr.
   const Json* find(std::string_view itemId) const;
+  // A stamp that changes whenever the record at this address changes (its fields or its
+  // figures) and is never given twice: what caches of text made from an item are keyed by.
+  // 0 for an address that holds no loaded item; the address is only compared, never read.
+  std::uint64_t version(const Json* item) const;
   // What the open bills hold of each item.
   const Reservations& reserved() const { return reserved_; }
   // The items looked up here, with these reservations (the open bills', or a session's on top).
@@ -62,6 +68,8 @@ class LiveItems {
   std::map<std::pair<std::string, bool>, std::weak_ptr<ItemOrder>> orders_;
   std::map<std::string, int, std::less<>> folderPaths_;
   bool newFolderPaths_ = false;
+  std::unordered_map<const Json*, std::uint64_t> versions_;
+  std::uint64_t lastVersion_ = 0;
 };
 
 }  // namespace vendrika

@@ -16,4 +16,8 @@ std::optional<File> dataURLtoFile(std::string_view dataUrl, std::string name) {
   return File{std::string(header.substr(colon + 1, semicolon - colon - 1)), std::move(*bytes), std::move(name)};
 }
 
+std::string toDataURL(std::string_view mediaType, std::string_view bytes) {
+  return "data:" + std::string(mediaType) + ";base64," + encodeBase64(bytes);
+}
+
 }  // namespace vendrika::util

@@ -17,4 +17,7 @@ struct File {
 // Base64.
 std::optional<File> dataURLtoFile(std::string_view dataUrl, std::string name);
 
+// The Base64 data URL of content of the given media type: what the file store takes to upload.
+std::string toDataURL(std::string_view mediaType, std::string_view bytes);
+
 }  // namespace vendrika::util

@@ -6,6 +6,7 @@
 // spelling). A session keeps only its own: acting admin, device settings, pending lines,
 // filters, limits, page state. SharedStores opens a state with its first session; it closes
 // when the last one lets it go.
+#include "ui/catalogue/item_search.h"
 #include "ui/catalogue/live_items.h"
 #include "ui/cloud/document_store.h"
 #include "ui/common/record.h"
@@ -48,6 +49,8 @@ class SharedStoreState : public std::enable_shared_from_this<SharedStoreState> {
   LiveItems& items() { return items_; }
   const LiveItems& items() const { return items_; }
   bool itemsDelivered() const { return itemsDelivered_; }
+  // The catalogue search, with the texts it keeps of the items shared by every session.
+  ItemSearch& itemSearch() { return itemSearch_; }
   // Oldest first, by `created.time`.
   RecordList openBills() const { return openBills_.records(); }
   bool openBillsDelivered() const { return openBills_.delivered(); }
@@ -79,6 +82,7 @@ class SharedStoreState : public std::enable_shared_from_this<SharedStoreState> {
   bool isTrainingMode_;
 
   LiveItems items_;
+  ItemSearch itemSearch_{items_};
   bool itemsDelivered_ = false;
   LiveList openBills_;
   LiveList allClients_;

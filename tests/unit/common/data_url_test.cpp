@@ -42,6 +42,15 @@ TEST(DataURLtoFile, ReadsMediaTypeAndContent) {
   }
 }
 
+TEST(ToDataURL, ReadsBackAsTheSameFile) {
+  const std::string bytes("\xFF\xD8\xFF\x00jpeg", 8);
+  EXPECT_EQ(toDataURL("image/jpeg", "hello"), "data:image/jpeg;base64,aGVsbG8=");
+  const auto file = dataURLtoFile(toDataURL("image/jpeg", bytes), "photo");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->mediaType, "image/jpeg");
+  EXPECT_EQ(file->bytes, bytes);
+}
+
 TEST(GetAllUrlParams, ReadsTheQueryUndecoded) {
   const struct {
     const char* url;

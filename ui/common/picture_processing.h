@@ -1,0 +1,76 @@
+#pragma once
+// The pictures an item photo is stored as, made from the bytes of an uploaded photo (JPEG, PNG,
+// WebP, or HEIC where this libvips reads it):
+//   original    the picture as the camera delivers it: JPEG at quality 80, full size;
+//   compressed  for tiles and the gallery: scaled by the smallest of 0.5, 360 ÷ width and
+//               450 ÷ height;
+//   thumbnail   for rows and the editor's photo strip: scaled by the smallest of 0.5, 90 ÷ width
+//               and 130 ÷ height.
+// The smaller two keep the original's format (JPEG) at full quality. All three are turned upright
+// from the orientation tag and carry no metadata: the tag would turn them a second time in the
+// browser, and a shop's photo has no business publishing where it was taken.
+//
+// Decoding a phone photo takes a good part of a second, so this runs on the worker pool, never on
+// the event thread. Uploaded bytes are untrusted: only the loaders of the four formats above run.
+#include "ui/runtime/worker_pool.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vendrika::util {
+
+// Refusal of an upload, with a message fit for the user.
+class PictureError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const PictureSize&) const = default;
+};
+
+struct EncodedPicture {
+  std::string mediaType;  // "image/jpeg"
+  std::string bytes;
+  PictureSize size;
+};
+
+struct ItemPictures {
+  EncodedPicture original;
+  EncodedPicture compressed;
+  EncodedPicture thumbnail;
+};
+
+// Beyond this a picture is refused before it is decoded: no phone takes one, and decoding it
+// would hold hundreds of megabytes.
+inline constexpr std::uint64_t kMaxPicturePixels = 100'000'000;
+
+struct PictureLimits {
+  std::uint64_t maxPixels = kMaxPicturePixels;
+  // The largest picture that may come out (the original is the largest): the file store's limit,
+  // so that an upload refused there is refused here, before any of the three is stored.
+  std::size_t maxFileBytes = std::numeric_limits<std::size_t>::max();
+};
+
+// The size of an upright picture of `upright` size scaled by the smallest of 0.5,
+// maxWidth ÷ width and maxHeight ÷ height; each side rounded, at least 1.
+PictureSize scaledSize(PictureSize upright, int maxWidth, int maxHeight);
+
+// The three pictures of an uploaded photo. Throws PictureError when the bytes are not a picture
+// of an accepted format, are damaged or cut short, have more than limits.maxPixels pixels, or
+// make a picture over limits.maxFileBytes. Safe to call from several threads at once.
+ItemPictures makeItemPictures(std::string_view bytes, const PictureLimits& limits = {});
+
+// makeItemPictures on the worker pool: `done` gets the pictures, or the PictureError, on the
+// event thread.
+void makeItemPicturesOnPool(runtime::WorkerPool& workers, std::string bytes, PictureLimits limits,
+                            std::function<void(runtime::WorkResult<ItemPictures>)> done);
+
+}  // namespace vendrika::util
