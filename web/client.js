@@ -92,6 +92,34 @@ function receive(message) {
       runCommand(message);
       break;
   }
+  watchVisibility();
+}
+
+// Elements with a "visible:handler" in data-on (endless-scroll triggers) send their event when
+// they come into view; once for each data-arg, so a trigger that stays in view after the page
+// grew (a new data-arg) asks again, and one that did not change stays quiet.
+const firedFor = new WeakMap();
+const visibility = 'IntersectionObserver' in window ? new IntersectionObserver((entries) => {
+  for (const entry of entries) {
+    const el = entry.target;
+    const handler = handlerFor(el, 'visible');
+    const arg = el.getAttribute('data-arg') || '';
+    if (!entry.isIntersecting || !handler || firedFor.get(el) === arg) continue;
+    firedFor.set(el, arg);
+    sendEvent(el, handler);
+  }
+}) : null;
+
+function watchVisibility() {
+  if (!visibility) return;
+  for (const el of root.querySelectorAll('[data-on*="visible:"]')) {
+    if (firedFor.has(el) && firedFor.get(el) !== (el.getAttribute('data-arg') || '')) {
+      // Grown since it fired while in view: look again.
+      visibility.unobserve(el);
+      firedFor.delete(el);
+    }
+    visibility.observe(el);
+  }
 }
 
 // ---- server commands -------------------------------------------------------------------

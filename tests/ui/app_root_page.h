@@ -9,13 +9,16 @@
 
 namespace vendrika::testing {
 
-inline shell::AppRoot& startAppRoot(AppFixture& app, const std::string& url = "/") {
+inline shell::AppRoot& startAppRoot(AppFixture& app, const std::string& url = "/", int windowWidth = 1024) {
   shell::AppRoot* root = nullptr;
-  app.session.start(url, [&](runtime::Session& s) {
-    auto made = shell::makeAppRoot(s, app.services);
-    root = static_cast<shell::AppRoot*>(made.get());
-    return made;
-  });
+  app.session.start(
+      url,
+      [&](runtime::Session& s) {
+        auto made = shell::makeAppRoot(s, app.services);
+        root = static_cast<shell::AppRoot*>(made.get());
+        return made;
+      },
+      windowWidth);
   app.settle();
   return *root;
 }

@@ -309,6 +309,11 @@ void StoreContext::loadRecentSales() { holdLimitedList(LimitedListName::recentSa
 
 void StoreContext::loadDeletedSales() { holdLimitedList(LimitedListName::deletedSales, recentSalesLimit); }
 
+std::vector<ItemSearchHit> StoreContext::searchItems(std::string_view term) const {
+  if (!state_) return {};
+  return state_->itemSearch().search(term, allItems());
+}
+
 const Json* StoreContext::findItem(std::string_view itemId) const { return state_ ? state_->items().find(itemId) : nullptr; }
 
 void StoreContext::updateFilter(const std::string& key) {

@@ -86,6 +86,8 @@ class StoreContext {
   RecordList deletedSales() const { return limitedList(LimitedListName::deletedSales); }
   // The loaded item with this id, or nullptr.
   const Json* findItem(std::string_view itemId) const;
+  // The catalogue search over allItems in this session's order, best first.
+  std::vector<ItemSearchHit> searchItems(std::string_view term) const;
 
   // The report window and its results.
   Json dataToAnalyze = Json::array();

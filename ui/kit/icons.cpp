@@ -39,6 +39,24 @@ std::string_view pathOf(Icon which) {
     case Icon::swap: return "M4 8h15M15.5 4.5L19 8l-3.5 3.5M20 16H5M8.5 12.5L5 16l3.5 3.5";
     case Icon::lockClosed: return "M6 11h12v10H6zM8.5 11V7.5a3.5 3.5 0 0 1 7 0V11M12 15v2";
     case Icon::logOut: return "M10 4H6a1 1 0 0 0-1 1v14a1 1 0 0 0 1 1h4M15 8l4 4-4 4M19 12H9.5";
+    case Icon::folder: return "M3 6.5A1.5 1.5 0 0 1 4.5 5H9l2 2.5h8.5A1.5 1.5 0 0 1 21 9v9.5a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 18.5z";
+    case Icon::folderOpen:
+      return "M3 18.5V6.5A1.5 1.5 0 0 1 4.5 5H9l2 2.5h7A1.5 1.5 0 0 1 19.5 9v1.5M3 18.5l2.6-7A1.5 1.5 0 0 1 7 10.5h13.5"
+             "a1 1 0 0 1 .95 1.3L19.2 19a1.5 1.5 0 0 1-1.4 1H4.5A1.5 1.5 0 0 1 3 18.5z";
+    case Icon::arrowBack: return "M20 12H4.5M10.5 5.5L4 12l6.5 6.5";
+    case Icon::arrowUp: return "M12 20V4.5M5.5 10.5L12 4l6.5 6.5";
+    case Icon::arrowDown: return "M12 4v15.5M5.5 13.5L12 20l6.5-6.5";
+    case Icon::funnel: return "M3.5 5h17l-6.5 8v6l-4-2v-4z";
+    case Icon::search: return "M10.5 4a6.5 6.5 0 1 0 0 13a6.5 6.5 0 1 0 0-13zM15.5 15.5L21 21";
+    case Icon::close: return "M6 6l12 12M18 6L6 18";
+    case Icon::ellipsis: return "M5 12h.01M12 12h.01M19 12h.01";
+    case Icon::grid: return "M4 4h7v7H4zM13 4h7v7h-7zM4 13h7v7H4zM13 13h7v7h-7z";
+    case Icon::list: return "M8 6h13M8 12h13M8 18h13M3.5 6h.01M3.5 12h.01M3.5 18h.01";
+    case Icon::add: return "M12 5v14M5 12h14";
+    case Icon::cloudUpload:
+      return "M7 18.5H6a4 4 0 0 1-.5-7.97A6 6 0 0 1 17.3 9.1A4.5 4.5 0 0 1 17.5 18.5H17M12 20v-8M8.5 15.5L12 12l3.5 3.5";
+    case Icon::download: return "M12 4v11M7.5 10.5L12 15l4.5-4.5M4.5 19.5h15";
+    case Icon::barcode: return "M3.5 5v14M6.5 5v14M9 5v14M12.5 5v14M15 5v14M18 5v14M20.5 5v14";
   }
   return "";
 }

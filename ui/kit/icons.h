@@ -24,6 +24,21 @@ enum class Icon {
   swap,
   lockClosed,
   logOut,
+  folder,
+  folderOpen,
+  arrowBack,
+  arrowUp,
+  arrowDown,
+  funnel,
+  search,
+  close,
+  ellipsis,
+  grid,
+  list,
+  add,
+  cloudUpload,
+  download,
+  barcode,
 };
 
 // <svg class="icon {cssClass}">; the size comes from the style sheet (1em unless the class says).

@@ -1,6 +1,7 @@
 #include "ui/shell/app_root.h"
 
 #include "ui/backoffice/activities_page.h"
+#include "ui/catalogue/pages/items_page.h"
 #include "ui/kit/page_header.h"
 #include "ui/shell/placeholder_page.h"
 
@@ -10,6 +11,7 @@ namespace {
 std::unique_ptr<runtime::Component> makePage(const Route& route, runtime::Session& session,
                                              StoreContext& store) {
   if (route.page == "activities") return std::make_unique<ActivitiesPage>(session, store);
+  if (route.page == "items") return std::make_unique<ItemsPage>(session, store);
   return std::make_unique<PlaceholderPage>(session, store, pageTitle(route.page));
 }
 }  // namespace

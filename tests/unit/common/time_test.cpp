@@ -1,3 +1,4 @@
+#include "ui/common/date_string.h"
 #include "ui/common/easing.h"
 #include "ui/common/mpesa_time.h"
 
@@ -51,6 +52,15 @@ TEST(EaseInOutQuad, RunsFromStartToStartPlusChange) {
     double expected;
   } cases[] = {{0, 100}, {125, 87.5}, {250, 50}, {375, 12.5}, {500, 0}};
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(easeInOutQuad(c.elapsed, 100, -100, 500), c.expected) << c.elapsed;
+}
+
+TEST(DateString, WritesTheLocalMomentAsABrowserDoes) {
+  {
+    InZone nairobi("Africa/Nairobi");
+    EXPECT_EQ(dateString(1797163445000), "Sun Dec 13 2026 15:04:05 GMT+0300 (East Africa Time)");
+  }
+  InZone utc("UTC0");
+  EXPECT_EQ(dateString(1797163445000), "Sun Dec 13 2026 12:04:05 GMT+0000 (Coordinated Universal Time)");
 }
 
 }  // namespace

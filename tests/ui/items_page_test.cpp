@@ -1,0 +1,181 @@
+// The items page: the tiles of the root and of a folder, making, renaming and deleting folders
+// with every refusal, a folder removed by another device, paging by the window width, and the
+// search.
+#include "tests/ui/app_root_page.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using namespace vendrika;
+using namespace vendrika::testing;
+
+namespace {
+
+constexpr const char* kPage = "root/items";
+
+class ItemsPageTest : public ::testing::Test {
+ protected:
+  void open(int windowWidth = 1280) {
+    root = &startAppRoot(app, "/items", windowWidth);
+    signInToStore(app, *root);
+    app.store().update("stores", kStoreId, {cloud::FieldChange::set("folders", Json::parse(R"([
+      {"name": "Drinks", "subFolders": [{"name": "Soda", "subFolders": [{"name": "Cans", "subFolders": []}]},
+                                        {"name": "Sodas", "subFolders": []}]}])"))});
+    app.settle();
+  }
+  std::string addItem(const std::string& name, const std::string& folder, Json more = Json::object()) {
+    Json item{{"storeID", kStoreId}, {"active", true}, {"name", name}, {"folder", folder}, {"type", "track stock"},
+              {"trackStock", true}, {"markedPrice", 100}};
+    item.update(more);
+    const std::string id = app.store().add("items", item);
+    app.settle();
+    return id;
+  }
+  Json tree() { return app.store().get("stores", kStoreId).data()["folders"]; }
+  // maxItems as the page's endless-scroll trigger carries it.
+  bool showsAtMost(int maxItems) {
+    return contains(html(), "data-on=\"visible:loadMore\" data-arg=\"" + std::to_string(maxItems) + "\"");
+  }
+  std::string html() { return app.session.html(); }
+  void fire(const std::string& handler, const std::string& arg = "") {
+    app.session.fireOn(kPage, handler, runtime::Event{arg});
+    app.settle();
+  }
+  runtime::Overlays& overlays() { return app.session.overlays(); }
+  // Types the folder name into the open alert and presses its button.
+  void answer(const std::string& name, const std::string& button) {
+    overlays().typeIntoAlert("folderName", name);
+    overlays().pressAlertButton(button);
+    app.settle();
+  }
+
+  AppFixture app;
+  shell::AppRoot* root = nullptr;
+};
+
+std::vector<std::string> tileTexts(const std::string& html, const std::string& cssClass) {
+  const std::regex tile("class=\"" + cssClass + "\"[^>]*>(?:<svg[^>]*>.*?</svg>)?<span>([^<]*)</span>");
+  std::vector<std::string> texts;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), tile); it != std::sregex_iterator(); ++it)
+    texts.push_back((*it)[1]);
+  return texts;
+}
+
+}  // namespace
+
+TEST_F(ItemsPageTest, TheRootAndAFolderShowTheirFoldersItemsAndActions) {
+  open();
+  addItem("Water", "");
+  addItem("Fanta", "/Drinks/Soda");
+  EXPECT_TRUE(contains(html(), "Select Folder"));
+  EXPECT_TRUE(contains(html(), "<span class=\"folder-name\">Drinks</span>"));
+  EXPECT_TRUE(contains(html(), "Water"));
+  EXPECT_FALSE(contains(html(), "Fanta")) << "items of sub-folders are not shown in the parent";
+  EXPECT_EQ(tileTexts(html(), "action-tile"), (std::vector<std::string>{"New Folder", "download inventory"}));
+
+  fire("openFolder", "0");
+  fire("openFolder", "0");
+  EXPECT_TRUE(contains(html(), ": items /Drinks/Soda"));
+  EXPECT_TRUE(contains(html(), "Fanta"));
+  EXPECT_FALSE(contains(html(), "Water"));
+  fire("backFolder");
+  EXPECT_TRUE(contains(html(), ": items /Drinks"));
+
+  // Another device removes Sodas while this page is inside it: the page shows the level it can.
+  fire("openFolder", "1");
+  EXPECT_TRUE(contains(html(), ": items /Drinks/Sodas"));
+  app.store().update("stores", kStoreId, {cloud::FieldChange::set("folders", Json::parse(R"([
+    {"name": "Drinks", "subFolders": [{"name": "Soda", "subFolders": [{"name": "Cans"}]}]}])"))});
+  app.settle();
+  EXPECT_TRUE(contains(html(), ": items /Drinks"));
+  EXPECT_FALSE(contains(html(), ": items /Drinks/Sodas"));
+}
+
+TEST_F(ItemsPageTest, NewFoldersAreTrimmedUniqueAndNeverEmpty) {
+  open();
+  fire("newFolder");
+  answer("  Wines/Spirits ", "Create");
+  EXPECT_EQ(tree()[1]["name"], "Wines-Spirits");
+
+  fire("newFolder");
+  answer("   ", "Create");
+  ASSERT_FALSE(overlays().toasts().empty());
+  EXPECT_EQ(overlays().toasts().back().options.message, "Folder Name Can't be empty!");
+  EXPECT_EQ(overlays().toasts().back().options.color, "danger");
+  ASSERT_EQ(overlays().alerts().size(), 1u) << "the dialog stays for another name";
+  answer("drinks", "Create");
+  ASSERT_EQ(overlays().alerts().size(), 1u);
+  EXPECT_EQ(overlays().alerts().back().options.message, "Folder: drinks already exist");
+  EXPECT_EQ(tree().size(), 2u);
+
+  // Inside a folder the new one goes one level down.
+  overlays().pressAlertButton(std::size_t{0});
+  fire("openFolder", "0");
+  fire("newFolder");
+  answer("Juice", "Create");
+  EXPECT_EQ(tree()[0]["subFolders"][2]["name"], "Juice");
+  EXPECT_TRUE(contains(html(), "<span class=\"folder-name\">Juice</span>"));
+}
+
+TEST_F(ItemsPageTest, ARenameMovesTheFolderItsItemsAndItsSubFoldersItemsButNotASibling) {
+  open();
+  const std::string fanta = addItem("Fanta", "/Drinks/Soda");
+  const std::string can = addItem("Can", "/Drinks/Soda/Cans");
+  const std::string sprite = addItem("Sprite", "/Drinks/Sodas");
+  fire("openFolder", "0");
+  fire("folderMenu", "1");
+  fire("renameFolder", "1");
+  answer("soda", "rename");
+  EXPECT_EQ(overlays().alerts().back().options.message, "Folder: soda already exist") << "a change of case only";
+  overlays().pressAlertButton("okay");
+  fire("folderMenu", "0");
+  fire("renameFolder", "0");
+  answer("Pop", "rename");
+  EXPECT_EQ(tree()[0]["subFolders"][0]["name"], "Pop");
+  EXPECT_EQ(app.store().get("items", fanta).data()["folder"], "/Drinks/Pop");
+  EXPECT_EQ(app.store().get("items", can).data()["folder"], "/Drinks/Pop/Cans");
+  EXPECT_EQ(app.store().get("items", sprite).data()["folder"], "/Drinks/Sodas");
+}
+
+TEST_F(ItemsPageTest, OnlyAnEmptyFolderIsDeleted) {
+  open();
+  addItem("Fanta", "/Drinks/Soda/Cans");
+  fire("openFolder", "0");
+  fire("folderMenu", "0");
+  fire("deleteFolder", "0");
+  ASSERT_EQ(overlays().alerts().size(), 1u);
+  EXPECT_EQ(overlays().alerts().back().options.message, "The Folder contains a subfolder");
+  overlays().pressAlertButton("ok");
+  fire("openFolder", "0");
+  fire("folderMenu", "0");
+  fire("deleteFolder", "0");
+  EXPECT_EQ(overlays().alerts().back().options.message, "The Folder contains an item");
+  overlays().pressAlertButton("ok");
+  fire("backFolder");
+  fire("folderMenu", "1");
+  fire("deleteFolder", "1");
+  EXPECT_EQ(tree()[0]["subFolders"].size(), 1u) << "Sodas was empty";
+}
+
+TEST_F(ItemsPageTest, ListsGrowByTheWindowWidthInTilesAndByRowsInLists) {
+  open(1280);
+  for (int i = 0; i < 150; ++i) addItem("Item " + std::to_string(i), "");
+  auto tiles = [&] {
+    std::size_t count = 0;
+    for (std::size_t at = html().find("class=\"item-thumbnail\""); at != std::string::npos;
+         at = html().find("class=\"item-thumbnail\"", at + 1))
+      ++count;
+    return count;
+  };
+  EXPECT_EQ(tiles(), 30u) << "30 when the page opens";
+  fire("setItemsView", "all");
+  EXPECT_EQ(tiles(), 64u);
+  fire("loadMore");
+  EXPECT_EQ(tiles(), 128u);
+  EXPECT_TRUE(showsAtMost(128));
+  fire("setGridListView", "list");
+  EXPECT_TRUE(showsAtMost(24));
+  fire("loadMore");
+  EXPECT_TRUE(showsAtMost(48));
+}

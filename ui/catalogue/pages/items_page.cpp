@@ -1,0 +1,449 @@
+#include "ui/catalogue/pages/items_page.h"
+
+#include "ui/catalogue/folder_tree.h"
+#include "ui/catalogue/item.h"
+#include "ui/catalogue/pages/item_display.h"
+#include "ui/common/date_string.h"
+#include "ui/common/spreadsheet_file.h"
+#include "ui/common/spreadsheet_rows.h"
+#include "ui/kit/alert_text.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/page_header.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace vendrika {
+
+using runtime::Event;
+using runtime::Html;
+
+namespace {
+constexpr int kListStep = 24;
+constexpr int kStartingMaxItems = 30;
+const Json kNoFolder = Json::object();
+
+runtime::Attrs searchInput(const std::string& value, int debounceMs, runtime::Attrs more) {
+  runtime::Attrs attrs = runtime::binding("searchTerm", value, debounceMs);
+  attrs.insert(attrs.end(), more.begin(), more.end());
+  return attrs;
+}
+
+std::vector<const Json*> firstOf(const std::vector<const Json*>& items, int maxItems) {
+  return {items.begin(), items.begin() + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(items.size()), maxItems)};
+}
+}  // namespace
+
+ItemsPage::ItemsPage(runtime::Session& session, StoreContext& store)
+    : Component(session),
+      store_(store),
+      headerFilter_(session, store, "bottom"),
+      footerFilter_(session, store, "top") {
+  maxItems = kStartingMaxItems;
+  handle("setItemsView", [this](const Event& e) {
+    if (e.arg == "folder" || e.arg == "all") itemsView = e.arg;
+    resetMaxItems();
+  });
+  handle("setGridListView", [this](const Event& e) {
+    if (e.arg == "grid" || e.arg == "list") gridListView = e.arg;
+    resetMaxItems();
+  });
+  bindField("searchTerm", [this](const std::string& value) { searchItem(value); });
+  handle("closeSearch", [this](const Event&) { searchTerm.clear(); });
+  handle("activateSearch", [this](const Event&) {
+    resetMaxItems();
+    searchItemActive = true;
+  });
+  handle("openFolder", [this](const Event& e) { openFolder(std::atoi(e.arg.c_str())); });
+  handle("backFolder", [this](const Event&) { backFolder(); });
+  handle("folderMenu", [this](const Event& e) { folderMenu_ = std::atoi(e.arg.c_str()); });
+  handle("closeFolderMenu", [this](const Event&) { folderMenu_ = -1; });
+  handle("renameFolder", [this](const Event& e) { renameFolder(std::atoi(e.arg.c_str())); });
+  handle("deleteFolder", [this](const Event& e) { deleteFolder(std::atoi(e.arg.c_str())); });
+  handle("newFolder", [this](const Event&) { newFolder(); });
+  handle("sortBy", [this](const Event& e) {
+    if (e.arg == "name" || e.arg == "totalSold" || e.arg == "currentStock" || e.arg == "markedPrice")
+      store_.updateFilter(e.arg);
+  });
+  handle("loadMore", [this](const Event&) { onIonInfinite(); });
+  handle("openItem", [this](const Event& e) { openItem(e.arg); });
+  handle("closeItem", [this](const Event&) { closeItem(); });
+  handle("downloadExcel", [this](const Event&) { downloadExcel(); });
+  refreshPage();
+}
+
+// ---- folders ---------------------------------------------------------------------------------
+
+Json ItemsPage::folderTree() const { return field(store_.operatingStore, "folders"); }
+
+const Json& ItemsPage::displayFolders() const {
+  return *walkFolders(field(store_.operatingStore, "folders"), displayFoldersIndexArray).level;
+}
+
+void ItemsPage::refreshPage() {
+  // A folder another device removed ends the walk where it stood.
+  const OpenFolder open = walkFolders(field(store_.operatingStore, "folders"), displayFoldersIndexArray);
+  displayFoldersIndexArray = open.positions;
+  folderName = open.folderName;
+}
+
+void ItemsPage::openFolder(int position) {
+  displayFoldersIndexArray.push_back(position);
+  refreshPage();
+  folderMenu_ = -1;
+  resetMaxItems();
+}
+
+void ItemsPage::backFolder() {
+  if (!displayFoldersIndexArray.empty()) displayFoldersIndexArray.pop_back();
+  refreshPage();
+  searchItemActive = false;
+}
+
+void ItemsPage::newFolder() {
+  runtime::AlertOptions alert;
+  alert.inputs.push_back({"folderName", "text", "", "Folder Name"});
+  alert.buttons.push_back({"Cancel", "cancel", nullptr});
+  alert.buttons.push_back({"Create", "", [this](runtime::AlertResponse& response) {
+                             const std::string name = cleanFolderName(response.values["folderName"]);
+                             if (name.empty()) {
+                               store_.corvane.presentToast({"Folder Name Can't be empty!", "", "bottom", 2000, "danger"});
+                               return false;  // the dialog stays for another name
+                             }
+                             if (hasFolderNamed(displayFolders(), name)) {
+                               kit::presentMessage(store_.corvane, folderExistsMessage(name));
+                               return true;
+                             }
+                             createNewFolder(name);
+                             return true;
+                           }});
+  store_.corvane.presentAlert(std::move(alert));
+}
+
+void ItemsPage::createNewFolder(const std::string& name) {
+  Json tree = folderTree();
+  levelToEdit(tree, displayFoldersIndexArray).push_back(Json{{"name", name}, {"subFolders", Json::array()}});
+  updateFirebaseFolder(std::move(tree));
+}
+
+void ItemsPage::renameFolder(int position) {
+  folderMenu_ = -1;
+  const Json& level = displayFolders();
+  if (position < 0 || static_cast<std::size_t>(position) >= level.size()) return;
+  const std::string oldName = text(level[static_cast<std::size_t>(position)], "name");
+  runtime::AlertOptions alert;
+  alert.inputs.push_back({"folderName", "text", "", "Folder Name", oldName});
+  alert.buttons.push_back({"Cancel", "cancel", nullptr});
+  alert.buttons.push_back({"rename", "", [this, position, oldName](runtime::AlertResponse& response) {
+                             const std::string name = cleanFolderName(response.values["folderName"]);
+                             if (name.empty()) {
+                               store_.corvane.presentToast({"Folder Name Can't be empty!", "", "bottom", 2000, "danger"});
+                               return true;
+                             }
+                             if (hasFolderNamed(displayFolders(), name)) {
+                               kit::presentMessage(store_.corvane, folderExistsMessage(name));
+                               return true;
+                             }
+                             Json tree = folderTree();
+                             Json& level = levelToEdit(tree, displayFoldersIndexArray);
+                             // The tree may have changed while the dialog was open.
+                             if (static_cast<std::size_t>(position) >= level.size() ||
+                                 text(level[static_cast<std::size_t>(position)], "name") != oldName)
+                               return true;
+                             level[static_cast<std::size_t>(position)]["name"] = name;
+                             const std::string oldPath = folderName + "/" + oldName;
+                             const std::string newPath = folderName + "/" + name;
+                             std::vector<std::pair<std::string, std::string>> moved;
+                             for (const Json& item : store_.allItems())
+                               if (auto path = renamedFolderPath(text(item, "folder"), oldPath, newPath))
+                                 moved.emplace_back(itemId(item), *path);
+                             updateFirebaseFolder(std::move(tree), std::move(moved));
+                             return true;
+                           }});
+  store_.corvane.presentAlert(std::move(alert));
+}
+
+void ItemsPage::deleteFolder(int position) {
+  folderMenu_ = -1;
+  const Json& level = displayFolders();
+  if (position < 0 || static_cast<std::size_t>(position) >= level.size()) return;
+  const Json& folder = level[static_cast<std::size_t>(position)];
+  const std::string path = folderName + "/" + text(folder, "name");
+  std::size_t itemsInFolder = 0;
+  for (const Json& item : store_.allItems()) itemsInFolder += text(item, "folder") == path;
+  if (auto refusal = folderDeleteRefusal(folder, itemsInFolder)) {
+    kit::presentAlertText(store_.corvane, *refusal);
+    return;
+  }
+  Json tree = folderTree();
+  Json& editable = levelToEdit(tree, displayFoldersIndexArray);
+  editable.erase(editable.begin() + position);
+  updateFirebaseFolder(std::move(tree));
+}
+
+void ItemsPage::updateFirebaseFolder(Json tree, std::vector<std::pair<std::string, std::string>> movedItems) {
+  const std::string storeId = store_.storeId();
+  if (storeId.empty()) return;
+  // The tree and the paths of the items it moves are written together: a rename never leaves
+  // items under a folder the tree no longer has.
+  cloud::WriteBatch batch;
+  batch.update("stores", storeId, {cloud::FieldChange::set("folders", tree)});
+  const std::string items = store_.collection("items");
+  for (auto& [id, path] : movedItems) batch.update(items, id, {cloud::FieldChange::set("folder", std::move(path))});
+  try {
+    store_.documents().commit(batch);
+  } catch (const std::exception& e) {
+    store_.corvane.presentToast({e.what(), "", "top", 3000, "danger"});
+    return;
+  }
+  // The page shows the tree at once; the store's listener brings the same.
+  store_.operatingStore["folders"] = std::move(tree);
+  refreshPage();
+}
+
+void ItemsPage::openItem(const std::string& itemId) {
+  if (!store_.findItem(itemId)) return;
+  itemView_ = std::make_unique<ItemComponent>(session(), store_, itemId);
+}
+
+void ItemsPage::closeItem() {
+  itemView_.reset();
+  refreshPage();
+}
+
+void ItemsPage::downloadExcel() {
+  // What the sheet leaves out: histories, pictures and what is shown only on screen.
+  static const char* const kLeftOut[] = {"stocks", "sales", "itemsTransactions", "readableFolderName", "photos", "stockColor"};
+  Json copies = Json::array();
+  for (const Json& item : store_.allItems()) {
+    Json copy = Json::object();
+    for (auto it = item.begin(); it != item.end(); ++it)
+      if (std::find(std::begin(kLeftOut), std::end(kLeftOut), it.key()) == std::end(kLeftOut)) copy[it.key()] = it.value();
+    if (!copy.contains("currentStock") || copy["currentStock"] == Json(0)) copy["currentStock"] = "";
+    copies.push_back(std::move(copy));
+  }
+  const std::string fileName = "Inventory as at " + util::dateString(store_.now()) + ".xlsx";
+  const int loading = store_.corvane.presentLoading({"Preparing the inventory...", 0, ""});
+  std::weak_ptr<bool> alive = alive_;
+  store_.services().cloud.workers->run<std::string>(
+      [copies = std::move(copies)] {
+        // An empty catalogue is one empty sheet.
+        Json rows = copies.empty() ? Json::array() : util::flattenArrayOfJson(copies);
+        return util::spreadsheetFile({{"all_products", std::move(rows)}});
+      },
+      [this, alive, loading, fileName](runtime::WorkResult<std::string> result) {
+        if (!alive.lock()) return;
+        store_.corvane.dismissLoading(loading);
+        try {
+          session().download(result.value(), fileName,
+                             "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+        } catch (const std::exception& e) {
+          store_.corvane.presentToast({std::string("The inventory could not be made: ") + e.what(), "", "top", 3000, "danger"});
+        }
+        session().invalidate();
+      });
+}
+
+// ---- paging and search -----------------------------------------------------------------------
+
+int ItemsPage::growStep() const {
+  if (gridListView == "list") return kListStep;
+  return static_cast<int>(std::lround(session().windowWidth() / 20.0));
+}
+
+void ItemsPage::resetMaxItems() {
+  maxItems = growStep();
+  searchItemActive = false;
+}
+
+void ItemsPage::onIonInfinite() { maxItems += growStep(); }
+
+void ItemsPage::searchItem(const std::string& term) {
+  searchTerm = term;
+  if (term.empty()) return;  // the last results stay; the view returns to folders or items
+  searchedResults_.clear();
+  for (const auto& hit : store_.searchItems(term)) searchedResults_.push_back(hit.itemId);
+}
+
+// ---- render ----------------------------------------------------------------------------------
+
+void ItemsPage::render(Html& html) {
+  refreshPage();  // the open folder as the tree now stands: another device may have changed it
+  html.el("app-items", {{"class", "page items-page"}}, [&] {
+    renderHeader(html);
+    if (searchItemActive)
+      html.el("div", {{"class", "collapsible-search"}}, [&] {
+        html.el("input", searchInput(searchTerm, 200, {{"type", "search"}, {"placeholder", "Search Items"}, {"autofocus", ""}}));
+      });
+    html.el("div", {{"class", "page-content items-content"}}, [&] {
+      if (!store_.hasOperatingStore()) {
+        html.el("p", {{"class", "empty-note"}}, "no store selected");
+        return;
+      }
+      if (!searchTerm.empty()) renderSearchResults(html);
+      else if (itemsView == "all") renderAllItems(html);
+      else renderFolderView(html);
+      html.el("div", {{"class", "infinite-trigger"}, runtime::on("visible", "loadMore"), runtime::arg(std::to_string(maxItems))});
+    });
+    renderFooter(html);
+    renderFolderMenu(html);
+    renderItemView(html);
+  });
+}
+
+void ItemsPage::renderHeader(Html& html) {
+  html.el("div", {{"class", "wide-only"}}, [&] {
+    kit::pageHeader(html, store_, "ITEMS", [&] {
+      html.mount(headerFilter_, "headerFilter");
+      auto segment = [&](const char* handler, const std::string& current, const char* value, const char* label) {
+        html.el("button", {{"class", current == value ? "segment-button active" : "segment-button"}, {"type", "button"},
+                           runtime::on("click", handler), runtime::arg(value)}, label);
+      };
+      html.el("div", {{"class", "segment"}}, [&] {
+        segment("setItemsView", itemsView, "folder", " Folders ");
+        segment("setItemsView", itemsView, "all", " All ");
+      });
+      html.el("div", {{"class", "segment"}}, [&] {
+        segment("setGridListView", gridListView, "grid", " Grid ");
+        segment("setGridListView", gridListView, "list", " List ");
+      });
+      html.el("input", searchInput(searchTerm, 500, {{"type", "search"}, {"class", "searchbar"}, {"placeholder", "Search Items"}}));
+    });
+  });
+}
+
+void ItemsPage::renderFooter(Html& html) {
+  html.el("footer", {{"class", store_.isTrainingMode ? "narrow-only page-footer color-danger" : "narrow-only page-footer color-corvane"}}, [&] {
+    html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "menu"}, {"data-c", "root"},
+                       runtime::on("click", kit::kOpenMenuHandler)},
+            [&] { kit::icon(html, kit::Icon::menu); });
+    auto iconSegment = [&](const char* handler, const std::string& current, const char* value, kit::Icon which) {
+      html.el("button", {{"class", current == value ? "segment-button active" : "segment-button"}, {"type", "button"},
+                         {"aria-label", value}, runtime::on("click", handler), runtime::arg(value)},
+              [&] { kit::icon(html, which); });
+    };
+    html.el("div", {{"class", "segment"}}, [&] {
+      iconSegment("setItemsView", itemsView, "folder", kit::Icon::folder);
+      iconSegment("setItemsView", itemsView, "all", kit::Icon::cube);
+    });
+    html.el("div", {{"class", "segment"}}, [&] {
+      iconSegment("setGridListView", gridListView, "grid", kit::Icon::grid);
+      iconSegment("setGridListView", gridListView, "list", kit::Icon::list);
+    });
+    html.mount(footerFilter_, "footerFilter");
+    html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "search"}, runtime::on("click", "activateSearch")},
+            [&] { kit::icon(html, kit::Icon::search); });
+  });
+}
+
+void ItemsPage::renderItems(Html& html, const std::vector<const Json*>& items) {
+  const auto shown = firstOf(items, maxItems);
+  if (gridListView == "list") {
+    if (!shown.empty()) itemListTitle(html, store_.filterSettings.key, store_.filterSettings.desc, "sortBy");
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      html.keyed(itemId(*shown[i]), [&] { itemListRow(html, *shown[i], i, "openItem"); });
+  } else {
+    for (const Json* item : shown) html.keyed(itemId(*item), [&] { itemThumbnail(html, *item, "openItem"); });
+  }
+}
+
+void ItemsPage::renderFolderView(Html& html) {
+  const Json& level = displayFolders();
+  html.el("div", {{"class", "items-title"}}, [&] {
+    if (!displayFoldersIndexArray.empty()) {
+      html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "back"}, runtime::on("click", "backFolder")},
+              [&] { kit::icon(html, kit::Icon::arrowBack); });
+      kit::icon(html, kit::Icon::folderOpen);
+      html.el("span", {}, ": items " + folderName);
+    } else {
+      html.el("span", {}, level.empty() ? "Create Folder" : "Select Folder");
+    }
+  });
+  std::vector<const Json*> displayItems;
+  for (const Json& item : store_.allItems())
+    if (text(item, "folder") == folderName) displayItems.push_back(&item);
+  const bool grid = gridListView == "grid";
+  html.el("div", {{"class", grid ? "items-grid" : "items-list"}}, [&] {
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      const std::string position = std::to_string(i);
+      const std::string name = text(level[i], "name");
+      html.keyed("folder-" + position, [&] {
+        html.el("div", {{"class", grid ? "folder-cell" : "item-row folder-row"}}, [&] {
+          html.el("button", {{"class", "folder-open"}, {"type", "button"}, runtime::on("click", "openFolder"), runtime::arg(position)},
+                  [&] {
+                    if (grid) folderTile(html, name);
+                    else {
+                      kit::icon(html, kit::Icon::folder);
+                      html.el("span", {{"class", "item-row-name"}}, name);
+                    }
+                  });
+          html.el("button", {{"class", "icon-button folder-more"}, {"type", "button"}, {"aria-label", "more"},
+                             runtime::on("click", "folderMenu"), runtime::arg(position)},
+                  [&] { kit::icon(html, kit::Icon::ellipsis); });
+        });
+      });
+    }
+    renderItems(html, displayItems);
+    auto actionTile = [&](const char* handler, kit::Icon which, const char* label) {
+      html.el("button", {{"class", grid ? "action-tile" : "item-row action-row"}, {"type", "button"}, runtime::on("click", handler)},
+              [&] {
+                kit::icon(html, which);
+                html.el("span", {}, label);
+              });
+    };
+    actionTile("newFolder", kit::Icon::add, "New Folder");
+    if (grid && displayFoldersIndexArray.empty()) actionTile("downloadExcel", kit::Icon::download, "download inventory");
+  });
+}
+
+void ItemsPage::renderAllItems(Html& html) {
+  html.el("div", {{"class", "items-title"}}, " All Items ");
+  std::vector<const Json*> items;
+  for (const Json& item : store_.allItems()) items.push_back(&item);
+  html.el("div", {{"class", gridListView == "grid" ? "items-grid" : "items-list"}}, [&] { renderItems(html, items); });
+}
+
+void ItemsPage::renderSearchResults(Html& html) {
+  html.el("div", {{"class", "items-title"}}, [&] {
+    html.text(" Searched Results ");
+    if (!searchItemActive)
+      html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "close"}, runtime::on("click", "closeSearch")},
+              [&] { kit::icon(html, kit::Icon::close); });
+  });
+  std::vector<const Json*> items;
+  for (const std::string& id : searchedResults_)
+    if (const Json* item = store_.findItem(id)) items.push_back(item);
+  if (items.empty()) {
+    html.el("p", {{"class", "empty-note"}}, "No item was found with the term " + searchTerm);
+    return;
+  }
+  html.el("div", {{"class", gridListView == "grid" ? "items-grid" : "items-list"}}, [&] { renderItems(html, items); });
+}
+
+void ItemsPage::renderItemView(Html& html) {
+  if (!itemView_) return;
+  html.el("div", {{"class", "modal-backdrop"}, runtime::on("click", "closeItem")});
+  html.el("section", {{"class", "modal item-modal"}, {"role", "dialog"}}, [&] {
+    html.el("div", {{"class", "modal-bar"}}, [&] {
+      html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "close"}, runtime::on("click", "closeItem")},
+              [&] { kit::icon(html, kit::Icon::close); });
+    });
+    html.mount(*itemView_, "item");
+  });
+}
+
+void ItemsPage::renderFolderMenu(Html& html) {
+  const Json& level = displayFolders();
+  if (folderMenu_ < 0 || static_cast<std::size_t>(folderMenu_) >= level.size()) return;
+  const std::string position = std::to_string(folderMenu_);
+  html.el("div", {{"class", "popover-backdrop"}, runtime::on("click", "closeFolderMenu")});
+  html.el("div", {{"class", "popover popover-center"}, {"role", "menu"}}, [&] {
+    html.el("p", {{"class", "popover-header"}}, text(level[static_cast<std::size_t>(folderMenu_)], "name"));
+    html.el("button", {{"class", "popover-entry"}, {"type", "button"}, runtime::on("click", "openFolder"), runtime::arg(position)}, " Open ");
+    html.el("button", {{"class", "popover-entry"}, {"type", "button"}, runtime::on("click", "deleteFolder"), runtime::arg(position)}, " Delete ");
+    html.el("button", {{"class", "popover-entry"}, {"type", "button"}, runtime::on("click", "renameFolder"), runtime::arg(position)}, " Rename ");
+  });
+}
+
+}  // namespace vendrika

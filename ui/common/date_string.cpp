@@ -1,0 +1,36 @@
+#include "ui/common/date_string.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <string_view>
+
+namespace vendrika::util {
+
+namespace {
+// The long names of the zones the abbreviations stand for; others are shown as abbreviated.
+std::string zoneName(std::string_view abbreviation) {
+  static const std::map<std::string_view, const char*> names = {
+      {"EAT", "East Africa Time"},          {"CAT", "Central Africa Time"},
+      {"WAT", "West Africa Standard Time"}, {"SAST", "South Africa Standard Time"},
+      {"UTC", "Coordinated Universal Time"}, {"GMT", "Greenwich Mean Time"},
+  };
+  auto it = names.find(abbreviation);
+  return it == names.end() ? std::string(abbreviation) : it->second;
+}
+}  // namespace
+
+std::string dateString(std::int64_t ms) {
+  const std::time_t seconds = static_cast<std::time_t>(std::floor(static_cast<double>(ms) / 1000.0));
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char when[64];
+  std::strftime(when, sizeof when, "%a %b %d %Y %H:%M:%S", &local);
+  const long offset = local.tm_gmtoff / 60;
+  char zone[32];
+  std::snprintf(zone, sizeof zone, "GMT%c%02ld%02ld", offset < 0 ? '-' : '+', std::labs(offset) / 60, std::labs(offset) % 60);
+  return std::string(when) + " " + zone + " (" + zoneName(local.tm_zone ? local.tm_zone : "") + ")";
+}
+
+}  // namespace vendrika::util

@@ -1,0 +1,11 @@
+#pragma once
+// A moment written the way a browser writes a date in full, in the device's local time:
+// "Sun Dec 13 2026 15:04:05 GMT+0300 (East Africa Time)". File names of downloads carry it.
+#include <cstdint>
+#include <string>
+
+namespace vendrika::util {
+
+std::string dateString(std::int64_t ms);
+
+}  // namespace vendrika::util

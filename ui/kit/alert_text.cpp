@@ -1,0 +1,21 @@
+#include "ui/kit/alert_text.h"
+
+namespace vendrika::kit {
+
+int presentAlertText(AppUtilService& corvane, const AlertText& alert) {
+  runtime::AlertOptions options;
+  options.header = alert.header;
+  options.subHeader = alert.subHeader;
+  options.message = alert.message;
+  for (const auto& button : alert.buttons) options.buttons.push_back({button, "", nullptr});
+  return corvane.presentAlert(std::move(options));
+}
+
+int presentMessage(AppUtilService& corvane, std::string message, std::string button) {
+  runtime::AlertOptions options;
+  options.message = std::move(message);
+  options.buttons.push_back({std::move(button), "", nullptr});
+  return corvane.presentAlert(std::move(options));
+}
+
+}  // namespace vendrika::kit
