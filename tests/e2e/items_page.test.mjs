@@ -1,23 +1,13 @@
 // The items page in Chromium: a new shopkeeper makes a folder, opens it and comes back, renames
 // it, and downloads the (empty) inventory as a spreadsheet.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer, launchBrowser } from './support.mjs';
+import { withServerAndBrowser } from './support.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const env = withServerAndBrowser();
 
 async function newShop(page) {
-  await page.goto(server.origin + '/');
+  await page.goto(env.server.origin + '/');
   await page.waitForSelector('#login-email');
   await page.click('text=Register Email');
   await page.waitForSelector('#login-password1');
@@ -42,7 +32,7 @@ async function answerAlert(page, value, button) {
 }
 
 test('make, open, rename a folder and download the inventory', async () => {
-  const context = await browser.newContext({ viewport: { width: 1024, height: 760 }, acceptDownloads: true });
+  const context = await env.browser.newContext({ viewport: { width: 1024, height: 760 }, acceptDownloads: true });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -62,7 +52,7 @@ test('make, open, rename a folder and download the inventory', async () => {
   await page.click('.popover-entry:text(" Rename ")');
   await answerAlert(page, 'Juices', 'rename');
   await page.waitForSelector('.folder-name:text("Juices")');
-  await page.screenshot({ path: `${server.data}/../vendrika-items.png` }).catch(() => {});
+  await page.screenshot({ path: `${env.server.data}/../vendrika-items.png` }).catch(() => {});
 
   const [download] = await Promise.all([
     page.waitForEvent('download', { timeout: 20000 }),

@@ -1,25 +1,15 @@
 // The first minutes of a new shopkeeper, in Chromium against a real server: register, create a
 // store, land in the application; sign out and in again; an account with two stores picks one.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer, launchBrowser } from './support.mjs';
+import { withServerAndBrowser } from './support.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const env = withServerAndBrowser();
 
 const password = 'Duka#2024ok';
 
 async function register(page, email) {
-  await page.goto(server.origin + '/');
+  await page.goto(env.server.origin + '/');
   await page.waitForSelector('#login-email');
   await page.click('text=Register Email');
   await page.waitForSelector('#login-password1');
@@ -39,7 +29,7 @@ async function createStore(page, name, handle) {
 }
 
 async function signIn(page, email) {
-  await page.goto(server.origin + '/');
+  await page.goto(env.server.origin + '/');
   await page.waitForSelector('#login-email');
   await page.fill('#login-email', email);
   await page.fill('#login-password', password);
@@ -52,7 +42,7 @@ async function openMenu(page) {
 }
 
 test('register, create a store and work in the shell; sign out and back in', async () => {
-  const context = await browser.newContext({ viewport: { width: 800, height: 700 } });
+  const context = await env.browser.newContext({ viewport: { width: 800, height: 700 } });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -65,7 +55,7 @@ test('register, create a store and work in the shell; sign out and back in', asy
     assert.ok(await page.locator(`text=${entry}`).first().isVisible(), entry);
   }
   assert.ok(await page.locator('text=@mamawanjiku').first().isVisible());
-  await page.screenshot({ path: `${server.data}/../vendrika-shell.png` }).catch(() => {});
+  await page.screenshot({ path: `${env.server.data}/../vendrika-shell.png` }).catch(() => {});
 
   // Sign out from the menu, then in again: the store opens by itself.
   await page.click('.logout-chip');
@@ -80,7 +70,7 @@ test('register, create a store and work in the shell; sign out and back in', asy
 });
 
 test('an account with two stores picks one', async () => {
-  const context = await browser.newContext({ viewport: { width: 800, height: 700 } });
+  const context = await env.browser.newContext({ viewport: { width: 800, height: 700 } });
   const page = await context.newPage();
   await register(page, 'otieno@duka.ke');
   await createStore(page, 'Otieno Hardware', 'otieno_hw');

@@ -1,4 +1,5 @@
 // Starts a Vendrika server on a free loopback port with a fresh data folder, and Chromium.
+import { before, after } from 'node:test';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -38,6 +39,21 @@ export async function startServer(binary = 'src/main/vendrika-server', extraArgs
       rmSync(data, { recursive: true, force: true });
     },
   };
+}
+
+// A server and a browser for the tests of one file, started before them and stopped after:
+// read them as env.server and env.browser inside the tests.
+export function withServerAndBrowser() {
+  const env = {};
+  before(async () => {
+    env.server = await startServer();
+    env.browser = await launchBrowser();
+  });
+  after(async () => {
+    await env.browser?.close();
+    await env.server?.stop();
+  });
+  return env;
 }
 
 export async function launchBrowser() {

@@ -107,20 +107,27 @@ void ItemComponent::saveStoke() {
   alert.message = "Add " + jsNumber(num(newStock, "quantity")) + " -" + text(item, "name") + " to stocks";
   alert.buttons.push_back({"Cancel", "cancel", nullptr});
   alert.buttons.push_back({"Update", "", [this](runtime::AlertResponse&) {
-                             const int loading = store_.corvane.presentLoading({"Updating stock...", 0, ""});
-                             try {
-                               vendrika::saveStoke(store_.documents(), store_.actingContext(), newStock);
-                             } catch (const std::exception& e) {
-                               store_.corvane.dismissLoading(loading);
-                               kit::presentMessage(store_.corvane, std::string("error: ") + e.what());
-                               return true;
-                             }
-                             store_.corvane.dismissLoading(loading);
+                             const bool written = updatingStock(
+                                 [&] { vendrika::saveStoke(store_.documents(), store_.actingContext(), newStock); });
+                             if (!written) return true;
                              store_.corvane.presentToast({"Stock updated successfully ", "", "top", 2000, "success"});
                              addStockModelOpen = false;
                              return true;
                            }});
   store_.corvane.presentAlert(std::move(alert));
+}
+
+bool ItemComponent::updatingStock(const std::function<void()>& movement) {
+  const int loading = store_.corvane.presentLoading({"Updating stock...", 0, ""});
+  try {
+    movement();
+  } catch (const std::exception& e) {
+    store_.corvane.dismissLoading(loading);
+    kit::presentMessage(store_.corvane, std::string("error: ") + e.what());
+    return false;
+  }
+  store_.corvane.dismissLoading(loading);
+  return true;
 }
 
 void ItemComponent::addStockFrom() {
@@ -140,15 +147,9 @@ void ItemComponent::addStockFrom() {
                              const Json sub = loadItemData();
                              const Json* main = store_.findItem(text(sub, "mamaItem"));
                              if (sub.is_null() || !main) return true;
-                             const int loading = store_.corvane.presentLoading({"Updating stock...", 0, ""});
-                             try {
-                               vendrika::addStockFrom(store_.documents(), store_.actingContext(), sub, *main);
-                             } catch (const std::exception& e) {
-                               store_.corvane.dismissLoading(loading);
-                               kit::presentMessage(store_.corvane, std::string("error: ") + e.what());
-                               return true;
-                             }
-                             store_.corvane.dismissLoading(loading);
+                             const bool written = updatingStock(
+                                 [&] { vendrika::addStockFrom(store_.documents(), store_.actingContext(), sub, *main); });
+                             if (!written) return true;
                              kit::presentMessage(store_.corvane, "Stock updated successfully ");
                              addStockModelOpen = false;
                              return true;

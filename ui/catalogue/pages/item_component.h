@@ -6,6 +6,7 @@
 #include "ui/context/store_context.h"
 #include "ui/runtime/component.h"
 
+#include <functional>
 #include <string>
 
 namespace vendrika {
@@ -36,6 +37,9 @@ class ItemComponent : public runtime::Component {
   // it is no longer loaded.
   Json loadItemData() const;
   bool hasRole(const char* role) const;
+  // Writes a stock movement under the "Updating stock..." indicator; a failure is shown as
+  // "error: ..." and gives false.
+  bool updatingStock(const std::function<void()>& movement);
 
   void renderStockPanel(runtime::Html& html, const Json& item);
   void renderSalesPanel(runtime::Html& html, const Json& item);
