@@ -39,7 +39,9 @@ class ItemsPageTest : public ::testing::Test {
   }
   std::string html() { return app.session.html(); }
   void fire(const std::string& handler, const std::string& arg = "") {
-    app.session.fireOn(kPage, handler, runtime::Event{arg});
+    runtime::Event event;
+    event.arg = arg;
+    app.session.fireOn(kPage, handler, event);
     app.settle();
   }
   runtime::Overlays& overlays() { return app.session.overlays(); }
@@ -178,4 +180,48 @@ TEST_F(ItemsPageTest, ListsGrowByTheWindowWidthInTilesAndByRowsInLists) {
   EXPECT_TRUE(showsAtMost(24));
   fire("loadMore");
   EXPECT_TRUE(showsAtMost(48));
+}
+
+TEST_F(ItemsPageTest, TheItemViewAdjustsStockToACountAndFeaturesAtMostTwelveItems) {
+  open();
+  const std::string soda = addItem("Soda", "", Json{{"stocks", {{{"quantity", 6}, {"time", 1}, {"buyingPrice", 40}}}}});
+  fire("openItem", soda);
+  ASSERT_TRUE(contains(html(), "Stock History"));
+  fire("itemMenu");
+  fire("resetStock");
+  overlays().typeIntoAlert("counted", "-2");
+  overlays().pressAlertButton("Ok");
+  app.settle();
+  EXPECT_EQ(overlays().alerts().back().options.header, "Adjust Stock") << "a negative count stays in the dialog";
+  overlays().typeIntoAlert("counted", "4");
+  overlays().pressAlertButton("Ok");
+  app.settle();
+  EXPECT_EQ(overlays().alerts().back().options.message, "Confirm the correct Stock is 4");
+  overlays().pressAlertButton("Ok");
+  app.settle();
+  EXPECT_FALSE(contains(html(), "Stock History")) << "the item view closes";
+  const Json stocks = app.store().get("items", soda).data()["stocks"];
+  ASSERT_EQ(stocks.size(), 2u);
+  EXPECT_EQ(stocks[1]["quantity"], -2);
+  EXPECT_EQ(stocks[1]["adjustStock"], true);
+
+  // Twelve featured already: the thirteenth asks, then the oldest leaves.
+  Json featured = Json::array();
+  for (int i = 0; i < 12; ++i)
+    featured.push_back(addItem("Featured " + std::to_string(i), "", Json{{"featured", true}}));
+  app.store().update("stores", kStoreId, {cloud::FieldChange::set("featuredItems", featured)});
+  app.settle();
+  fire("openItem", soda);
+  fire("toggleFeaturedItem");
+  EXPECT_EQ(overlays().alerts().back().options.header, "you can only feature upto 12 items");
+  overlays().pressAlertButton("Ok");
+  app.settle();
+  const Json list = app.store().get("stores", kStoreId).data()["featuredItems"];
+  ASSERT_EQ(list.size(), 12u);
+  EXPECT_EQ(list.back(), soda);
+  EXPECT_EQ(list.front(), featured[1]);
+  EXPECT_EQ(app.store().get("items", soda).data()["featured"], true);
+  EXPECT_EQ(app.store().get("items", featured[0].get<std::string>()).data()["featured"], false);
+  fire("toggleFeaturedItem");
+  EXPECT_EQ(app.store().get("stores", kStoreId).data()["featuredItems"].size(), 11u) << "a second tap takes it out";
 }

@@ -11,6 +11,15 @@ int presentAlertText(AppUtilService& corvane, const AlertText& alert) {
   return corvane.presentAlert(std::move(options));
 }
 
+runtime::AlertInput alertInput(std::string name, std::string type, std::string placeholder, std::string value) {
+  runtime::AlertInput input;
+  input.name = std::move(name);
+  input.type = std::move(type);
+  input.placeholder = std::move(placeholder);
+  input.value = std::move(value);
+  return input;
+}
+
 int presentMessage(AppUtilService& corvane, std::string message, std::string button) {
   runtime::AlertOptions options;
   options.message = std::move(message);

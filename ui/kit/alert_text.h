@@ -8,6 +8,9 @@
 namespace vendrika::kit {
 
 int presentAlertText(AppUtilService& corvane, const AlertText& alert);
+// One input of an alert: its name (the key of its value), type, placeholder and starting value.
+runtime::AlertInput alertInput(std::string name, std::string type, std::string placeholder, std::string value = "");
+
 // An alert of one message and one button.
 int presentMessage(AppUtilService& corvane, std::string message, std::string button = "okay");
 

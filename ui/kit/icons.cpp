@@ -56,6 +56,7 @@ std::string_view pathOf(Icon which) {
     case Icon::cloudUpload:
       return "M7 18.5H6a4 4 0 0 1-.5-7.97A6 6 0 0 1 17.3 9.1A4.5 4.5 0 0 1 17.5 18.5H17M12 20v-8M8.5 15.5L12 12l3.5 3.5";
     case Icon::download: return "M12 4v11M7.5 10.5L12 15l4.5-4.5M4.5 19.5h15";
+    case Icon::star: return "M12 3.5l2.6 5.3 5.9.9-4.3 4.1 1 5.8L12 16.9l-5.2 2.7 1-5.8-4.3-4.1 5.9-.9z";
     case Icon::barcode: return "M3.5 5v14M6.5 5v14M9 5v14M12.5 5v14M15 5v14M18 5v14M20.5 5v14";
   }
   return "";

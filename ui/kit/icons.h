@@ -39,6 +39,7 @@ enum class Icon {
   cloudUpload,
   download,
   barcode,
+  star,
 };
 
 // <svg class="icon {cssClass}">; the size comes from the style sheet (1em unless the class says).

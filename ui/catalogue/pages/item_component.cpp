@@ -164,7 +164,8 @@ void ItemComponent::updateStockAlertLimit() {
   runtime::AlertOptions alert;
   alert.header = "Min stock";
   alert.message = "set stock limit to get notification of stock shortage";
-  alert.inputs.push_back({"stockAlertLimit", "number", "", "min stock", limit.is_number() ? jsNumber(limit.get<double>()) : "5"});
+  alert.inputs.push_back(
+      kit::alertInput("stockAlertLimit", "number", "min stock", limit.is_number() ? jsNumber(limit.get<double>()) : "5"));
   alert.buttons.push_back({"Cancel", "cancel", nullptr});
   alert.buttons.push_back({"Update", "", [this](runtime::AlertResponse& response) {
                              const std::string typed = response.values["stockAlertLimit"];

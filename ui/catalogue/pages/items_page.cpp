@@ -2,6 +2,7 @@
 
 #include "ui/catalogue/folder_tree.h"
 #include "ui/catalogue/item.h"
+#include "ui/catalogue/stock_movements.h"
 #include "ui/catalogue/pages/item_display.h"
 #include "ui/common/date_string.h"
 #include "ui/common/spreadsheet_file.h"
@@ -11,6 +12,7 @@
 #include "ui/kit/page_header.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <exception>
 
@@ -22,6 +24,7 @@ using runtime::Html;
 namespace {
 constexpr int kListStep = 24;
 constexpr int kStartingMaxItems = 30;
+constexpr std::size_t kMaxFeaturedItems = 12;
 const Json kNoFolder = Json::object();
 
 runtime::Attrs searchInput(const std::string& value, int debounceMs, runtime::Attrs more) {
@@ -70,6 +73,13 @@ ItemsPage::ItemsPage(runtime::Session& session, StoreContext& store)
   handle("openItem", [this](const Event& e) { openItem(e.arg); });
   handle("closeItem", [this](const Event&) { closeItem(); });
   handle("downloadExcel", [this](const Event&) { downloadExcel(); });
+  handle("itemMenu", [this](const Event&) { itemMenuOpen_ = true; });
+  handle("closeItemMenu", [this](const Event&) { itemMenuOpen_ = false; });
+  handle("resetStock", [this](const Event&) {
+    itemMenuOpen_ = false;
+    resetStock();
+  });
+  handle("toggleFeaturedItem", [this](const Event&) { toggleFeaturedItem(); });
   refreshPage();
 }
 
@@ -103,7 +113,7 @@ void ItemsPage::backFolder() {
 
 void ItemsPage::newFolder() {
   runtime::AlertOptions alert;
-  alert.inputs.push_back({"folderName", "text", "", "Folder Name"});
+  alert.inputs.push_back(kit::alertInput("folderName", "text", "Folder Name"));
   alert.buttons.push_back({"Cancel", "cancel", nullptr});
   alert.buttons.push_back({"Create", "", [this](runtime::AlertResponse& response) {
                              const std::string name = cleanFolderName(response.values["folderName"]);
@@ -133,7 +143,7 @@ void ItemsPage::renameFolder(int position) {
   if (position < 0 || static_cast<std::size_t>(position) >= level.size()) return;
   const std::string oldName = text(level[static_cast<std::size_t>(position)], "name");
   runtime::AlertOptions alert;
-  alert.inputs.push_back({"folderName", "text", "", "Folder Name", oldName});
+  alert.inputs.push_back(kit::alertInput("folderName", "text", "Folder Name", oldName));
   alert.buttons.push_back({"Cancel", "cancel", nullptr});
   alert.buttons.push_back({"rename", "", [this, position, oldName](runtime::AlertResponse& response) {
                              const std::string name = cleanFolderName(response.values["folderName"]);
@@ -209,7 +219,101 @@ void ItemsPage::openItem(const std::string& itemId) {
 
 void ItemsPage::closeItem() {
   itemView_.reset();
+  itemMenuOpen_ = false;
   refreshPage();
+}
+
+void ItemsPage::resetStock() {
+  if (!itemView_) return;
+  runtime::AlertOptions alert;
+  alert.header = "Adjust Stock";
+  alert.message = "Kindly input the correct current stock";
+  alert.inputs.push_back(kit::alertInput("counted", "number", ""));
+  alert.buttons.push_back({"Cancel", "cancel", nullptr});
+  alert.buttons.push_back({"Ok", "", [this](runtime::AlertResponse& response) {
+                             const std::string typed = response.values["counted"];
+                             char* end = nullptr;
+                             const double counted = typed.empty() ? 0 : std::strtod(typed.c_str(), &end);
+                             // A count is a number of 0 or more: anything else stays in the dialog.
+                             if (!typed.empty() && (*end != '\0' || !std::isfinite(counted) || counted < 0)) {
+                               response.showUnder("counted", "Enter 0 or more");
+                               return false;
+                             }
+                             runtime::AlertOptions confirm;
+                             confirm.header = "Adjust Stock";
+                             confirm.message = "Confirm the correct Stock is " + jsNumber(counted);
+                             confirm.buttons.push_back({"Cancel", "cancel", nullptr});
+                             confirm.buttons.push_back({"Ok", "", [this, counted](runtime::AlertResponse&) {
+                                                          confirmResetStock(counted);
+                                                          return true;
+                                                        }});
+                             store_.corvane.presentAlert(std::move(confirm));
+                             return true;
+                           }});
+  store_.corvane.presentAlert(std::move(alert));
+}
+
+void ItemsPage::confirmResetStock(double counted) {
+  if (!itemView_) return;
+  const Json* item = store_.findItem(itemView_->itemId());
+  if (!item) return;
+  try {
+    vendrika::confirmResetStock(store_.documents(), store_.actingContext(), *item, counted, store_.reservations());
+  } catch (const std::exception& e) {
+    runtime::AlertOptions alert;
+    alert.header = "\xF0\x9F\x98\x94";
+    alert.subHeader = "Error adjusting Stock";
+    alert.message = e.what();
+    alert.buttons.push_back({"OK", "", nullptr});
+    store_.corvane.presentAlert(std::move(alert));
+    return;
+  }
+  closeItem();
+}
+
+void ItemsPage::toggleFeaturedItem() {
+  if (!itemView_) return;
+  const std::string id = itemView_->itemId();
+  const Json* item = store_.findItem(id);
+  if (!item) return;
+  Json featuredItems = field(store_.operatingStore, "featuredItems");
+  if (!featuredItems.is_array()) featuredItems = Json::array();
+  const bool featured = field(*item, "featured") == Json(true);
+  if (!featured && featuredItems.size() >= kMaxFeaturedItems) {
+    runtime::AlertOptions alert;
+    alert.header = "you can only feature upto 12 items";
+    alert.message = "old featured items will be removed";
+    alert.buttons.push_back({"Cancel", "cancel", nullptr});
+    alert.buttons.push_back({"Ok", "", [this, id](runtime::AlertResponse&) {
+                               Json list = field(store_.operatingStore, "featuredItems");
+                               if (!list.is_array() || list.empty()) return true;
+                               const std::string oldest = list[0].is_string() ? list[0].get<std::string>() : "";
+                               list.erase(list.begin());
+                               setFeatured(list, oldest, false);
+                               setFeatured(field(store_.operatingStore, "featuredItems"), id, true);
+                               return true;
+                             }});
+    store_.corvane.presentAlert(std::move(alert));
+    return;
+  }
+  setFeatured(std::move(featuredItems), id, !featured);
+}
+
+void ItemsPage::setFeatured(Json featuredItems, const std::string& itemId, bool featured) {
+  for (auto it = featuredItems.begin(); it != featuredItems.end();)
+    it = *it == Json(itemId) ? featuredItems.erase(it) : it + 1;
+  if (featured) featuredItems.push_back(itemId);
+  try {
+    // An id may name an item deleted since: its flag has nothing left to clear.
+    if (store_.findItem(itemId))
+      store_.documents().update(store_.collection("items"), itemId, {cloud::FieldChange::set("featured", featured)});
+    if (!store_.isTrainingMode)
+      store_.documents().update("stores", store_.storeId(), {cloud::FieldChange::set("featuredItems", featuredItems)});
+  } catch (const std::exception& e) {
+    store_.corvane.presentToast({e.what(), "", "top", 3000, "danger"});
+    return;
+  }
+  if (!store_.isTrainingMode) store_.operatingStore["featuredItems"] = std::move(featuredItems);
 }
 
 void ItemsPage::downloadExcel() {
@@ -425,9 +529,22 @@ void ItemsPage::renderItemView(Html& html) {
   if (!itemView_) return;
   html.el("div", {{"class", "modal-backdrop"}, runtime::on("click", "closeItem")});
   html.el("section", {{"class", "modal item-modal"}, {"role", "dialog"}}, [&] {
+    const Json* item = store_.findItem(itemView_->itemId());
+    const bool featured = item && field(*item, "featured") == Json(true);
     html.el("div", {{"class", "modal-bar"}}, [&] {
-      html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "close"}, runtime::on("click", "closeItem")},
-              [&] { kit::icon(html, kit::Icon::close); });
+      html.el("button", {{"class", featured ? "icon-button star color-warning featured" : "icon-button star"}, {"type", "button"},
+                         {"aria-label", "featured"}, runtime::on("click", "toggleFeaturedItem")},
+              [&] { kit::icon(html, kit::Icon::star); });
+      html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "more"}, runtime::on("click", "itemMenu")},
+              [&] { kit::icon(html, kit::Icon::ellipsis); });
+      if (itemMenuOpen_) {
+        html.el("div", {{"class", "popover-backdrop"}, runtime::on("click", "closeItemMenu")});
+        html.el("div", {{"class", "popover popover-bottom"}, {"role", "menu"}}, [&] {
+          if (item && tracksStock(*item))
+            html.el("button", {{"class", "popover-entry"}, {"type", "button"}, runtime::on("click", "resetStock")}, " Adjust Stock ");
+          html.el("button", {{"class", "popover-entry"}, {"type", "button"}, runtime::on("click", "closeItem")}, " Close ");
+        });
+      }
     });
     html.mount(*itemView_, "item");
   });

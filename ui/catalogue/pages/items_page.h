@@ -43,6 +43,9 @@ class ItemsPage : public runtime::Component {
   // The item view: opened by tapping a tile or row; when it closes the page refreshes.
   void openItem(const std::string& itemId);
   void closeItem();
+  // The item view's actions: the stock set to a count, and the featured star.
+  void resetStock();
+  void toggleFeaturedItem();
   // The whole catalogue as a spreadsheet download ("Inventory as at ... .xlsx"), made on the
   // worker pool.
   void downloadExcel();
@@ -64,6 +67,8 @@ class ItemsPage : public runtime::Component {
   void renderItems(runtime::Html& html, const std::vector<const Json*>& items);
   void renderFolderMenu(runtime::Html& html);
   void renderItemView(runtime::Html& html);
+  void confirmResetStock(double counted);
+  void setFeatured(Json featuredItems, const std::string& itemId, bool featured);
 
   StoreContext& store_;
   FilterItem headerFilter_;
@@ -72,6 +77,7 @@ class ItemsPage : public runtime::Component {
   std::vector<std::string> searchedResults_;
   int folderMenu_ = -1;  // position of the folder whose menu is open
   std::unique_ptr<ItemComponent> itemView_;
+  bool itemMenuOpen_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
