@@ -180,6 +180,12 @@ TEST_F(ItemsPageTest, ListsGrowByTheWindowWidthInTilesAndByRowsInLists) {
   EXPECT_TRUE(showsAtMost(24));
   fire("loadMore");
   EXPECT_TRUE(showsAtMost(48));
+
+  // The column headings sort; an event naming no sort key changes nothing.
+  fire("sortBy", "name");
+  fire("sortBy", "passwordHash");
+  EXPECT_EQ(root->store().filterSettings.key, "name");
+  EXPECT_FALSE(root->store().filterSettings.desc);
 }
 
 TEST_F(ItemsPageTest, TheItemViewAdjustsStockToACountAndFeaturesAtMostTwelveItems) {

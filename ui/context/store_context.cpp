@@ -317,6 +317,8 @@ std::vector<ItemSearchHit> StoreContext::searchItems(std::string_view term) cons
 const Json* StoreContext::findItem(std::string_view itemId) const { return state_ ? state_->items().find(itemId) : nullptr; }
 
 void StoreContext::updateFilter(const std::string& key) {
+  // The keys items can be sorted by; a page's event may name anything.
+  if (key != "name" && key != "totalSold" && key != "currentStock" && key != "markedPrice") return;
   if (key == filterSettings.key) {
     filterSettings.desc = !filterSettings.desc;
   } else {

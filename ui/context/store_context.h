@@ -111,6 +111,8 @@ class StoreContext {
   void getAllDBs();
   void loadRecentSales();
   void loadDeletedSales();
+  // Sorts by `key` ("name", "totalSold", "currentStock" or "markedPrice"; others change nothing),
+  // flipping the direction when it is the current key.
   void updateFilter(const std::string& key);
   void toBeDeleted(const Json& items);
   void saveStoreOfflineSettings();

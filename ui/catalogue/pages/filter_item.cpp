@@ -9,10 +9,7 @@ FilterItem::FilterItem(runtime::Session& session, StoreContext& store, std::stri
     : Component(session), store_(store), side_(std::move(side)) {
   handle("open", [this](const runtime::Event&) { open_ = true; });
   handle("dismiss", [this](const runtime::Event&) { open_ = false; });
-  handle("sortBy", [this](const runtime::Event& e) {
-    if (e.arg != "name" && e.arg != "totalSold" && e.arg != "currentStock" && e.arg != "markedPrice") return;
-    store_.updateFilter(e.arg);
-  });
+  handle("sortBy", [this](const runtime::Event& e) { store_.updateFilter(e.arg); });
 }
 
 void FilterItem::render(runtime::Html& html) {

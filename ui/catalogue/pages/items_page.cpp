@@ -65,10 +65,7 @@ ItemsPage::ItemsPage(runtime::Session& session, StoreContext& store)
   handle("renameFolder", [this](const Event& e) { renameFolder(std::atoi(e.arg.c_str())); });
   handle("deleteFolder", [this](const Event& e) { deleteFolder(std::atoi(e.arg.c_str())); });
   handle("newFolder", [this](const Event&) { newFolder(); });
-  handle("sortBy", [this](const Event& e) {
-    if (e.arg == "name" || e.arg == "totalSold" || e.arg == "currentStock" || e.arg == "markedPrice")
-      store_.updateFilter(e.arg);
-  });
+  handle("sortBy", [this](const Event& e) { store_.updateFilter(e.arg); });
   handle("loadMore", [this](const Event&) { onIonInfinite(); });
   handle("openItem", [this](const Event& e) { openItem(e.arg); });
   handle("closeItem", [this](const Event&) { closeItem(); });
