@@ -75,7 +75,7 @@ function receive(message) {
       break;
     case WIRE.page:
       resyncAsked = false;
-      Idiomorph.morph(root, message[KEY.html], { morphStyle: 'innerHTML', ignoreActiveValue: keepValue });
+      Idiomorph.morph(root, message[KEY.html], morphOptions('innerHTML', keepValue));
       break;
     case WIRE.patch:
       for (const part of message[KEY.parts]) {
@@ -85,7 +85,7 @@ function receive(message) {
           resyncAsked = true;
           return;
         }
-        Idiomorph.morph(target, part[KEY.html], { morphStyle: 'outerHTML', ignoreActiveValue: keepValue });
+        Idiomorph.morph(target, part[KEY.html], morphOptions('outerHTML', keepValue));
       }
       break;
     case WIRE.command:
@@ -93,6 +93,94 @@ function receive(message) {
       break;
   }
   watchVisibility();
+  mountIslands();
+}
+
+// ---- islands ---------------------------------------------------------------------------
+
+// An island is an element the server renders once and the browser then owns (a rich-text
+// editor): the morph leaves it and its content alone for as long as its data-island-key stays.
+function morphOptions(morphStyle, keepValue) {
+  return { morphStyle, ignoreActiveValue: keepValue, callbacks: { beforeNodeMorphed: keepIsland } };
+}
+
+function keepIsland(oldNode, newNode) {
+  if (oldNode.nodeType !== Node.ELEMENT_NODE || !oldNode.hasAttribute('data-island')) return true;
+  return !(newNode.nodeType === Node.ELEMENT_NODE &&
+           newNode.getAttribute('data-island-key') === oldNode.getAttribute('data-island-key'));
+}
+
+// The rich-text editor's library is loaded the first time a page shows one.
+let richTextLibrary = null;
+function loadRichText() {
+  if (!richTextLibrary) {
+    richTextLibrary = new Promise((resolve, reject) => {
+      const style = document.createElement('link');
+      style.rel = 'stylesheet';
+      style.href = 'vendor/quill.snow.css';
+      document.head.appendChild(style);
+      const script = document.createElement('script');
+      script.src = 'vendor/quill.js';
+      script.onload = () => resolve(window.Quill);
+      script.onerror = () => { richTextLibrary = null; reject(new Error('editor not loaded')); };
+      document.head.appendChild(script);
+    });
+  }
+  return richTextLibrary;
+}
+
+const richTextEditors = new Map();  // island key -> editor
+
+async function mountIslands() {
+  for (const el of root.querySelectorAll('[data-island="richtext"]:not([data-island-ready])')) {
+    el.setAttribute('data-island-ready', '');
+    let Quill;
+    try {
+      Quill = await loadRichText();
+    } catch (error) {
+      el.removeAttribute('data-island-ready');
+      continue;
+    }
+    const host = document.createElement('div');
+    el.appendChild(host);
+    const imageHandler = handlerFor(el, 'image');
+    const editor = new Quill(host, {
+      theme: 'snow',
+      placeholder: el.getAttribute('data-placeholder') || '',
+      modules: {
+        toolbar: {
+          container: [['bold', 'italic'], [{ header: [1, 2, 3, 4, 5, 6, false] }], ['link', 'image'],
+                      [{ color: [] }, { background: [] }]],
+          // Pictures are stored by the server like every other picture, never inlined.
+          handlers: { image: () => { if (imageHandler) sendEvent(el, imageHandler); } },
+        },
+      },
+    });
+    editor.clipboard.dangerouslyPasteHTML(el.getAttribute('data-value') || '', 'silent');
+    const key = el.getAttribute('data-island-key');
+    richTextEditors.set(key, editor);
+    let timer = null;
+    editor.on('text-change', () => {
+      clearTimeout(timer);
+      timer = setTimeout(() => send({
+        [KEY.type]: WIRE.event, [KEY.component]: componentOf(el), [KEY.handler]: 'bind:' + el.getAttribute('data-bind'),
+        value: editor.getLength() > 1 ? editor.root.innerHTML : '',
+      }), 300);
+    });
+  }
+  for (const [key, editor] of richTextEditors) {
+    if (!document.body.contains(editor.root)) richTextEditors.delete(key);
+  }
+}
+
+// A picture the server stored for an editor: placed where the cursor is.
+function insertPicture(m) {
+  const editor = richTextEditors.get(m.island);
+  if (editor) {
+    const at = editor.getSelection(true)?.index ?? editor.getLength();
+    editor.insertEmbed(at, 'image', m.url, 'user');
+  }
+  send({ [KEY.type]: WIRE.bridgeAnswer, id: m.id, ok: !!editor, value: null });
 }
 
 // Elements with a "visible:handler" in data-on (endless-scroll triggers) send their event when
@@ -213,6 +301,7 @@ function runCommand(m) {
     case 'sound': new Audio(m.url).play().catch(() => {}); break;
     case 'bridge': callBridge(m); break;
     case 'permission': answerPermission(m); break;
+    case 'insertPicture': insertPicture(m); break;
     case 'chooseFile': chooseFile(m); break;
     default: console.warn('unknown command', m[KEY.command]);
   }
@@ -274,7 +363,7 @@ function sendBinding(el) {
 }
 document.addEventListener('input', (e) => {
   const el = e.target.closest?.('[data-bind]');
-  if (!el) return;
+  if (!el || el.hasAttribute('data-island')) return;  // an island sends its own value
   const delay = Number(el.getAttribute('data-debounce') || 0);
   clearTimeout(debounceTimers.get(el));
   if (delay > 0) debounceTimers.set(el, setTimeout(() => sendBinding(el), delay));

@@ -48,4 +48,10 @@ void addItemDetails(Json& item, const Reservations& reserved) {
   item["itemsTransactions"] = std::move(util::sortArrayMarks(transactions, "time", true));
 }
 
+void removeItemDetails(Json& item) {
+  if (!item.is_object()) return;
+  for (const char* derived : {"currentStock", "stockColor", "openBills", "totalSold", "readableFolderName", "itemsTransactions"})
+    item.erase(derived);
+}
+
 }  // namespace vendrika

@@ -24,4 +24,8 @@ void addItemDetails(Json& item, const Reservations& reserved);
 // pass over the open lines, so each item costs one look-up whatever the number of open bills.
 void addItemFigures(Json& item, const Reservations& reserved);
 
+// Takes every derived field off a copy of an item, so that a record written from it never
+// stores a figure that was only shown.
+void removeItemDetails(Json& item);
+
 }  // namespace vendrika

@@ -58,6 +58,11 @@ std::string_view pathOf(Icon which) {
     case Icon::download: return "M12 4v11M7.5 10.5L12 15l4.5-4.5M4.5 19.5h15";
     case Icon::star: return "M12 3.5l2.6 5.3 5.9.9-4.3 4.1 1 5.8L12 16.9l-5.2 2.7 1-5.8-4.3-4.1 5.9-.9z";
     case Icon::barcode: return "M3.5 5v14M6.5 5v14M9 5v14M12.5 5v14M15 5v14M18 5v14M20.5 5v14";
+    case Icon::camera:
+      return "M3.5 8.5A1.5 1.5 0 0 1 5 7h2.5L9 4.5h6L16.5 7H19a1.5 1.5 0 0 1 1.5 1.5v9A1.5 1.5 0 0 1 19 19H5"
+             "a1.5 1.5 0 0 1-1.5-1.5zM12 9.5a3.5 3.5 0 1 0 0 7a3.5 3.5 0 1 0 0-7z";
+    case Icon::trash: return "M4.5 6.5h15M9.5 6.5V4.5h5v2M6.5 6.5l1 13h9l1-13M10 10v6.5M14 10v6.5";
+    case Icon::checkmark: return "M4.5 12.5l5 5L19.5 7";
   }
   return "";
 }

@@ -40,6 +40,9 @@ enum class Icon {
   download,
   barcode,
   star,
+  camera,
+  trash,
+  checkmark,
 };
 
 // <svg class="icon {cssClass}">; the size comes from the style sheet (1em unless the class says).

@@ -4,13 +4,31 @@
 
 namespace vendrika::runtime {
 
+std::string TestHost::offerUpload(const std::string&, std::function<void(std::string, std::string)> onFile) {
+  uploads.push_back(std::move(onFile));
+  return "/upload/" + std::to_string(uploads.size());
+}
+
+std::string TestHost::offerDownload(const std::string&, std::string bytes, std::string fileName, std::string contentType) {
+  downloads.push_back({std::move(bytes), std::move(fileName), std::move(contentType)});
+  return "/download/" + std::to_string(downloads.size());
+}
+
 TestSession::TestSession(ClientInfo client)
-    : session_(std::make_unique<Session>("test-session", std::move(client), clock_, nullptr)) {
+    : session_(std::make_unique<Session>("test-session", std::move(client), clock_, &host_)) {
   session_->attach([this](std::string message) {
     auto parsed = nlohmann::json::parse(message);
     if (parsed.value("t", "") == "cmd") commands_.push_back(parsed);
     sent_.push_back(std::move(parsed));
   });
+}
+
+void TestSession::chooseFile(std::string bytes, std::string contentType) {
+  if (host_.uploads.empty()) throw std::runtime_error("no file chooser is open");
+  auto onFile = std::move(host_.uploads.back());
+  host_.uploads.pop_back();
+  onFile(std::move(bytes), std::move(contentType));
+  settle();
 }
 
 void TestSession::start(const std::string& url, const Session::RootFactory& makeRoot, int width) {

@@ -11,6 +11,24 @@
 
 namespace vendrika::runtime {
 
+// What a test session's page offers: uploads wait for chooseFile, downloads are kept.
+class TestHost : public SessionHost {
+ public:
+  struct Download {
+    std::string bytes;
+    std::string fileName;
+    std::string contentType;
+  };
+  std::string offerUpload(const std::string& sessionId,
+                          std::function<void(std::string bytes, std::string contentType)> onFile) override;
+  std::string offerDownload(const std::string& sessionId, std::string bytes, std::string fileName,
+                            std::string contentType) override;
+  std::string origin() const override { return "http://127.0.0.1"; }
+
+  std::vector<std::function<void(std::string, std::string)>> uploads;  // offered, not yet used
+  std::vector<Download> downloads;
+};
+
 class TestSession {
  public:
   explicit TestSession(ClientInfo client = {"test-device", "127.0.0.1", "test"});
@@ -23,6 +41,9 @@ class TestSession {
   void fireOn(const std::string& componentId, const std::string& handler, const Event& event);
   // Types into the bound field `name` (as the client sends after its debounce).
   void type(const std::string& name, const std::string& value);
+  // The user picks a file in the chooser the page opened last (throws when none is open).
+  void chooseFile(std::string bytes, std::string contentType);
+  const std::vector<TestHost::Download>& downloads() const { return host_.downloads; }
   // The browser's back button or address change.
   void browse(const std::string& url);
   void advance(std::int64_t ms);
@@ -43,6 +64,7 @@ class TestSession {
   std::string findComponent(const std::string& handler);
   void renderNow();
   ManualClock clock_;
+  TestHost host_;
   std::unique_ptr<Session> session_;
   std::vector<nlohmann::json> sent_;
   std::vector<nlohmann::json> commands_;

@@ -2,12 +2,16 @@
 
 #include "ui/catalogue/folder_tree.h"
 #include "ui/catalogue/item.h"
+#include "ui/catalogue/item_checks.h"
+#include "ui/catalogue/item_details.h"
+#include "ui/catalogue/item_photos.h"
 #include "ui/catalogue/stock_movements.h"
 #include "ui/catalogue/pages/item_display.h"
 #include "ui/common/date_string.h"
 #include "ui/common/spreadsheet_file.h"
 #include "ui/common/spreadsheet_rows.h"
 #include "ui/kit/alert_text.h"
+#include "ui/kit/form_fields.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/page_header.h"
 
@@ -77,6 +81,24 @@ ItemsPage::ItemsPage(runtime::Session& session, StoreContext& store)
     resetStock();
   });
   handle("toggleFeaturedItem", [this](const Event&) { toggleFeaturedItem(); });
+  handle("createNewItem", [this](const Event&) { createNewItem(); });
+  auto menuEntry = [this](const char* name, void (ItemsPage::*action)()) {
+    handle(name, [this, action](const Event&) {
+      itemMenuOpen_ = false;
+      (this->*action)();
+    });
+  };
+  menuEntry("editItemFun", &ItemsPage::editItemFun);
+  menuEntry("deleteItem", &ItemsPage::deleteItem);
+  menuEntry("createSubItem", &ItemsPage::createSubItem);
+  menuEntry("moveItem", &ItemsPage::moveItem);
+  handle("closeSubItem", [this](const Event&) { isCanSubItemPopoverOpen = false; });
+  handle("saveSubItem", [this](const Event&) { saveSubItem(); });
+  for (const char* name : {"splitInto", "markedPrice", "markedPriceFrom", "markedPriceTo", "maximumDiscount"})
+    bindField(std::string("subItem.") + name, [this, name](const std::string& value) { subItem_[name] = typedNumber(value); });
+  bindField("subItem.splitIntoType", [this](const std::string& value) { subItem_["splitIntoType"] = value; });
+  handle("cancelMove", [this](const Event&) { isMoveModalOpen = false; });
+  handle("moveItemConfirmed", [this](const Event&) { moveItemConfirmed(); });
   refreshPage();
 }
 
@@ -211,6 +233,7 @@ void ItemsPage::updateFirebaseFolder(Json tree, std::vector<std::pair<std::strin
 
 void ItemsPage::openItem(const std::string& itemId) {
   if (!store_.findItem(itemId)) return;
+  if (isMoveModalOpen) moveItemId_ = itemId;
   itemView_ = std::make_unique<ItemComponent>(session(), store_, itemId);
 }
 
@@ -313,6 +336,133 @@ void ItemsPage::setFeatured(Json featuredItems, const std::string& itemId, bool 
   if (!store_.isTrainingMode) store_.operatingStore["featuredItems"] = std::move(featuredItems);
 }
 
+// ---- editor and item actions ------------------------------------------------------------------
+
+void ItemsPage::openEditor(Json editItem) {
+  editor_ = std::make_unique<ItemEditor>(session(), store_, std::move(editItem), [this](bool saved) { closeEditor(saved); });
+}
+
+void ItemsPage::closeEditor(bool saved) {
+  // The editor is still running the call that closes it: it goes at the next render.
+  closedEditor_ = std::move(editor_);
+  if (saved) closeItem();
+}
+
+void ItemsPage::createNewItem() {
+  if (displayFoldersIndexArray.empty()) return;  // items live in folders
+  openEditor(newItem(folderName, store_.actingContext()));
+}
+
+void ItemsPage::editItemFun() {
+  if (!itemView_) return;
+  const Json* item = store_.findItem(itemView_->itemId());
+  if (!item) return;
+  openEditor(*item);
+}
+
+void ItemsPage::deleteItem() {
+  if (!itemView_) return;
+  const std::string id = itemView_->itemId();
+  runtime::AlertOptions alert;
+  alert.header = "Warning \xE2\x9A\xA0\xEF\xB8\x8F";
+  alert.subHeader = "Deleting  item";
+  alert.message = "Deleted item can't be recovered!";
+  alert.buttons.push_back({"Cancel", "cancel", nullptr});
+  alert.buttons.push_back({"Delete", "", [this, id](runtime::AlertResponse&) {
+                             const Json* item = store_.findItem(id);
+                             if (!item) return true;
+                             const Json photos = field(*item, "photos");
+                             const int loading = store_.corvane.presentLoading({"Deleting.....", 0, ""});
+                             try {
+                               store_.documents().remove(store_.collection("items"), id);
+                             } catch (const std::exception& e) {
+                               store_.corvane.dismissLoading(loading);
+                               kit::presentMessage(store_.corvane, std::string("error: ") + e.what());
+                               return true;
+                             }
+                             kit::presentMessage(store_.corvane, "Item successfully deleted");
+                             // A sub-item shares its main item's pictures: those stay.
+                             for (const Json& photo : asList(photos))
+                               for (const std::string& url : photoFiles(photo))
+                                 if (!fileNamedByOtherItem(store_.allItems(), url, id)) store_.deleteImage(url);
+                             store_.corvane.dismissLoading(loading);
+                             closeItem();
+                             return true;
+                           }});
+  store_.corvane.presentAlert(std::move(alert));
+}
+
+void ItemsPage::createSubItem() {
+  if (!itemView_) return;
+  const Json* item = store_.findItem(itemView_->itemId());
+  if (!item || !tracksStock(*item)) return;
+  subItem_ = *item;
+  removeItemDetails(subItem_);
+  subItem_.erase("id");
+  subItem_["subItem"] = true;
+  subItem_["mamaItem"] = itemId(*item);
+  for (const char* history : {"sales", "stocks", "log"}) subItem_[history] = Json::array();
+  // A barcode names one product and the featured list names the main item.
+  subItem_.erase("barcode");
+  subItem_.erase("featured");
+  isCanSubItemPopoverOpen = true;
+}
+
+void ItemsPage::saveSubItem() {
+  const auto splitInto = numberValue(field(subItem_, "splitInto"));
+  if (!splitInto || !(*splitInto > 0)) {
+    store_.corvane.presentToast({"Enter how many units one item makes", "", "top", 2000, "danger"});
+    session().focus("#sub-item-splitInto");
+    return;
+  }
+  // The main item's unit cost shared among its units; no cost stays empty, for the editor to ask.
+  const auto mainBuyingPrice = numberValue(field(subItem_, "buyingPrice"));
+  if (mainBuyingPrice && !std::isnan(*mainBuyingPrice)) subItem_["buyingPrice"] = number(*mainBuyingPrice / *splitInto);
+  else subItem_["buyingPrice"] = nullptr;
+  isCanSubItemPopoverOpen = false;
+  openEditor(std::move(subItem_));
+  subItem_ = Json();
+}
+
+void ItemsPage::moveItem() {
+  if (!itemView_) return;
+  moveItemId_ = itemView_->itemId();
+  isMoveModalOpen = true;
+}
+
+void ItemsPage::moveItemConfirmed() {
+  if (displayFoldersIndexArray.empty()) {
+    kit::presentMessage(store_.corvane, "Select folder first");
+    return;
+  }
+  const Json* item = store_.findItem(moveItemId_);
+  if (!item) return;
+  const std::string from = text(*item, "folder");
+  if (from == folderName) {
+    kit::presentMessage(store_.corvane, "You have selected the same folder");
+    return;
+  }
+  const std::string id = moveItemId_;
+  const std::string to = folderName;
+  runtime::AlertOptions alert;
+  alert.header = "move item ";
+  alert.message = "from " + from + " to " + to;
+  alert.buttons.push_back({"Cancel", "cancel", nullptr});
+  alert.buttons.push_back({"Ok", "", [this, id, to](runtime::AlertResponse&) {
+                             try {
+                               store_.documents().update(store_.collection("items"), id, {cloud::FieldChange::set("folder", to)});
+                             } catch (const std::exception& e) {
+                               store_.corvane.presentToast({e.what(), "", "top", 3000, "danger"});
+                               return true;
+                             }
+                             isMoveModalOpen = false;
+                             refreshPage();
+                             return true;
+                           }});
+  store_.corvane.presentAlert(std::move(alert));
+  closeItem();
+}
+
 void ItemsPage::downloadExcel() {
   // What the sheet leaves out: histories, pictures and what is shown only on screen.
   static const char* const kLeftOut[] = {"stocks", "sales", "itemsTransactions", "readableFolderName", "photos", "stockColor"};
@@ -370,6 +520,7 @@ void ItemsPage::searchItem(const std::string& term) {
 // ---- render ----------------------------------------------------------------------------------
 
 void ItemsPage::render(Html& html) {
+  closedEditor_.reset();
   refreshPage();  // the open folder as the tree now stands: another device may have changed it
   html.el("app-items", {{"class", "page items-page"}}, [&] {
     renderHeader(html);
@@ -390,6 +541,11 @@ void ItemsPage::render(Html& html) {
     renderFooter(html);
     renderFolderMenu(html);
     renderItemView(html);
+    renderMoveView(html);
+    if (editor_) {
+      html.el("div", {{"class", "modal-backdrop"}});
+      html.mount(*editor_, "editor");
+    }
   });
 }
 
@@ -494,6 +650,7 @@ void ItemsPage::renderFolderView(Html& html) {
               });
     };
     actionTile("newFolder", kit::Icon::add, "New Folder");
+    if (!displayFoldersIndexArray.empty()) actionTile("createNewItem", kit::Icon::pricetags, "New Item");
     if (grid && displayFoldersIndexArray.empty()) actionTile("downloadExcel", kit::Icon::download, "download inventory");
   });
 }
@@ -537,13 +694,75 @@ void ItemsPage::renderItemView(Html& html) {
       if (itemMenuOpen_) {
         html.el("div", {{"class", "popover-backdrop"}, runtime::on("click", "closeItemMenu")});
         html.el("div", {{"class", "popover popover-bottom"}, {"role", "menu"}}, [&] {
-          if (item && tracksStock(*item))
-            html.el("button", {{"class", "popover-entry"}, {"type", "button"}, runtime::on("click", "resetStock")}, " Adjust Stock ");
-          html.el("button", {{"class", "popover-entry"}, {"type", "button"}, runtime::on("click", "closeItem")}, " Close ");
+          auto entry = [&](const char* handler, const char* label) {
+            html.el("button", {{"class", "popover-entry"}, {"type", "button"}, runtime::on("click", handler)}, label);
+          };
+          const bool tracked = item && tracksStock(*item);
+          entry("editItemFun", " Update ");
+          if (tracked) entry("resetStock", " Adjust Stock ");
+          entry("deleteItem", " Delete ");
+          if (tracked) entry("createSubItem", " subItem ");
+          entry("moveItem", " Move ");
+          entry("closeItem", " Close ");
         });
       }
     });
     html.mount(*itemView_, "item");
+    renderSubItemDialog(html);
+  });
+}
+
+void ItemsPage::renderSubItemDialog(Html& html) {
+  if (!isCanSubItemPopoverOpen) return;
+  auto numberInput = [&](const char* name, const char* label, const char* placeholder) {
+    kit::numberField(html, std::string("subItem.") + name, label, field(subItem_, name), placeholder, std::string("sub-item-") + name);
+  };
+  html.el("div", {{"class", "popover popover-center sub-item-dialog"}, {"role", "dialog"}}, [&] {
+    html.el("p", {{"class", "popover-header"}}, "Item Can be Divided");
+    numberInput("splitInto", "Into:", "25");
+    kit::formField(html, "subItem.splitIntoType", "Type:", text(subItem_, "splitIntoType"), "", {{"placeholder", "tots"}});
+    if (flag(subItem_, "priceVary")) {
+      numberInput("markedPriceFrom", "@From*", "");
+      numberInput("markedPriceTo", "To*", "");
+    } else {
+      numberInput("markedPrice", "@Marked Price:", "");
+      if (flag(store_.operatingStore, "negotiatePrice")) numberInput("maximumDiscount", "@Max Discount:", "");
+    }
+    html.el("div", {{"class", "form-buttons"}}, [&] {
+      html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "close"}, runtime::on("click", "closeSubItem")},
+              [&] { kit::icon(html, kit::Icon::close); });
+      html.el("button", {{"class", "icon-button color-corvane"}, {"type", "button"}, {"aria-label", "divide"},
+                         runtime::on("click", "saveSubItem")},
+              [&] { kit::icon(html, kit::Icon::checkmark); });
+    });
+  });
+}
+
+void ItemsPage::renderMoveView(Html& html) {
+  if (!isMoveModalOpen) return;
+  html.el("div", {{"class", "modal-backdrop"}});
+  html.el("section", {{"class", "modal move-view"}, {"role", "dialog"}}, [&] {
+    html.el("div", {{"class", "modal-bar"}}, [&] {
+      if (!displayFoldersIndexArray.empty())
+        html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "back"}, runtime::on("click", "backFolder")},
+                [&] { kit::icon(html, kit::Icon::arrowBack); });
+      html.el("h2", {}, " Folder: " + folderName);
+    });
+    html.el("div", {{"class", "modal-content items-grid"}}, [&] {
+      const Json& level = displayFolders();
+      for (std::size_t i = 0; i < level.size(); ++i)
+        html.el("button", {{"class", "folder-open"}, {"type", "button"}, runtime::on("click", "openFolder"), runtime::arg(std::to_string(i))},
+                [&] { folderTile(html, text(level[i], "name")); });
+      std::vector<const Json*> items;
+      for (const Json& item : store_.allItems())
+        if (text(item, "folder") == folderName) items.push_back(&item);
+      for (const Json* item : firstOf(items, maxItems))
+        html.keyed("move-" + itemId(*item), [&] { itemThumbnail(html, *item, "openItem"); });
+    });
+    html.el("div", {{"class", "form-buttons modal-footer"}}, [&] {
+      html.el("button", {{"type", "button"}, {"class", "color-danger"}, runtime::on("click", "cancelMove")}, " Cancel ");
+      html.el("button", {{"type", "button"}, {"class", "color-corvane"}, runtime::on("click", "moveItemConfirmed")}, " Move Here ");
+    });
   });
 }
 

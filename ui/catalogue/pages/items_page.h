@@ -4,6 +4,7 @@
 // searches; creates, renames and deletes folders; pages long lists by `maxItems`.
 #include "ui/catalogue/pages/filter_item.h"
 #include "ui/catalogue/pages/item_component.h"
+#include "ui/catalogue/pages/item_editor.h"
 #include "ui/context/store_context.h"
 #include "ui/runtime/component.h"
 
@@ -43,9 +44,17 @@ class ItemsPage : public runtime::Component {
   // The item view: opened by tapping a tile or row; when it closes the page refreshes.
   void openItem(const std::string& itemId);
   void closeItem();
-  // The item view's actions: the stock set to a count, and the featured star.
+  // The item editor: a new item in the open folder, or the item in the item view.
+  void createNewItem();
+  void editItemFun();
+  // The item view's actions.
   void resetStock();
   void toggleFeaturedItem();
+  void deleteItem();
+  void createSubItem();
+  void saveSubItem();
+  void moveItem();
+  void moveItemConfirmed();
   // The whole catalogue as a spreadsheet download ("Inventory as at ... .xlsx"), made on the
   // worker pool.
   void downloadExcel();
@@ -68,6 +77,10 @@ class ItemsPage : public runtime::Component {
   void renderFolderMenu(runtime::Html& html);
   void renderItemView(runtime::Html& html);
   void confirmResetStock(double counted);
+  void openEditor(Json editItem);
+  void closeEditor(bool saved);
+  void renderSubItemDialog(runtime::Html& html);
+  void renderMoveView(runtime::Html& html);
   void setFeatured(Json featuredItems, const std::string& itemId, bool featured);
 
   StoreContext& store_;
@@ -78,6 +91,13 @@ class ItemsPage : public runtime::Component {
   int folderMenu_ = -1;  // position of the folder whose menu is open
   std::unique_ptr<ItemComponent> itemView_;
   bool itemMenuOpen_ = false;
+  std::unique_ptr<ItemEditor> editor_;
+  std::unique_ptr<ItemEditor> closedEditor_;
+  std::string moveItemId_;  // the item the move view moves
+  // The sub-item dialog works on the copy the editor then opens on.
+  Json subItem_;
+  bool isCanSubItemPopoverOpen = false;
+  bool isMoveModalOpen = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,0 +1,71 @@
+// The editor's Save checks: which refusal comes first for a form, and the form values that pass.
+#include "ui/catalogue/item_checks.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrika;
+
+namespace {
+
+struct Case {
+  const char* what;
+  const char* form;  // fields over a valid new fixed-price tracked item
+  bool isNew;
+  bool negotiatePrice;
+  const char* startingStock;  // JSON
+  const char* toast;          // "" when it may be saved
+  const char* field;
+};
+
+const Case kCases[] = {
+    {"a valid new item", "{}", true, false, "5", "", ""},
+    {"an empty name", R"({"name": "  "})", true, false, "5", "Enter Item Name!", "name"},
+    {"a new item without cost", R"({"buyingPrice": null})", true, false, "5", "Enter Buying Price / Cost correctly!", "buyingPrice"},
+    {"a changed item may leave its cost empty", R"({"buyingPrice": null})", false, false, "null", "", ""},
+    {"a negative cost", R"({"buyingPrice": -3})", false, false, "null", "Enter Buying Price / Cost correctly!", "buyingPrice"},
+    {"a cost that is not a number", R"({"buyingPrice": "12a"})", true, false, "5", "Enter Buying Price / Cost correctly!", "buyingPrice"},
+    {"a free item is no price", R"({"markedPrice": 0})", true, false, "5", "Enter Marked price correctly!", "markedPrice"},
+    {"a negative price", R"({"markedPrice": -100})", true, false, "5", "Enter Marked price correctly!", "markedPrice"},
+    {"discount equal to the price", R"({"maximumDiscount": 100})", true, false, "5", "", ""},
+    {"discount above the price", R"({"maximumDiscount": 120})", true, false, "5", "Maximum Discount should be less than marked price", "maximumDiscount"},
+    {"a negative discount", R"({"maximumDiscount": -1})", true, false, "5", "enter Maximum Discount and marked price correctly", "maximumDiscount"},
+    {"negotiated prices need a discount", "{}", true, true, "5", "enter Maximum Discount and marked price correctly", "maximumDiscount"},
+    {"negotiated price with its discount", R"({"maximumDiscount": 10})", true, true, "5", "", ""},
+    {"a range without From", R"({"priceVary": true, "markedPriceTo": 500})", true, false, "5", "Enter From price correctly!", "markedPriceFrom"},
+    {"a range without To", R"({"priceVary": true, "markedPriceFrom": 500})", true, false, "5", "Enter To price correctly!", "markedPriceTo"},
+    {"an empty range", R"({"priceVary": true, "markedPriceFrom": 500, "markedPriceTo": 500})", true, false, "5", "To is greater that from in varying price section!", "markedPriceTo"},
+    {"a range compared as numbers", R"({"priceVary": true, "markedPriceFrom": 50, "markedPriceTo": 100})", true, false, "5", "", ""},
+    {"no starting stock counts as 0", "{}", true, false, "null", "", ""},
+    {"a negative starting stock", "{}", true, false, "-2", "Enter starting Stock!", "startingStock"},
+    {"an untracked item without a type", R"({"trackStock": false, "type": "track stock"})", true, false, "null", "Select item type!", ""},
+    {"an untracked single item", R"({"trackStock": false, "type": "individual item"})", true, false, "null", "", ""},
+    {"the name is checked before the price", R"({"name": "", "markedPrice": 0})", true, false, "5", "Enter Item Name!", "name"},
+};
+
+}  // namespace
+
+TEST(ItemChecks, SaveRefusesTheFirstFailingFieldInOrder) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Json item = {{"name", "Soap"}, {"buyingPrice", 80}, {"priceVary", false}, {"markedPrice", 100},
+                 {"trackStock", true}, {"type", "track stock"}};
+    item.update(Json::parse(c.form));
+    const auto refusal = saveItemRefusal(item, {c.isNew, c.negotiatePrice, Json::parse(c.startingStock)});
+    if (*c.toast == '\0') {
+      EXPECT_FALSE(refusal) << refusal->toast;
+      continue;
+    }
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->toast, c.toast);
+    EXPECT_EQ(refusal->field, c.field);
+  }
+}
+
+TEST(ItemChecks, TypedNumbersAreNumbersNullOrTheRefusedText) {
+  EXPECT_EQ(typedNumber(""), Json(nullptr));
+  EXPECT_EQ(typedNumber(" 120 "), Json(120));
+  EXPECT_EQ(typedNumber("12.5"), Json(12.5));
+  EXPECT_EQ(typedNumber("12a"), Json("12a"));
+  EXPECT_TRUE(std::isnan(*numberValue(Json("12a"))));
+  EXPECT_FALSE(numberValue(Json(nullptr)));
+}
