@@ -2,22 +2,25 @@
 // it, and downloads the (empty) inventory as a spreadsheet.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { fileURLToPath } from 'node:url';
 import { withServerAndBrowser } from './support.mjs';
+
+const shelfPhoto = fileURLToPath(new URL('../fixtures/shelf.jpg', import.meta.url));
 
 const env = withServerAndBrowser();
 
-async function newShop(page) {
+async function newShop(page, email = 'akinyi@duka.ke', handle = 'akinyi_drinks') {
   await page.goto(env.server.origin + '/');
   await page.waitForSelector('#login-email');
   await page.click('text=Register Email');
   await page.waitForSelector('#login-password1');
-  await page.fill('#login-email', 'akinyi@duka.ke');
+  await page.fill('#login-email', email);
   await page.fill('#login-password0', 'Duka#2024ok');
   await page.fill('#login-password1', 'Duka#2024ok');
   await page.click('.auth-submit');
   await page.waitForSelector('#new-store-storeName', { timeout: 20000 });
   await page.fill('#new-store-storeName', 'Akinyi Drinks');
-  await page.type('#new-store-userName', 'akinyi_drinks');
+  await page.type('#new-store-userName', handle);
   await page.check('#new-store-termsAndConditions');
   await page.waitForSelector('.new-store-submit:not([disabled])');
   await page.click('.new-store-submit');
@@ -66,5 +69,67 @@ test('make, open, rename a folder and download the inventory', async () => {
   });
   assert.equal(bytes.subarray(0, 2).toString(), 'PK', 'an xlsx file is a zip archive');
   assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('create an item with a photo and a description; a second device sees its stock change', async () => {
+  const context = await env.browser.newContext({ viewport: { width: 1100, height: 800 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await newShop(page, 'baraka@duka.ke', 'baraka_bar');
+  await page.click('.action-tile:has-text("New Folder")');
+  await answerAlert(page, 'Drinks', 'Create');
+  await page.click('.folder-open');
+  await page.waitForSelector('text=: items /Drinks');
+  await page.click('.action-tile:has-text("New Item")');
+  await page.waitForSelector('.item-editor');
+
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('.photo-upload')]);
+  await chooser.setFiles(shelfPhoto);
+  await page.waitForSelector('.photo-card img[src^="/files/"]', { timeout: 20000 });
+  await page.fill('#item-editor-name', 'Tusker');
+  await page.waitForSelector('.rich-text .ql-editor');
+  await page.click('.rich-text .ql-editor');
+  await page.keyboard.type('Cold lager');
+  await page.fill('#item-editor-buyingPrice', '150');
+  await page.fill('#item-editor-markedPrice', '250');
+  await page.fill('#item-editor-startingStock', '12');
+  await page.waitForTimeout(400);  // the description's quiet time
+  await page.screenshot({ path: `${env.server.data}/../vendrika-item-editor.png` }).catch(() => {});
+  await page.click('button:text("Save ")');
+  await page.waitForSelector('.item-editor', { state: 'detached' });
+  const tile = page.locator('.item-thumbnail:has-text("Tusker")');
+  await tile.waitFor();
+  assert.match(await tile.locator('img').getAttribute('src'), /^\/files\//);
+  assert.equal((await tile.locator('.badge').textContent()).trim(), '12');
+
+  // A second device on the same store sees the stock received on the first.
+  const other = await context.browser().newContext({ viewport: { width: 1100, height: 800 } });
+  const second = await other.newPage();
+  await second.goto(env.server.origin + '/');
+  await second.waitForSelector('#login-email');
+  await second.fill('#login-email', 'baraka@duka.ke');
+  await second.fill('#login-password', 'Duka#2024ok');
+  await second.click('.auth-submit');
+  await second.waitForSelector('#login-email', { state: 'hidden', timeout: 20000 });
+  await second.click('.menu-button');
+  await second.click('.menu-entry[data-arg="/items"]');
+  await second.click('.folder-open');
+  const secondTile = second.locator('.item-thumbnail:has-text("Tusker")');
+  await secondTile.waitFor();
+
+  await tile.click();
+  await page.waitForSelector('text=Cold lager');
+  await page.click('.chip:text("Add Stock")');
+  await page.fill('.receipt-form input[data-bind="quantity"]', '6');
+  await page.fill('.receipt-form input[data-bind="buyingPrice"]', '150');
+  await page.click('.receipt-form button[type="submit"]');
+  await page.click('.alert-button:text("Update")');
+  await second.waitForFunction(() => document.querySelector('.item-thumbnail .badge')?.textContent.trim() === '18',
+                               null, { timeout: 20000 });
+  await page.screenshot({ path: `${env.server.data}/../vendrika-item-view.png` }).catch(() => {});
+  assert.deepEqual(errors, []);
+  await other.close();
   await context.close();
 });
