@@ -129,6 +129,47 @@ test('create an item with a photo and a description; a second device sees its st
   await second.waitForFunction(() => document.querySelector('.item-thumbnail .badge')?.textContent.trim() === '18',
                                null, { timeout: 20000 });
   await page.screenshot({ path: `${env.server.data}/../vendrika-item-view.png` }).catch(() => {});
+
+  // Adjust the count; the adjustment is in the activity log.
+  await page.click('.item-modal button[aria-label="more"]');
+  await page.click('.popover-entry:text(" Adjust Stock ")');
+  await answerAlert(page, '15', 'Ok');
+  await page.click('.alert-button:text("Ok")');
+  await page.waitForSelector('.item-modal', { state: 'detached' });
+  await page.waitForFunction(() => document.querySelector('.item-thumbnail .badge')?.textContent.trim() === '15');
+
+  // A bottle sold by the glass: the sub-item, then one bottle split into ten glasses.
+  await tile.click();
+  await page.click('.item-modal button[aria-label="more"]');
+  await page.click('.popover-entry:text(" subItem ")');
+  await page.fill('#sub-item-splitInto', '10');
+  await page.fill('.sub-item-dialog input[data-bind="subItem.splitIntoType"]', 'glass');
+  await page.waitForTimeout(100);
+  await page.click('.sub-item-dialog button[aria-label="divide"]');
+  await page.waitForSelector('.item-editor');
+  assert.equal(await page.inputValue('#item-editor-buyingPrice'), '15', 'the bottle\'s cost over its glasses');
+  await page.fill('#item-editor-markedPrice', '40');
+  await page.click('button:text("Save ")');
+  await page.waitForSelector('.item-editor', { state: 'detached' });
+  const glass = page.locator('.item-thumbnail:has-text("glass - Tusker")');
+  await glass.click();
+  await page.click('.chip:text("Add Stock From main item")');
+  await page.click('.alert-button:text("Update")');
+  await page.waitForFunction(() => [...document.querySelectorAll('.item-thumbnail')].some(
+    (t) => t.textContent.includes('glass - Tusker') && t.querySelector('.badge')?.textContent.trim() === '10'));
+  await page.waitForFunction(() => [...document.querySelectorAll('.item-thumbnail')].some(
+    (t) => t.textContent.startsWith('14') && t.textContent.includes('Tusker') && !t.textContent.includes('glass')));
+  await page.keyboard.press('Escape');
+
+  // The search finds both by part of the name.
+  await page.goto(env.server.origin + '/items');
+  await page.fill('.searchbar', 'tusk');
+  await page.waitForSelector('text= Searched Results ');
+  assert.equal(await page.locator('.item-thumbnail').count(), 2);
+
+  await page.click('.menu-button');
+  await page.click('.menu-entry[data-arg="/activities"]');
+  await page.waitForSelector('text=Adjusted stock of Tusker to 15', { timeout: 20000 });
   assert.deepEqual(errors, []);
   await other.close();
   await context.close();
