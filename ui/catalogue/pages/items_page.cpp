@@ -92,6 +92,14 @@ ItemsPage::ItemsPage(runtime::Session& session, StoreContext& store)
   menuEntry("deleteItem", &ItemsPage::deleteItem);
   menuEntry("createSubItem", &ItemsPage::createSubItem);
   menuEntry("moveItem", &ItemsPage::moveItem);
+  handle("linkItemView", [this](const Event&) {
+    itemMenuOpen_ = false;
+    openLinkView(false);
+  });
+  handle("linkOptionView", [this](const Event&) {
+    itemMenuOpen_ = false;
+    openLinkView(true);
+  });
   handle("closeSubItem", [this](const Event&) { isCanSubItemPopoverOpen = false; });
   handle("saveSubItem", [this](const Event&) { saveSubItem(); });
   for (const char* name : {"splitInto", "markedPrice", "markedPriceFrom", "markedPriceTo", "maximumDiscount"})
@@ -424,6 +432,16 @@ void ItemsPage::saveSubItem() {
   subItem_ = Json();
 }
 
+void ItemsPage::openLinkView(bool options) {
+  if (!itemView_) return;
+  // The view is still running the call that closes it: it goes at the next render.
+  auto onClose = [this] { closedLinkView_ = std::move(linkView_); };
+  if (options) linkView_ = std::make_unique<LinkOptionView>(session(), store_, itemView_->itemId(), onClose);
+  else linkView_ = std::make_unique<LinkItemView>(session(), store_, itemView_->itemId(), onClose);
+  linkView_->gridListView = gridListView;
+  linkView_->maxItems = maxItems;
+}
+
 void ItemsPage::moveItem() {
   if (!itemView_) return;
   moveItemId_ = itemView_->itemId();
@@ -521,6 +539,7 @@ void ItemsPage::searchItem(const std::string& term) {
 
 void ItemsPage::render(Html& html) {
   closedEditor_.reset();
+  closedLinkView_.reset();
   refreshPage();  // the open folder as the tree now stands: another device may have changed it
   html.el("app-items", {{"class", "page items-page"}}, [&] {
     renderHeader(html);
@@ -542,6 +561,10 @@ void ItemsPage::render(Html& html) {
     renderFolderMenu(html);
     renderItemView(html);
     renderMoveView(html);
+    if (linkView_) {
+      html.el("div", {{"class", "modal-backdrop"}});
+      html.mount(*linkView_, "link");
+    }
     if (editor_) {
       html.el("div", {{"class", "modal-backdrop"}});
       html.mount(*editor_, "editor");
@@ -701,6 +724,8 @@ void ItemsPage::renderItemView(Html& html) {
           entry("editItemFun", " Update ");
           if (tracked) entry("resetStock", " Adjust Stock ");
           entry("deleteItem", " Delete ");
+          entry("linkOptionView", " Link Option");
+          entry("linkItemView", " Link Item");
           if (tracked) entry("createSubItem", " subItem ");
           entry("moveItem", " Move ");
           entry("closeItem", " Close ");

@@ -5,6 +5,7 @@
 #include "ui/catalogue/pages/filter_item.h"
 #include "ui/catalogue/pages/item_component.h"
 #include "ui/catalogue/pages/item_editor.h"
+#include "ui/catalogue/pages/link_views.h"
 #include "ui/context/store_context.h"
 #include "ui/runtime/component.h"
 
@@ -55,6 +56,8 @@ class ItemsPage : public runtime::Component {
   void saveSubItem();
   void moveItem();
   void moveItemConfirmed();
+  // The link views of the item in the item view.
+  void openLinkView(bool options);
   // The whole catalogue as a spreadsheet download ("Inventory as at ... .xlsx"), made on the
   // worker pool.
   void downloadExcel();
@@ -93,6 +96,8 @@ class ItemsPage : public runtime::Component {
   bool itemMenuOpen_ = false;
   std::unique_ptr<ItemEditor> editor_;
   std::unique_ptr<ItemEditor> closedEditor_;
+  std::unique_ptr<LinkSearchView> linkView_;
+  std::unique_ptr<LinkSearchView> closedLinkView_;
   std::string moveItemId_;  // the item the move view moves
   // The sub-item dialog works on the copy the editor then opens on.
   Json subItem_;
