@@ -14,13 +14,31 @@ namespace vendrika {
 namespace {
 
 // Adds the ledger record, then appends the item entry carrying the record's id. `entry` comes
-// with `stockID` as its first field, filled here.
-Json writeMovement(cloud::DocumentStore& store, const ActingContext& context, const Json& record, Json entry) {
-  entry["stockID"] = store.add(context.collection("stocks"), util::removeEmptyInObj(record));
+// with `stockID` as its first field, filled here. `Writer` is the document store, or a batch
+// whose writes are made later together.
+template <class Writer>
+Json writeMovement(Writer& writer, const ActingContext& context, const Json& record, Json entry) {
+  entry["stockID"] = writer.add(context.collection("stocks"), util::removeEmptyInObj(record));
   entry = util::removeEmptyInObj(entry);
-  store.update(context.collection("items"), text(record, "itemID"),
-               {cloud::FieldChange::arrayUnion("stocks", Json::array({entry}))});
+  writer.update(context.collection("items"), text(record, "itemID"),
+                {cloud::FieldChange::arrayUnion("stocks", Json::array({entry}))});
   return entry;
+}
+
+template <class Writer>
+Json writeStartingStock(Writer& writer, const ActingContext& context, std::string_view itemId, double quantity,
+                        double buyingPrice) {
+  if (!(quantity > 0)) return nullptr;
+  const std::int64_t now = context.now();
+  return writeMovement(writer, context,
+                       {{"quantity", number(quantity)},
+                        {"itemID", itemId},
+                        {"storeID", context.storeId},
+                        {"adminEmail", context.adminEmail()},
+                        {"buyingPrice", number(buyingPrice)},
+                        {"supplier", {{"name", nullptr}, {"phone", nullptr}}},
+                        {"time", now}},
+                       {{"stockID", ""}, {"quantity", number(quantity)}, {"buyingPrice", number(buyingPrice)}, {"time", now}});
 }
 
 // The buying price of the item's first stock entry, or null when it has none.
@@ -67,17 +85,12 @@ void drawFrom(cloud::DocumentStore& store, const ActingContext& context, const C
 
 Json newItemStock(cloud::DocumentStore& store, const ActingContext& context, std::string_view itemId,
                   double quantity, double buyingPrice) {
-  if (!(quantity > 0)) return nullptr;
-  const std::int64_t now = context.now();
-  return writeMovement(store, context,
-                       {{"quantity", number(quantity)},
-                        {"itemID", itemId},
-                        {"storeID", context.storeId},
-                        {"adminEmail", context.adminEmail()},
-                        {"buyingPrice", number(buyingPrice)},
-                        {"supplier", {{"name", nullptr}, {"phone", nullptr}}},
-                        {"time", now}},
-                       {{"stockID", ""}, {"quantity", number(quantity)}, {"buyingPrice", number(buyingPrice)}, {"time", now}});
+  return writeStartingStock(store, context, itemId, quantity, buyingPrice);
+}
+
+Json newItemStock(cloud::WriteBatch& batch, const ActingContext& context, std::string_view itemId, double quantity,
+                  double buyingPrice) {
+  return writeStartingStock(batch, context, itemId, quantity, buyingPrice);
 }
 
 Json receiptForm(const Json& item, const ActingContext& context) {

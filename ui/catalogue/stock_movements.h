@@ -23,6 +23,10 @@ namespace vendrika {
 // written.
 Json newItemStock(cloud::DocumentStore& store, const ActingContext& context, std::string_view itemId,
                   double quantity, double buyingPrice);
+// The same records added to `batch`, for an item added earlier in that batch: many new items are
+// then written in one transaction. The returned entry carries the ledger record's id already.
+Json newItemStock(cloud::WriteBatch& batch, const ActingContext& context, std::string_view itemId, double quantity,
+                  double buyingPrice);
 
 // The receipt form ("Add Stock") for the item, opened now: quantity and buying price 0, no
 // supplier. The page fills `quantity`, `buyingPrice`, `supplier.name`, `supplier.phone` and

@@ -59,6 +59,12 @@ double num(const Json& value) {
 
 double num(const Json& record, std::string_view name) { return num(field(record, name)); }
 
+std::optional<double> numberFromText(std::string_view text) {
+  const double v = textToNumber(text);
+  if (std::isnan(v)) return std::nullopt;
+  return v;
+}
+
 std::string text(const Json& value) {
   if (value.is_string()) return value.get<std::string>();
   if (value.is_number()) return jsNumber(value.get<double>());

@@ -4,6 +4,7 @@
 // values stored and written without a fraction.
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@ using Json = nlohmann::ordered_json;
 // (leading/trailing blanks allowed, as JavaScript's Number() allows), anything else is 0.
 double num(const Json& value);
 double num(const Json& record, std::string_view field);
+// The number JavaScript's Number() reads from the text ("" and blanks read 0), or nullopt where
+// it reads NaN: for input that must be refused rather than counted as 0.
+std::optional<double> numberFromText(std::string_view text);
 
 // Text of a field: text as it is, a number as JavaScript prints it, anything else "".
 std::string text(const Json& value);

@@ -63,6 +63,20 @@ TEST_F(StockMovementsTest, StartingStockOfANewItemIsItsFirstEntry) {
   EXPECT_EQ(entries("soda").size(), 1u) << "no entry for a starting stock of 0";
 }
 
+TEST_F(StockMovementsTest, StartingStockInABatchIsWrittenWithItsNewItem) {
+  cloud::WriteBatch batch;
+  const std::string id = batch.add("items", newItem("/Drinks", context));
+  const Json entry = newItemStock(batch, context, id, 24, 45.5);
+  EXPECT_TRUE(newItemStock(batch, context, id, 0, 45.5).is_null());
+  EXPECT_FALSE(store->get("items", id).exists) << "nothing is written before the batch";
+  ASSERT_TRUE(store->commit(batch));
+  expectMovement(id,
+                 {{"quantity", 24}, {"itemID", id}, {"storeID", "store-1"}, {"adminEmail", "amina@duka.ke"},
+                  {"buyingPrice", 45.5}, {"supplier", {{"name", nullptr}, {"phone", nullptr}}}, {"time", now}},
+                 {{"stockID", ""}, {"quantity", 24}, {"buyingPrice", 45.5}, {"time", now}});
+  EXPECT_EQ(entries(id), Json::array({entry}));
+}
+
 TEST_F(StockMovementsTest, TrainingModeWritesOnlyTheTrainingTwins) {
   context.isTrainingMode = true;
   stored({{"id", "soda"}, {"stocks", Json::array()}}, "training-items");

@@ -59,5 +59,14 @@ TEST(Num, ReadsTextAsJavaScriptNumberDoes) {
   EXPECT_EQ(num(Json::parse(R"({"price":"40"})"), "cost"), 0);
 }
 
+// Input that must be refused tells text Number() cannot read from a written 0.
+TEST(NumberFromText, IsEmptyOnlyWhereNumberReadsNaN) {
+  EXPECT_EQ(numberFromText("0"), 0.0);
+  EXPECT_EQ(numberFromText(" 12.5 "), 12.5);
+  EXPECT_EQ(numberFromText("-3"), -3.0);
+  for (const char* notANumber : {"abc", "12px", ".", "1,200", "--5"})
+    EXPECT_EQ(numberFromText(notANumber), std::nullopt) << notANumber;
+}
+
 }  // namespace
 }  // namespace vendrika
