@@ -174,3 +174,36 @@ test('create an item with a photo and a description; a second device sees its st
   await other.close();
   await context.close();
 });
+
+test('upload three items from a CSV file and refuse linking an item to itself', async () => {
+  const context = await env.browser.newContext({ viewport: { width: 1100, height: 800 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await newShop(page, 'chebet@duka.ke', 'chebet_shop');
+  await page.click('.action-tile:has-text("New Folder")');
+  await answerAlert(page, 'Cleaning', 'Create');
+  await page.click('.folder-open');
+  await page.waitForSelector('text=: items /Cleaning');
+  await page.click('.action-tile:has-text("Bulk Upload")');
+  await page.waitForSelector('text= Make Sure you Title March Items key ');
+  const csv = 'name,markedPrice,trackStock,type,startingStock,buyingPrice\r\n' +
+              'Soap,120,TRUE,,10,80\r\n"Bleach, 1L",250,TRUE,,4,190\r\nBroom,300,FALSE,service,,150\r\n';
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#bulk-upload-file')]);
+  await chooser.setFiles({ name: 'items.csv', mimeType: 'text/csv', buffer: Buffer.from(csv) });
+  await page.waitForSelector('.alert-message:has-text("3 created")', { timeout: 20000 });
+  await page.click('.alert-button:text("OK")');
+  await page.click('.bulk-upload-modal button[aria-label="close"]');
+  for (const name of ['Soap', 'Bleach, 1L', 'Broom'])
+    await page.locator(`.item-thumbnail:has-text("${name}")`).waitFor();
+  assert.equal((await page.locator('.item-thumbnail:has-text("Soap") .badge').textContent()).trim(), '10');
+
+  await page.click('.item-thumbnail:has-text("Soap")');
+  await page.click('.item-modal button[aria-label="more"]');
+  await page.click('.popover-entry:text(" Link Item")');
+  await page.fill('.link-search', 'soap');
+  await page.click('.link-modal .item-thumbnail:has-text("Soap")');
+  await page.waitForSelector('.alert-header:text("Failed to link item!")');
+  assert.deepEqual(errors, []);
+  await context.close();
+});

@@ -80,6 +80,7 @@ TEST_F(ItemsPageTest, TheRootAndAFolderShowTheirFoldersItemsAndActions) {
   fire("openFolder", "0");
   EXPECT_TRUE(contains(html(), ": items /Drinks/Soda"));
   EXPECT_TRUE(contains(html(), "Fanta"));
+  EXPECT_EQ(tileTexts(html(), "action-tile"), (std::vector<std::string>{"New Folder", "New Item", "Bulk Upload"}));
   EXPECT_FALSE(contains(html(), "Water"));
   fire("backFolder");
   EXPECT_TRUE(contains(html(), ": items /Drinks"));
@@ -230,4 +231,18 @@ TEST_F(ItemsPageTest, TheItemViewAdjustsStockToACountAndFeaturesAtMostTwelveItem
   EXPECT_EQ(app.store().get("items", featured[0].get<std::string>()).data()["featured"], false);
   fire("toggleFeaturedItem");
   EXPECT_EQ(app.store().get("stores", kStoreId).data()["featuredItems"].size(), 11u) << "a second tap takes it out";
+}
+
+TEST_F(ItemsPageTest, AnAlertLeftOpenWhenThePageGoesOnlyCloses) {
+  open();
+  fire("folderMenu", "0");
+  fire("renameFolder", "0");
+  overlays().typeIntoAlert("folderName", "Pop");
+  // The back button takes the user elsewhere while the dialog is still up.
+  app.session.browse("/activities");
+  app.settle();
+  overlays().pressAlertButton("rename");
+  app.settle();
+  EXPECT_EQ(tree()[0]["name"], "Drinks");
+  EXPECT_TRUE(overlays().alerts().empty());
 }

@@ -6,6 +6,10 @@ namespace vendrika {
 
 int AppUtilService::presentAlert(runtime::AlertOptions options) {
   options.cssClass = "normal";
+  if (pageScope_ && !options.owned) {
+    options.owner = pageScope_;
+    options.owned = true;
+  }
   return session_.overlays().presentAlert(std::move(options));
 }
 

@@ -8,6 +8,7 @@
 #include "ui/runtime/session.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,8 +22,11 @@ class AppUtilService {
  public:
   explicit AppUtilService(runtime::Session& session) : session_(session) {}
 
-  // Shows an alert; its style class is always "normal", whatever the options say.
+  // Shows an alert; its style class is always "normal", whatever the options say. While a page
+  // scope is set, the alert belongs to that page: its buttons do nothing once the page is gone.
   int presentAlert(runtime::AlertOptions options);
+  // The page shown now; its alerts lose their handlers when it goes. Null for none.
+  void setPageScope(std::shared_ptr<const bool> page) { pageScope_ = std::move(page); }
   int presentToast(runtime::ToastOptions options);
   // A loading indicator; dismiss it with dismissLoading(id).
   int presentLoading(runtime::LoadingOptions options);
@@ -45,6 +49,7 @@ class AppUtilService {
 
  private:
   runtime::Session& session_;
+  std::shared_ptr<const bool> pageScope_;
 };
 
 }  // namespace vendrika

@@ -136,7 +136,9 @@ void Overlays::pressAlertButton(std::size_t index) {
   AlertResponse response = alerts_.back().entered;
   response.errors.clear();
   bool close = true;
-  if (button.handler) close = button.handler(response);
+  const AlertOptions& options = alerts_.back().options;
+  const bool ownerGone = options.owned && !options.owner.lock();
+  if (button.handler && !ownerGone) close = button.handler(response);
   auto it = findId(alerts_, id);
   if (it == alerts_.end()) return;  // the handler dismissed it itself
   if (!close) {
@@ -165,6 +167,7 @@ void Overlays::close(std::size_t alertIndex, const std::string& role) {
   ShownAlert alert = std::move(alerts_[alertIndex]);
   alerts_.erase(alerts_.begin() + static_cast<std::ptrdiff_t>(alertIndex));
   session().invalidate();
+  if (alert.options.owned && !alert.options.owner.lock()) return;
   if (alert.options.onDismiss) alert.options.onDismiss(role, alert.entered);
 }
 

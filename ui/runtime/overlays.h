@@ -50,6 +50,10 @@ struct AlertOptions {
   std::string cssClass;
   // Runs once when the alert closes, with the role of the button ("backdrop" for a backdrop tap).
   std::function<void(const std::string& role, const AlertResponse&)> onDismiss;
+  // The page that asked, while it lasts: once it is gone (the user went elsewhere with the alert
+  // open), a button only closes the alert, so no handler reaches into a page that no longer is.
+  std::weak_ptr<const bool> owner;
+  bool owned = false;
 };
 
 struct ToastOptions {

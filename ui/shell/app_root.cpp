@@ -51,6 +51,8 @@ void AppRoot::render(runtime::Html& html) {
   // Locking covers everything, whoever locked: the menu does not wait behind the lock screen.
   if (store_.isPinModelOpen) menu_.close();
   if (!page_ || pageRoute_ != route_) {
+    pageScope_ = std::make_shared<const bool>(true);
+    store_.corvane.setPageScope(pageScope_);
     page_ = makePage(route_, session(), store_);
     pageRoute_ = route_;
   }

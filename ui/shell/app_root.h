@@ -40,6 +40,8 @@ class AppRoot : public runtime::Component {
   // be running (a page that navigates away from itself).
   std::unique_ptr<runtime::Component> page_;
   Route pageRoute_;
+  // Lives as long as the page: alerts the page left open do nothing once it is replaced.
+  std::shared_ptr<const bool> pageScope_;
   int routeListener_ = -1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

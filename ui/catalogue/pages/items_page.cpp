@@ -106,6 +106,15 @@ ItemsPage::ItemsPage(runtime::Session& session, StoreContext& store)
     bindField(std::string("subItem.") + name, [this, name](const std::string& value) { subItem_[name] = typedNumber(value); });
   bindField("subItem.splitIntoType", [this](const std::string& value) { subItem_["splitIntoType"] = value; });
   handle("cancelMove", [this](const Event&) { isMoveModalOpen = false; });
+  handle("openBulkUpload", [this](const Event&) {
+    if (displayFoldersIndexArray.empty()) return;  // items live in folders
+    bulkUpload_ = std::make_unique<BulkUploadComponent>(this->session(), store_, folderName);
+    isBulkUploadModalOpen = true;
+  });
+  handle("closeBulkUpload", [this](const Event&) {
+    isBulkUploadModalOpen = false;
+    bulkUpload_.reset();
+  });
   handle("moveItemConfirmed", [this](const Event&) { moveItemConfirmed(); });
   refreshPage();
 }
@@ -561,6 +570,7 @@ void ItemsPage::render(Html& html) {
     renderFolderMenu(html);
     renderItemView(html);
     renderMoveView(html);
+    renderBulkUpload(html);
     if (linkView_) {
       html.el("div", {{"class", "modal-backdrop"}});
       html.mount(*linkView_, "link");
@@ -674,6 +684,7 @@ void ItemsPage::renderFolderView(Html& html) {
     };
     actionTile("newFolder", kit::Icon::add, "New Folder");
     if (!displayFoldersIndexArray.empty()) actionTile("createNewItem", kit::Icon::pricetags, "New Item");
+    if (grid && !displayFoldersIndexArray.empty()) actionTile("openBulkUpload", kit::Icon::cloudUpload, "Bulk Upload");
     if (grid && displayFoldersIndexArray.empty()) actionTile("downloadExcel", kit::Icon::download, "download inventory");
   });
 }
@@ -760,6 +771,19 @@ void ItemsPage::renderSubItemDialog(Html& html) {
                          runtime::on("click", "saveSubItem")},
               [&] { kit::icon(html, kit::Icon::checkmark); });
     });
+  });
+}
+
+void ItemsPage::renderBulkUpload(Html& html) {
+  if (!isBulkUploadModalOpen || !bulkUpload_) return;
+  html.el("div", {{"class", "modal-backdrop"}, runtime::on("click", "closeBulkUpload")});
+  html.el("section", {{"class", "modal bulk-upload-modal"}, {"role", "dialog"}}, [&] {
+    html.el("div", {{"class", "modal-bar link-bar"}}, [&] {
+      html.el("h2", {{"class", "link-title"}}, " Upload Bulk Files ");
+      html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "close"}, runtime::on("click", "closeBulkUpload")},
+              [&] { kit::icon(html, kit::Icon::close); });
+    });
+    html.mount(*bulkUpload_, "bulk");
   });
 }
 

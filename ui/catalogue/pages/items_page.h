@@ -2,6 +2,7 @@
 // app-items: the store's catalogue. Browses the folder tree (the open folder is a path of
 // positions into the store document's `folders`) or every item at once, as tiles or rows;
 // searches; creates, renames and deletes folders; pages long lists by `maxItems`.
+#include "ui/catalogue/pages/bulk_upload_component.h"
 #include "ui/catalogue/pages/filter_item.h"
 #include "ui/catalogue/pages/item_component.h"
 #include "ui/catalogue/pages/item_editor.h"
@@ -84,6 +85,7 @@ class ItemsPage : public runtime::Component {
   void closeEditor(bool saved);
   void renderSubItemDialog(runtime::Html& html);
   void renderMoveView(runtime::Html& html);
+  void renderBulkUpload(runtime::Html& html);
   void setFeatured(Json featuredItems, const std::string& itemId, bool featured);
 
   StoreContext& store_;
@@ -97,6 +99,7 @@ class ItemsPage : public runtime::Component {
   std::unique_ptr<ItemEditor> editor_;
   std::unique_ptr<ItemEditor> closedEditor_;
   std::unique_ptr<LinkSearchView> linkView_;
+  std::unique_ptr<BulkUploadComponent> bulkUpload_;
   std::unique_ptr<LinkSearchView> closedLinkView_;
   std::string moveItemId_;  // the item the move view moves
   // The sub-item dialog works on the copy the editor then opens on.
