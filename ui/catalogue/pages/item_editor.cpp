@@ -11,6 +11,7 @@
 #include "ui/common/html_sanitizer.h"
 #include "ui/common/picture_processing.h"
 #include "ui/common/record_cleaning.h"
+#include "ui/kit/alert_text.h"
 #include "ui/kit/form_fields.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/rich_text.h"
@@ -187,12 +188,7 @@ void ItemEditor::pictureFailed(double fakeID, const std::string& error) {
       break;
     }
   if (itemOkayToSave) closeLoading();
-  runtime::AlertOptions alert;
-  alert.header = kPensiveFace;
-  alert.subHeader = "Error in getting image";
-  alert.message = error;
-  alert.buttons.push_back({"OK", "", nullptr});
-  store_.corvane.presentAlert(std::move(alert));
+  kit::presentAlertText(store_.corvane, {kPensiveFace, "Error in getting image", error, {"OK"}});
 }
 
 void ItemEditor::deleteEditImage(double fakeID) {
@@ -366,12 +362,7 @@ void ItemEditor::deleteUnlessNamed(const std::string& url) {
 void ItemEditor::savingFailed(const std::string& error) {
   closeLoading();
   itemOkayToSave = false;
-  runtime::AlertOptions alert;
-  alert.header = kPensiveFace;
-  alert.subHeader = "Error saving item";
-  alert.message = error;
-  alert.buttons.push_back({"OK", "", nullptr});
-  store_.corvane.presentAlert(std::move(alert));
+  kit::presentAlertText(store_.corvane, {kPensiveFace, "Error saving item", error, {"OK"}});
 }
 
 void ItemEditor::closeLoading() {

@@ -297,12 +297,7 @@ void ItemsPage::confirmResetStock(double counted) {
   try {
     vendrika::confirmResetStock(store_.documents(), store_.actingContext(), *item, counted, store_.reservations());
   } catch (const std::exception& e) {
-    runtime::AlertOptions alert;
-    alert.header = "\xF0\x9F\x98\x94";
-    alert.subHeader = "Error adjusting Stock";
-    alert.message = e.what();
-    alert.buttons.push_back({"OK", "", nullptr});
-    store_.corvane.presentAlert(std::move(alert));
+    kit::presentAlertText(store_.corvane, {"\xF0\x9F\x98\x94", "Error adjusting Stock", e.what(), {"OK"}});
     return;
   }
   closeItem();
