@@ -33,4 +33,17 @@ std::string dateString(std::int64_t ms) {
   return std::string(when) + " " + zone + " (" + zoneName(local.tm_zone ? local.tm_zone : "") + ")";
 }
 
+std::string monthDayTime(std::int64_t ms) {
+  const std::time_t seconds = static_cast<std::time_t>(std::floor(static_cast<double>(ms) / 1000.0));
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char month[8];
+  std::strftime(month, sizeof month, "%b", &local);
+  const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+  char text[40];
+  std::snprintf(text, sizeof text, "%s %d, %d:%02d %s", month, local.tm_mday, hour, local.tm_min,
+                local.tm_hour < 12 ? "AM" : "PM");
+  return text;
+}
+
 }  // namespace vendrika::util

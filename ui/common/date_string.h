@@ -8,4 +8,7 @@ namespace vendrika::util {
 
 std::string dateString(std::int64_t ms);
 
+// Month, day, hour and minute in local time, as bill cards show a bill's opening: "Dec 3, 9:05 PM".
+std::string monthDayTime(std::int64_t ms);
+
 }  // namespace vendrika::util

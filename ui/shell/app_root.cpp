@@ -3,6 +3,7 @@
 #include "ui/backoffice/activities_page.h"
 #include "ui/catalogue/pages/items_page.h"
 #include "ui/kit/page_header.h"
+#include "ui/sales/pages/sale_page.h"
 #include "ui/shell/placeholder_page.h"
 
 namespace vendrika::shell {
@@ -12,6 +13,7 @@ std::unique_ptr<runtime::Component> makePage(const Route& route, runtime::Sessio
                                              StoreContext& store) {
   if (route.page == "activities") return std::make_unique<ActivitiesPage>(session, store);
   if (route.page == "items") return std::make_unique<ItemsPage>(session, store);
+  if (route.page == "sale") return std::make_unique<SalePage>(session, store);
   return std::make_unique<PlaceholderPage>(session, store, pageTitle(route.page));
 }
 }  // namespace

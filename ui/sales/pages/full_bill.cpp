@@ -1,0 +1,151 @@
+#include "ui/sales/pages/full_bill.h"
+
+#include "ui/catalogue/item.h"
+#include "ui/catalogue/pages/item_display.h"
+#include "ui/common/bill_lines.h"
+#include "ui/kit/icons.h"
+#include "ui/sales/bill.h"
+
+#include <cstdio>
+
+namespace vendrika {
+
+using runtime::Event;
+using runtime::Html;
+
+namespace {
+std::string twoDecimals(double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+}  // namespace
+
+FullBill::FullBill(runtime::Session& session, StoreContext& store, Host host)
+    : Component(session), store_(store), host_(std::move(host)) {
+  handle("toggleItemsOnly", [this](const Event&) { viewItemsOnly = !viewItemsOnly; });
+  handle("cancelOrder", [this](const Event&) { cancelOrder(); });
+  handle("confirmOrder", [this](const Event&) { confirmOrder(); });
+  handle("editPending", [this](const Event& e) {
+    const Json& pending = asList(store_.unsavedItems);
+    const std::size_t index = static_cast<std::size_t>(num(Json(e.arg)));
+    if (index < pending.size()) host_.editPending(pending[index]);
+  });
+  handle("lineMenu", [this](const Event& e) { lineMenu_ = static_cast<int>(num(Json(e.arg))); });
+  handle("closeLineMenu", [this](const Event&) { lineMenu_ = -1; });
+  handle("addFromCart", [this](const Event&) {
+    const Json* bill = host_.bill();
+    if (!bill || lineMenu_ < 0) return;
+    const Json& cart = listField(*bill, "cart");
+    if (static_cast<std::size_t>(lineMenu_) < cart.size()) host_.addFromCart(cart[static_cast<std::size_t>(lineMenu_)]);
+    lineMenu_ = -1;
+  });
+  // Leaving a field writes it; a bill not yet stored keeps it for its first save.
+  handle("leaveClientName", [this](const Event& e) { updateBill("clientName", e.value); });
+  handle("leaveTableNo", [this](const Event& e) { updateBill("tableNo", e.value); });
+}
+
+bool FullBill::isStored(const Json& bill) const { return !text(bill, "id").empty(); }
+
+void FullBill::updateBill(const std::string& name, const std::string& value) {
+  if (value.empty()) return;
+  (name == "clientName" ? clientName_ : tableNo_) = value;
+  const Json* bill = host_.bill();
+  if (!bill || !isStored(*bill) || text(*bill, name) == value) return;
+  try {
+    store_.documents().update(store_.collection("bills"), text(*bill, "id"), {cloud::FieldChange::set(name, value)});
+  } catch (const std::exception& e) {
+    store_.corvane.presentToast({e.what(), "", "top", 3000, "danger"});
+  }
+}
+
+void FullBill::cancelOrder() {
+  runtime::AlertOptions alert;
+  alert.header = "Cancel Order \xE2\x9A\xA0\xEF\xB8\x8F";
+  alert.message = "collected data will be lost";
+  alert.buttons.push_back({"back", "cancel", nullptr});
+  alert.buttons.push_back({"Ok", "", [this](runtime::AlertResponse&) {
+                             store_.unsavedItems = Json::array();
+                             return true;
+                           }});
+  store_.corvane.presentAlert(std::move(alert));
+}
+
+void FullBill::renderLine(Html& html, const Json& line, bool pending, std::size_t index) {
+  const double quantity = num(line, "orderQuantity");
+  const double price = num(line, "sellingPrice");
+  html.el("button", {{"class", pending ? "bill-line pending" : "bill-line"}, {"type", "button"},
+                     runtime::on("click", pending ? "editPending" : "lineMenu"), runtime::arg(std::to_string(index))},
+          [&] {
+            html.el("span", {{"class", "bill-line-qty"}}, jsNumber(quantity));
+            html.el("span", {{"class", "bill-line-item"}}, [&] {
+              html.el("b", {}, displayName(line));
+              if (!text(line, "brand").empty()) html.text(" " + text(line, "brand"));
+              if (!text(line, "comment").empty()) html.el("i", {}, " (" + text(line, "comment") + ")");
+              html.text(" @" + jsNumber(price) + "/=");
+            });
+            html.el("span", {{"class", "bill-line-amount"}}, twoDecimals(quantity * price));
+          });
+}
+
+void FullBill::render(Html& html) {
+  const Json* bill = host_.bill();
+  html.el("app-full-bill", {{"class", "full-bill"}}, [&] {
+    if (!bill) return;
+    const bool open = flag(*bill, "active");
+    html.el("p", {{"class", "bill-ref"}}, " REF: " + text(*bill, "invoiceNumber"));
+    auto field = [&](const char* label, const char* name, const std::string& typed, const char* onLeave) {
+      html.el("label", {{"class", "form-field bill-field"}}, [&] {
+        html.el("span", {}, label);
+        const std::string stored = text(*bill, name);
+        html.el("input", {{"value", stored.empty() ? typed : stored}, runtime::on("focusout", onLeave)});
+      });
+    };
+    field("Client Name:", "clientName", clientName_, "leaveClientName");
+    field("Table no.:", "tableNo", tableNo_, "leaveTableNo");
+    html.el("div", {{"class", "bill-line bill-head"}}, [&] {
+      html.el("span", {}, "QTY");
+      html.el("span", {}, [&] {
+        html.text("Item");
+        html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "items only"},
+                           runtime::on("click", "toggleItemsOnly")},
+                [&] { kit::icon(html, kit::Icon::list); });
+      });
+      html.el("span", {}, "Amount ");
+    });
+    const Json& pending = asList(store_.unsavedItems);
+    const Json& cart = listField(*bill, "cart");
+    html.el("div", {{"class", "bill-lines"}}, [&] {
+      for (std::size_t i = 0; i < pending.size(); ++i) renderLine(html, pending[i], true, i);
+      for (std::size_t i = 0; i < cart.size(); ++i) renderLine(html, cart[i], false, i);
+    });
+    if (lineMenu_ >= 0 && static_cast<std::size_t>(lineMenu_) < cart.size()) {
+      const Json& line = cart[static_cast<std::size_t>(lineMenu_)];
+      html.el("div", {{"class", "popover-backdrop"}, runtime::on("click", "closeLineMenu")});
+      html.el("div", {{"class", "popover popover-center bill-line-menu"}}, [&] {
+        const std::string photo = coverPhoto(line, "thumbnail");
+        if (!photo.empty()) cachedImage(html, photo, false);
+        html.el("p", {}, jsNumber(num(line, "orderQuantity")) + " X " + displayName(line) + " " + text(line, "brand"));
+        if (!text(line, "comment").empty()) html.el("p", {}, text(line, "comment"));
+        html.el("p", {}, twoDecimals(num(line, "orderQuantity") * num(line, "sellingPrice")) + "/=");
+        html.el("p", {{"class", "item-description-line"}}, text(line, "description"));
+        if (open) html.el("button", {{"class", "chip color-corvane"}, {"type", "button"}, runtime::on("click", "addFromCart")}, " Add ");
+      });
+    }
+    if (pending.empty() && cart.empty()) return;
+    html.el("div", {{"class", "bill-footer"}}, [&] {
+      html.el("p", {{"class", "bill-total"}}, [&] {
+        html.el("span", {}, "Total:");
+        html.el("b", {}, "ksh. " + twoDecimals(total(*bill, pending)));
+      });
+      if (!open || viewItemsOnly) return;
+      if (!pending.empty())
+        html.el("div", {{"class", "form-buttons"}}, [&] {
+          html.el("button", {{"type", "button"}, {"class", "color-medium"}, runtime::on("click", "cancelOrder")}, "cancel");
+          html.el("button", {{"type", "button"}, {"class", "color-corvane"}, runtime::on("click", "confirmOrder")}, "Confirm");
+        });
+    });
+  });
+}
+
+}  // namespace vendrika

@@ -1,0 +1,460 @@
+#include "ui/sales/pages/sale_page.h"
+
+#include "ui/catalogue/folder_tree.h"
+#include "ui/catalogue/item.h"
+#include "ui/catalogue/pages/item_display.h"
+#include "ui/common/date_string.h"
+#include "ui/common/plain_text.h"
+#include "ui/kit/alert_text.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/page_header.h"
+#include "ui/sales/bill.h"
+#include "ui/sales/pages/mini_bill.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace vendrika {
+
+using runtime::Event;
+using runtime::Html;
+
+namespace {
+constexpr int kListStep = 24;
+constexpr std::size_t kMaxFolderDepth = 64;
+
+std::vector<const Json*> firstOf(const std::vector<const Json*>& items, int maxItems) {
+  return {items.begin(), items.begin() + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(items.size()), maxItems)};
+}
+}  // namespace
+
+std::optional<std::vector<int>> parseFolderIndexes(std::string_view text) {
+  std::vector<int> positions;
+  while (!text.empty()) {
+    const auto cut = text.find('f');
+    const std::string_view part = text.substr(0, cut);
+    int position = -1;
+    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), position);
+    if (part.empty() || error != std::errc() || end != part.data() + part.size() || position < 0 ||
+        positions.size() >= kMaxFolderDepth)
+      return std::nullopt;
+    positions.push_back(position);
+    if (cut == std::string_view::npos) break;
+    text.remove_prefix(cut + 1);
+    if (text.empty()) return std::nullopt;
+  }
+  return positions;
+}
+
+std::string folderIndexesText(const std::vector<int>& positions) {
+  std::string text;
+  for (int position : positions) text += (text.empty() ? "" : "f") + std::to_string(position);
+  return text;
+}
+
+SalePage::SalePage(runtime::Session& session, StoreContext& store) : Component(session), store_(store) {
+  maxItems = growStep();
+  handle("selectBill", [this](const Event& e) {
+    if (const Json* found = findOpenBill(e.arg)) selectBill(*found);
+    else if (const Json* sale = findRecentSale(e.arg)) {
+      if (selectBill(*sale)) showReceipt = true;
+    }
+  });
+  handle("createNewBill", [this](const Event&) { createNewBill(); });
+  handle("closeBill", [this](const Event&) { closeBill(); });
+  handle("setBillsView", [this](const Event& e) { billsView = e.arg.empty() ? "viewAllBills" : e.arg; });
+  handle("setGridListView", [this](const Event& e) {
+    if (e.arg == "grid" || e.arg == "list") gridListView = e.arg;
+    resetMaxItems();
+  });
+  handle("openFolder", [this](const Event& e) {
+    int position = -1;
+    std::from_chars(e.arg.data(), e.arg.data() + e.arg.size(), position);
+    openFolder(position);
+  });
+  handle("backFolder", [this](const Event&) { backFolder(); });
+  handle("hardRefresh", [this](const Event&) { hardRefresh(); });
+  handle("activateSearch", [this](const Event&) {
+    searchItemActive = true;
+    this->session().focus(".sale-search input");
+  });
+  handle("closeSearch", [this](const Event&) { searchTerm.clear(); });
+  handle("scanBarcode", [this](const Event&) { scanBarcode(); });
+  handle("loadMore", [this](const Event&) { maxItems += growStep(); });
+  handle("raiseSheet", [this](const Event&) { showReceipt = true; });
+  handle("lowerSheet", [this](const Event&) { showReceipt = false; });
+  bindField("searchTerm", [this](const std::string& value) { searchItem(value); });
+  bindField("archiveSearchTerm", archiveSearchTerm);
+  std::weak_ptr<bool> alive = alive_;
+  routeListener_ = session.router().listen([this, alive](const runtime::Url& url) {
+    if (alive.lock() && url.path == "/sale") followAddress(url);
+  });
+  followAddress(session.router().current());
+}
+
+SalePage::~SalePage() {
+  *alive_ = false;
+  session().router().unlisten(routeListener_);
+}
+
+// ---- who may see what ----------------------------------------------------------------------
+
+bool SalePage::isSupervisor() const { return flag(field(store_.admin, "roles"), "supervisor"); }
+
+std::string SalePage::viewerEmail() const { return text(field(store_.admin, "details"), "email"); }
+
+bool SalePage::mayOpen(const Json& bill) const {
+  return isSupervisor() || (!viewerEmail().empty() && text(bill, "tableOwner") == viewerEmail());
+}
+
+bool SalePage::showsBill(const Json& bill) const {
+  if (billsView == "viewAllBills") return isSupervisor() || text(bill, "tableOwner") == viewerEmail();
+  return text(bill, "tableOwner") == billsView;
+}
+
+// ---- bills -----------------------------------------------------------------------------------
+
+const Json* SalePage::findOpenBill(const std::string& invoiceNumber) const {
+  if (invoiceNumber.empty()) return nullptr;
+  for (const Json& bill : store_.openBills())
+    if (text(bill, "invoiceNumber") == invoiceNumber) return &bill;
+  return nullptr;
+}
+
+const Json* SalePage::findRecentSale(const std::string& invoiceNumber) const {
+  if (invoiceNumber.empty()) return nullptr;
+  for (const Json& bill : store_.recentSales())
+    if (text(bill, "invoiceNumber") == invoiceNumber) return &bill;
+  return nullptr;
+}
+
+const Json* SalePage::bill() const {
+  if (invoiceNumber_.empty()) return nullptr;
+  if (const Json* open = findOpenBill(invoiceNumber_)) return open;
+  if (const Json* sale = findRecentSale(invoiceNumber_)) return sale;
+  return newBill_.is_object() ? &newBill_ : nullptr;
+}
+
+bool SalePage::selectBill(const Json& bill) {
+  if (!mayOpen(bill)) {
+    runtime::AlertOptions alert;
+    alert.message = "you don't have permission. Contact your supervisor to manage the table";
+    alert.buttons.push_back({"ok", "", nullptr});
+    store_.corvane.presentAlert(std::move(alert));
+    return false;
+  }
+  invoiceNumber_ = text(bill, "invoiceNumber");
+  newBill_ = Json();
+  setQuery("invoiceNumber", invoiceNumber_);
+  return true;
+}
+
+void SalePage::createNewBill() {
+  newBill_ = newBill(store_.actingContext());
+  invoiceNumber_ = text(newBill_, "invoiceNumber");
+  showReceipt = false;
+  setQuery("invoiceNumber", invoiceNumber_);
+}
+
+void SalePage::closeBill() {
+  invoiceNumber_.clear();
+  newBill_ = Json();
+  showReceipt = false;
+  setQuery("invoiceNumber", "");
+}
+
+// ---- address -----------------------------------------------------------------------------------
+
+void SalePage::setQuery(const std::string& name, const std::string& value) {
+  const auto& query = session().router().current().query;
+  const auto it = query.find(name);
+  if ((it == query.end() && value.empty()) || (it != query.end() && it->second == value)) return;
+  session().router().navigate({{name, value}}, {.mergeQuery = true, .keepPath = true});
+}
+
+void SalePage::followAddress(const runtime::Url& url) {
+  const auto param = [&](const char* name) {
+    const auto it = url.query.find(name);
+    return it == url.query.end() ? std::string() : it->second;
+  };
+  const std::string invoice = param("invoiceNumber");
+  if (invoice.empty()) {
+    invoiceNumber_.clear();
+    newBill_ = Json();
+  } else if (invoice != invoiceNumber_) {
+    // An address opens a bill only as a tap on its card would: unknown numbers are ignored.
+    const Json* found = findOpenBill(invoice);
+    if (!found) found = findRecentSale(invoice);
+    if (found && mayOpen(*found)) {
+      invoiceNumber_ = invoice;
+      newBill_ = Json();
+    }
+  }
+  const std::string folders = param("folderIndexes");
+  if (folders.empty()) {
+    displayFoldersIndexArray.clear();
+  } else if (auto positions = parseFolderIndexes(folders)) {
+    const OpenFolder open = walkFolders(field(store_.operatingStore, "folders"), *positions);
+    displayFoldersIndexArray = open.positions;
+  }
+  folderName = walkFolders(field(store_.operatingStore, "folders"), displayFoldersIndexArray).folderName;
+}
+
+// ---- catalogue -------------------------------------------------------------------------------
+
+void SalePage::openFolder(int position) {
+  std::vector<int> path = displayFoldersIndexArray;
+  path.push_back(position);
+  const OpenFolder open = walkFolders(field(store_.operatingStore, "folders"), path);
+  if (open.positions.size() != path.size()) return;  // gone meanwhile
+  displayFoldersIndexArray = open.positions;
+  folderName = open.folderName;
+  resetMaxItems();
+  setQuery("folderIndexes", folderIndexesText(displayFoldersIndexArray));
+}
+
+void SalePage::backFolder() {
+  if (!displayFoldersIndexArray.empty()) displayFoldersIndexArray.pop_back();
+  folderName = walkFolders(field(store_.operatingStore, "folders"), displayFoldersIndexArray).folderName;
+  searchItemActive = false;
+  setQuery("folderIndexes", folderIndexesText(displayFoldersIndexArray));
+}
+
+void SalePage::hardRefresh() {
+  displayFoldersIndexArray.clear();
+  folderName.clear();
+  setQuery("folderIndexes", "");
+}
+
+int SalePage::growStep() const {
+  if (gridListView == "list") return kListStep;
+  return static_cast<int>(std::lround(session().windowWidth() / 20.0));
+}
+
+void SalePage::resetMaxItems() {
+  searchItemActive = false;
+  maxItems = growStep();
+}
+
+void SalePage::searchItem(const std::string& term) {
+  searchTerm = term;
+  if (term.empty()) return;
+  globalList_.clear();
+  for (const auto& hit : store_.searchItems(term)) globalList_.push_back(hit.itemId);
+}
+
+void SalePage::scanBarcode() {
+  const Json* open = bill();
+  if (!open || !store_.adminTest(*open)) return;
+  std::weak_ptr<bool> alive = alive_;
+  store_.corvane.scan([this, alive](std::optional<ScanResult> result) {
+    if (!alive.lock() || !result) return;
+    store_.corvane.presentToast({result->rawValue, "", "bottom", 2000, ""});
+    for (const Json& item : store_.allItems())
+      if (text(item, "barcode") == result->rawValue) {
+        setQuery("itemID", itemId(item));
+        return;
+      }
+    store_.corvane.presentToast({"Item: " + result->rawValue + " not found", "", "bottom", 2000, "danger"});
+  });
+}
+
+std::vector<const Json*> SalePage::searchedSales() const {
+  std::vector<const Json*> found;
+  std::vector<std::string> words;
+  for (std::string_view rest = archiveSearchTerm; !rest.empty();) {
+    const auto space = rest.find(' ');
+    if (std::string word = util::lowerCase(rest.substr(0, space)); !word.empty()) words.push_back(word);
+    if (space == std::string_view::npos) break;
+    rest.remove_prefix(space + 1);
+  }
+  for (const std::string& word : words)
+    for (const Json& sale : store_.recentSales()) {
+      if (std::find(found.begin(), found.end(), &sale) != found.end()) continue;
+      if (util::lowerCase(sale.dump()).find(word) != std::string::npos) found.push_back(&sale);
+    }
+  return found;
+}
+
+// ---- render ----------------------------------------------------------------------------------
+
+void SalePage::render(Html& html) {
+  const Json* open = bill();
+  html.el("app-sale", {{"class", open ? "page sale-page bill-open" : "page sale-page"}}, [&] {
+    renderHeader(html);
+    html.el("div", {{"class", "page-content sale-content"}}, [&] {
+      if (!store_.hasOperatingStore()) {
+        html.el("p", {{"class", "empty-note"}}, "no store selected");
+        return;
+      }
+      if (open) renderCatalogue(html);
+      else renderOverview(html);
+    });
+    if (open) renderBillSheet(html);
+  });
+}
+
+void SalePage::renderHeader(Html& html) {
+  kit::pageHeader(html, store_, "SALE", [&] {
+    if (!bill()) {
+      if (isSupervisor())
+        html.el("div", {{"class", "segment"}}, [&] {
+          const bool all = billsView == "viewAllBills";
+          html.el("button", {{"class", all ? "segment-button active" : "segment-button"}, {"type", "button"},
+                             runtime::on("click", "setBillsView"), runtime::arg("viewAllBills")},
+                  "All Bills");
+          html.el("button", {{"class", all ? "segment-button" : "segment-button active"}, {"type", "button"},
+                             runtime::on("click", "setBillsView"), runtime::arg(viewerEmail())},
+                  " My Bills ");
+        });
+      html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "new bill"}, runtime::on("click", "createNewBill")},
+              [&] { kit::icon(html, kit::Icon::add); });
+      return;
+    }
+    html.el("div", {{"class", "sale-search"}}, [&] {
+      runtime::Attrs attrs = runtime::binding("searchTerm", searchTerm, 200);
+      attrs.push_back({"type", "search"});
+      attrs.push_back({"class", "searchbar"});
+      attrs.push_back({"placeholder", "Search Item"});
+      html.el("input", attrs);
+    });
+    html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "scan barcode"}, runtime::on("click", "scanBarcode")},
+            [&] { kit::icon(html, kit::Icon::barcode); });
+    html.el("div", {{"class", "segment"}}, [&] {
+      for (const char* view : {"grid", "list"})
+        html.el("button", {{"class", gridListView == view ? "segment-button active" : "segment-button"}, {"type", "button"},
+                           {"aria-label", view}, runtime::on("click", "setGridListView"), runtime::arg(view)},
+                [&] { kit::icon(html, std::string_view(view) == "grid" ? kit::Icon::grid : kit::Icon::list); });
+    });
+  });
+}
+
+void SalePage::renderOverview(Html& html) {
+  const BillViewer viewer{viewerEmail(), isSupervisor()};
+  html.el("h2", {{"class", "items-title"}}, billsView == "viewAllBills" ? "All Bills" : billsView);
+  html.el("div", {{"class", "bill-cards"}}, [&] {
+    for (const Json& open : store_.openBills())
+      if (showsBill(open)) html.keyed("bill-" + text(open, "invoiceNumber"), [&] { miniBill(html, open, viewer, "selectBill"); });
+    if (flag(field(store_.admin, "roles"), "sale"))
+      html.el("button", {{"class", "action-tile new-bill"}, {"type", "button"}, runtime::on("click", "createNewBill")}, [&] {
+        kit::icon(html, kit::Icon::add);
+        html.el("span", {}, "New Bill");
+      });
+  });
+  if (isSupervisor())
+    html.el("div", {{"class", "admin-chips"}}, [&] {
+      for (const Json& member : listField(store_.operatingStore, "adminsDetails")) {
+        const std::string email = text(member, "email");
+        const std::string name = text(member, "displayName");
+        html.el("button", {{"class", billsView == email ? "chip color-corvane" : "chip"}, {"type", "button"},
+                           runtime::on("click", "setBillsView"), runtime::arg(email)},
+                [&] {
+                  kit::icon(html, kit::Icon::person);
+                  html.text(name.empty() ? email : name);
+                });
+      }
+    });
+  html.el("div", {{"class", "recent-sales"}}, [&] {
+    runtime::Attrs attrs = runtime::binding("archiveSearchTerm", archiveSearchTerm, 300);
+    attrs.push_back({"type", "search"});
+    attrs.push_back({"placeholder", "Search recent sales"});
+    html.el("input", attrs);
+    std::vector<const Json*> sales;
+    if (archiveSearchTerm.empty())
+      for (const Json& sale : store_.recentSales()) sales.push_back(&sale);
+    else
+      sales = searchedSales();
+    for (const Json* sale : firstOf(sales, recentSalesCount)) {
+      std::string names;
+      for (const Json& line : listField(*sale, "cart")) names += text(line, "name") + " , ";
+      html.el("button", {{"class", "recent-sale"}, {"type", "button"}, runtime::on("click", "selectBill"),
+                         runtime::arg(text(*sale, "invoiceNumber"))},
+              [&] {
+                html.el("span", {}, util::monthDayTime(static_cast<std::int64_t>(num(*sale, "closingTime"))));
+                html.el("span", {{"class", "recent-sale-names"}}, names);
+                html.el("b", {}, jsNumber(num(*sale, "total")));
+              });
+    }
+    if (isSupervisor())
+      html.el("div", {{"class", "archive-chips"}}, [&] {
+        html.el("a", {{"class", "chip"}, {"href", "/archives/bills"}}, "Closed Bills");
+        html.el("a", {{"class", "chip"}, {"href", "/archives/trash"}}, "Deleted Bills");
+      });
+  });
+}
+
+void SalePage::renderItems(Html& html, const std::vector<const Json*>& items) {
+  const auto shown = firstOf(items, maxItems);
+  if (gridListView == "list") {
+    if (!shown.empty()) itemListTitle(html, store_.filterSettings.key, store_.filterSettings.desc, "");
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      html.keyed(itemId(*shown[i]), [&] { itemListRow(html, *shown[i], i, "pickItem"); });
+  } else {
+    for (const Json* item : shown) html.keyed(itemId(*item), [&] { itemThumbnail(html, *item, "pickItem"); });
+  }
+}
+
+void SalePage::renderCatalogue(Html& html) {
+  const bool grid = gridListView == "grid";
+  if (!searchTerm.empty()) {
+    html.el("div", {{"class", "items-title"}}, [&] {
+      html.text(" Searched Results ");
+      html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "close"}, runtime::on("click", "closeSearch")},
+              [&] { kit::icon(html, kit::Icon::close); });
+    });
+    std::vector<const Json*> items;
+    for (const std::string& id : globalList_)
+      if (const Json* item = store_.findItem(id)) items.push_back(item);
+    if (items.empty()) html.el("p", {{"class", "empty-note"}}, "No item was found with the term " + searchTerm);
+    else html.el("div", {{"class", grid ? "items-grid" : "items-list"}}, [&] { renderItems(html, items); });
+    return;
+  }
+  const OpenFolder open = walkFolders(field(store_.operatingStore, "folders"), displayFoldersIndexArray);
+  html.el("div", {{"class", "items-title"}}, [&] {
+    if (displayFoldersIndexArray.empty()) {
+      kit::icon(html, kit::Icon::star);
+      html.text(" Quick Access ");
+      return;
+    }
+    html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "back"}, runtime::on("click", "backFolder")},
+            [&] { kit::icon(html, kit::Icon::arrowBack); });
+    kit::icon(html, kit::Icon::folderOpen);
+    html.text(": items " + open.folderName);
+    html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "refresh"}, runtime::on("click", "hardRefresh")},
+            [&] { kit::icon(html, kit::Icon::close); });
+  });
+  std::vector<const Json*> items;
+  for (const Json& item : store_.allItems())
+    if (displayFoldersIndexArray.empty() || text(item, "folder") == open.folderName) items.push_back(&item);
+  html.el("div", {{"class", grid ? "items-grid" : "items-list"}}, [&] {
+    for (std::size_t i = 0; i < open.level->size(); ++i)
+      html.keyed("folder-" + std::to_string(i), [&] {
+        html.el("button", {{"class", grid ? "folder-open" : "item-row folder-row"}, {"type", "button"},
+                           runtime::on("click", "openFolder"), runtime::arg(std::to_string(i))},
+                [&] {
+                  if (grid) folderTile(html, text((*open.level)[i], "name"));
+                  else {
+                    kit::icon(html, kit::Icon::folder);
+                    html.el("span", {{"class", "item-row-name"}}, text((*open.level)[i], "name"));
+                  }
+                });
+      });
+    renderItems(html, items);
+  });
+  html.el("div", {{"class", "infinite-trigger"}, runtime::on("visible", "loadMore"), runtime::arg(std::to_string(maxItems))});
+}
+
+void SalePage::renderBillSheet(Html& html) {
+  if (showReceipt) html.el("div", {{"class", "sheet-backdrop"}, runtime::on("click", "lowerSheet")});
+  html.el("aside", {{"class", showReceipt ? "bill-sheet raised" : "bill-sheet"}}, [&] {
+    html.el("div", {{"class", "sheet-bar"}, runtime::on("click", "raiseSheet")}, [&] {
+      html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "close bill"}, runtime::on("click", "closeBill")},
+              [&] { kit::icon(html, kit::Icon::close); });
+    });
+    const Json* open = bill();
+    html.el("p", {{"class", "bill-ref"}}, " REF: " + text(*open, "invoiceNumber"));
+  });
+}
+
+}  // namespace vendrika

@@ -1,0 +1,85 @@
+#pragma once
+// app-sale: where the store sells. Without an open bill: the open bills as cards, "New Bill" and
+// the recent sales. With a bill open: the catalogue (quick access, folders, search, barcode)
+// beside the bill panel. What is open is mirrored in the address (`invoiceNumber`, `itemID`,
+// `folderIndexes`), so the back button closes it and a shared address opens it again — after
+// the same permission check a tap makes.
+#include "ui/context/store_context.h"
+#include "ui/runtime/component.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vendrika {
+
+class SalePage : public runtime::Component {
+ public:
+  SalePage(runtime::Session& session, StoreContext& store);
+  ~SalePage() override;
+  void render(runtime::Html& html) override;
+
+  // ---- page state (names as the page uses them) ----
+  bool showReceipt = false;
+  std::string billsView = "viewAllBills";
+  std::string gridListView = "grid";
+  std::string searchTerm;
+  bool searchItemActive = false;
+  std::vector<int> displayFoldersIndexArray;
+  std::string folderName;
+  int maxItems = 30;
+  std::string archiveSearchTerm;
+  int recentSalesCount = 5;
+
+  // ---- operations ----
+  // Opens a bill after the owner-or-supervisor check; false (with the permission alert) when
+  // the viewer may not.
+  bool selectBill(const Json& bill);
+  void createNewBill();
+  void closeBill();
+  void openFolder(int position);
+  void backFolder();
+  void hardRefresh();
+  void resetMaxItems();
+  void searchItem(const std::string& term);
+  void scanBarcode();
+  // The open bill as it is now: the live stored one, or the new one not yet stored; null when
+  // none is open.
+  const Json* bill() const;
+
+ private:
+  bool isSupervisor() const;
+  std::string viewerEmail() const;
+  bool mayOpen(const Json& bill) const;
+  bool showsBill(const Json& bill) const;
+  // Follows the address: opens or closes the bill, the item dialog and the folder path.
+  void followAddress(const runtime::Url& url);
+  void setQuery(const std::string& name, const std::string& value);
+  const Json* findOpenBill(const std::string& invoiceNumber) const;
+  const Json* findRecentSale(const std::string& invoiceNumber) const;
+  std::vector<const Json*> searchedSales() const;
+  int growStep() const;
+
+  void renderHeader(runtime::Html& html);
+  void renderOverview(runtime::Html& html);
+  void renderCatalogue(runtime::Html& html);
+  void renderItems(runtime::Html& html, const std::vector<const Json*>& items);
+  void renderBillSheet(runtime::Html& html);
+
+  StoreContext& store_;
+  // The bill being shown: its invoice number, and the bill itself while it is not yet stored
+  // (a stored one is read live from the open bills or recent sales).
+  std::string invoiceNumber_;
+  Json newBill_;
+  std::vector<std::string> globalList_;
+  int routeListener_ = -1;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The folder path of the address ("0f3" → {0, 3}); nothing for anything else.
+std::optional<std::vector<int>> parseFolderIndexes(std::string_view text);
+std::string folderIndexesText(const std::vector<int>& positions);
+
+}  // namespace vendrika
