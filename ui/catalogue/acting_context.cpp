@@ -6,6 +6,10 @@ std::string ActingContext::adminEmail() const { return text(field(admin, "detail
 
 std::string ActingContext::adminName() const { return text(field(admin, "details"), "displayName"); }
 
+bool ActingContext::isSupervisor() const { return flag(field(admin, "roles"), "supervisor"); }
+
+bool ActingContext::isOwner() const { return flag(admin, "owner"); }
+
 std::string ActingContext::collection(std::string_view name) const {
   return (isTrainingMode ? "training-" : "") + std::string(name);
 }

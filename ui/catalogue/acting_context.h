@@ -21,6 +21,9 @@ struct ActingContext {
   std::int64_t now() const { return clock(); }
   std::string adminEmail() const;
   std::string adminName() const;
+  // Rights of the acting admin, read from its `roles` and `owner`.
+  bool isSupervisor() const;
+  bool isOwner() const;
   // The collection of the current mode: training mode works on the "training-" twins.
   std::string collection(std::string_view name) const;
 };

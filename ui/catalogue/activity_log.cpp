@@ -6,8 +6,8 @@ namespace vendrika {
 
 namespace {
 // Every log document has this shape; `fields` adds respondedTo, data, billID or archivedData.
-std::string writeLog(cloud::DocumentStore& store, const ActingContext& context, std::string action,
-                     std::string details, int code, const Json& fields = Json::object()) {
+Json logDocument(const ActingContext& context, std::string action, std::string details, int code,
+                 const Json& fields = Json::object()) {
   // Field order as the stock and bill actions have always written it.
   Json log = {{"archived", true}, {"active", false}};
   for (const char* name : {"respondedTo", "billID", "storeID", "archivedData", "data"}) {
@@ -15,7 +15,7 @@ std::string writeLog(cloud::DocumentStore& store, const ActingContext& context, 
     else if (fields.contains(name)) log[name] = fields[name];
   }
   log["theLog"] = logEntry(std::move(action), std::move(details), context.now(), context.adminEmail(), code);
-  return store.add(context.collection("logs"), util::removeEmptyInObj(log));
+  return util::removeEmptyInObj(log);
 }
 
 Json archivedData(const ActingContext& context, const std::string& action, const std::string& reason) {
@@ -33,43 +33,50 @@ Json logEntry(std::string action, std::string details, std::int64_t time, std::s
 
 std::string logAdjustedStock(cloud::DocumentStore& store, const ActingContext& context, const std::string& itemName,
                              double counted, double previous, const Json& stockEntry) {
-  return writeLog(store, context, "Adjusted stock to march current status",
-                  "Adjusted stock of " + itemName + " to " + jsNumber(counted) + " from  " + jsNumber(previous) + "  ",
-                  6, {{"respondedTo", false}, {"data", stockEntry}});
+  return store.add(context.collection("logs"),
+                   logDocument(context, "Adjusted stock to march current status",
+                               "Adjusted stock of " + itemName + " to " + jsNumber(counted) + " from  " +
+                                   jsNumber(previous) + "  ",
+                               6, {{"respondedTo", false}, {"data", stockEntry}}));
 }
 
-std::string logDeletedSavedItem(cloud::DocumentStore& store, const ActingContext& context, double quantity,
+std::string logDeletedSavedItem(cloud::WriteBatch& batch, const ActingContext& context, double quantity,
                                 const std::string& itemName, const std::string& invoiceNumber, double lineTotal,
                                 const std::string& reason, const Json& billWithoutLine) {
-  return writeLog(store, context, "Deleted Saved Item ",
-                  "Deleted " + jsNumber(quantity) + " " + itemName + " from invoice: " + invoiceNumber +
-                      "  a total of " + jsNumber(lineTotal) + " Reason " + reason,
-                  6, {{"respondedTo", false}, {"data", billWithoutLine}});
+  return addLogDocument(batch, context,
+                logDocument(context, "Deleted Saved Item ",
+                            "Deleted " + jsNumber(quantity) + " " + itemName + " from invoice: " + invoiceNumber +
+                                "  a total of " + jsNumber(lineTotal) + " Reason " + reason,
+                            6, {{"respondedTo", false}, {"data", billWithoutLine}}));
 }
 
-std::string logAddedUniqueItem(cloud::DocumentStore& store, const ActingContext& context, const std::string& itemName) {
-  return writeLog(store, context, "Added an unique item", " added " + itemName, 1);
+std::string logAddedUniqueItem(cloud::WriteBatch& batch, const ActingContext& context, const std::string& itemName) {
+  return addLogDocument(batch, context, logDocument(context, "Added an unique item", " added " + itemName, 1));
 }
 
-std::string logDeletedUnsettledBill(cloud::DocumentStore& store, const ActingContext& context, const std::string& reason,
-                                    const std::string& billId) {
-  return writeLog(store, context, "Deleted unsettled bill", reason, 9,
-                  {{"billID", billId}, {"archivedData", archivedData(context, "Delete", reason)}});
+Json deletedBillRecord(const ActingContext& context, const std::string& reason, const std::string& billId) {
+  return logDocument(context, "Deleted unsettled bill", reason, 9,
+                     {{"billID", billId}, {"archivedData", archivedData(context, "Delete", reason)}});
 }
 
-std::string logTransferredTableOwnership(cloud::DocumentStore& store, const ActingContext& context,
+std::string addLogDocument(cloud::WriteBatch& batch, const ActingContext& context, Json log) {
+  return batch.add(context.collection("logs"), std::move(log));
+}
+
+std::string logTransferredTableOwnership(cloud::WriteBatch& batch, const ActingContext& context,
                                          const std::string& previousOwner, const std::string& newOwner,
                                          const Json& billWithNewOwner) {
-  return writeLog(store, context, "Transferred table Ownership", "from: " + previousOwner + " to " + newOwner, 1,
-                  {{"respondedTo", false}, {"data", billWithNewOwner}});
+  return addLogDocument(batch, context,
+                logDocument(context, "Transferred table Ownership", "from: " + previousOwner + " to " + newOwner, 1,
+                            {{"respondedTo", false}, {"data", billWithNewOwner}}));
 }
 
-std::string logArchivedUnsettledBill(cloud::DocumentStore& store, const ActingContext& context,
+std::string logArchivedUnsettledBill(cloud::WriteBatch& batch, const ActingContext& context,
                                      const std::string& invoiceNumber, const std::string& newInvoiceNumber) {
   const std::string reason = invoiceNumber + " Billed combined to " + newInvoiceNumber;
   Json archived = archivedData(context, "Billed combined", reason);
   archived["type"] = "bill";
-  return writeLog(store, context, "Archived unsettled bill", reason, 1, {{"archivedData", archived}});
+  return addLogDocument(batch, context, logDocument(context, "Archived unsettled bill", reason, 1, {{"archivedData", archived}}));
 }
 
 }  // namespace vendrika

@@ -19,16 +19,24 @@ Json logEntry(std::string action, std::string details, std::int64_t time, std::s
 // record concerned at the time of the action.
 std::string logAdjustedStock(cloud::DocumentStore& store, const ActingContext& context, const std::string& itemName,
                              double counted, double previous, const Json& stockEntry);
-std::string logDeletedSavedItem(cloud::DocumentStore& store, const ActingContext& context, double quantity,
+
+// The logs of bill actions are added to the batch that makes the action, so that an action and
+// its log are written together or not at all.
+std::string logDeletedSavedItem(cloud::WriteBatch& batch, const ActingContext& context, double quantity,
                                 const std::string& itemName, const std::string& invoiceNumber, double lineTotal,
                                 const std::string& reason, const Json& billWithoutLine);
-std::string logAddedUniqueItem(cloud::DocumentStore& store, const ActingContext& context, const std::string& itemName);
-std::string logDeletedUnsettledBill(cloud::DocumentStore& store, const ActingContext& context, const std::string& reason,
-                                    const std::string& billId);
-std::string logTransferredTableOwnership(cloud::DocumentStore& store, const ActingContext& context,
+std::string logAddedUniqueItem(cloud::WriteBatch& batch, const ActingContext& context, const std::string& itemName);
+std::string logTransferredTableOwnership(cloud::WriteBatch& batch, const ActingContext& context,
                                          const std::string& previousOwner, const std::string& newOwner,
                                          const Json& billWithNewOwner);
-std::string logArchivedUnsettledBill(cloud::DocumentStore& store, const ActingContext& context,
+std::string logArchivedUnsettledBill(cloud::WriteBatch& batch, const ActingContext& context,
                                      const std::string& invoiceNumber, const std::string& newInvoiceNumber);
+
+// The log document of a deleted bill ("Deleted unsettled bill"), which its trash copy carries
+// as well: `archived`, `active`, `billID`, `storeID`, `archivedData` of the action "Delete",
+// `theLog`.
+Json deletedBillRecord(const ActingContext& context, const std::string& reason, const std::string& billId);
+// Adds a log document built here to the batch; returns its id.
+std::string addLogDocument(cloud::WriteBatch& batch, const ActingContext& context, Json log);
 
 }  // namespace vendrika

@@ -7,6 +7,7 @@
 #include "ui/catalogue/stock.h"
 #include "ui/common/record_cleaning.h"
 
+#include <map>
 #include <stdexcept>
 
 namespace vendrika {
@@ -58,27 +59,24 @@ void setWhenPresent(Json& record, const char* name, const Json& value) {
   if (!value.is_null()) record[name] = value;
 }
 
-void drawFrom(cloud::DocumentStore& store, const ActingContext& context, const Catalogue& catalogue,
-              double quantity, std::string_view itemId, LinkPath& path, IndependentWrites& writes) {
+void collectDraws(const Catalogue& catalogue, double quantity, std::string_view itemId, LinkPath& path,
+                  std::vector<StockDraw>& draws) {
   if (!path.enter(itemId)) return;
-  writes.attempt([&] {
-    const std::int64_t now = context.now();
-    writeMovement(store, context,
-                  {{"quantity", number(-quantity)},
-                   {"itemID", itemId},
-                   {"storeID", context.storeId},
-                   {"adminEmail", context.adminEmail()},
-                   {"time", now}},
-                  {{"stockID", ""}, {"quantity", number(-quantity)}, {"sellByDate", nullptr}, {"time", now}});
-  });
+  draws.push_back({std::string(itemId), quantity});
   if (const Json* item = catalogue.find(itemId)) {
     for (const Json& link : linkedItems(*item)) {
       const std::string linkedId = text(link, "itemID");
-      if (catalogue.find(linkedId))
-        drawFrom(store, context, catalogue, quantity * num(link, "quantity"), linkedId, path, writes);
+      if (catalogue.find(linkedId)) collectDraws(catalogue, quantity * num(link, "quantity"), linkedId, path, draws);
     }
   }
   path.leave();
+}
+
+void commitDraws(cloud::DocumentStore& store, const ActingContext& context, const std::vector<StockDraw>& draws) {
+  if (draws.empty()) return;
+  cloud::WriteBatch batch;
+  addStockDraws(batch, context, draws);
+  store.commit(batch);
 }
 
 }  // namespace
@@ -188,28 +186,59 @@ Json addStockFrom(cloud::DocumentStore& store, const ActingContext& context, con
                         {"time", now}});
 }
 
-void removeLinkedStock(cloud::DocumentStore& store, const ActingContext& context, const Catalogue& catalogue,
-                       double quantity, std::string_view itemId) {
+std::vector<StockDraw> itemStockDraws(const Catalogue& catalogue, double quantity, std::string_view itemId) {
+  std::vector<StockDraw> draws;
   LinkPath path;
-  IndependentWrites writes;
-  drawFrom(store, context, catalogue, quantity, itemId, path, writes);
-  writes.finish();
+  collectDraws(catalogue, quantity, itemId, path, draws);
+  return draws;
 }
 
-void drawLinkedStock(cloud::DocumentStore& store, const ActingContext& context, const Catalogue& catalogue,
-                     const Json& line) {
+std::vector<StockDraw> linkedStockDraws(const Catalogue& catalogue, const Json& line) {
   const double ordered = num(line, "orderQuantity");
+  std::vector<StockDraw> draws;
   LinkPath path(itemId(line));
-  IndependentWrites writes;
   auto draw = [&](const Json& link) {
     const std::string linkedId = text(link, "itemID");
-    if (catalogue.find(linkedId))
-      drawFrom(store, context, catalogue, num(link, "quantity") * ordered, linkedId, path, writes);
+    if (catalogue.find(linkedId)) collectDraws(catalogue, num(link, "quantity") * ordered, linkedId, path, draws);
   };
   for (const Json& link : linkedItems(line)) draw(link);
   for (const Json& option : linkedOptions(line))
     if (field(option, "selected").is_object()) draw(field(option, "selected"));
-  writes.finish();
+  return draws;
+}
+
+std::vector<StockDraw> returnedStock(std::vector<StockDraw> draws) {
+  for (StockDraw& draw : draws) draw.quantity = -draw.quantity;
+  return draws;
+}
+
+void addStockDraws(cloud::WriteBatch& batch, const ActingContext& context, const std::vector<StockDraw>& draws) {
+  const std::int64_t now = context.now();
+  std::map<std::string, Json> entriesOf;  // by item id, in id order
+  for (const StockDraw& draw : draws) {
+    const Json quantity = number(-draw.quantity);
+    const std::string stockID = batch.add(context.collection("stocks"),
+                                          util::removeEmptyInObj({{"quantity", quantity},
+                                                                  {"itemID", draw.itemId},
+                                                                  {"storeID", context.storeId},
+                                                                  {"adminEmail", context.adminEmail()},
+                                                                  {"time", now}}));
+    Json& entries = entriesOf[draw.itemId];
+    if (entries.is_null()) entries = Json::array();
+    entries.push_back({{"stockID", stockID}, {"quantity", quantity}, {"sellByDate", nullptr}, {"time", now}});
+  }
+  for (auto& [itemId, entries] : entriesOf)
+    batch.update(context.collection("items"), itemId, {cloud::FieldChange::arrayUnion("stocks", std::move(entries))});
+}
+
+void removeLinkedStock(cloud::DocumentStore& store, const ActingContext& context, const Catalogue& catalogue,
+                       double quantity, std::string_view itemId) {
+  commitDraws(store, context, itemStockDraws(catalogue, quantity, itemId));
+}
+
+void drawLinkedStock(cloud::DocumentStore& store, const ActingContext& context, const Catalogue& catalogue,
+                     const Json& line) {
+  commitDraws(store, context, linkedStockDraws(catalogue, line));
 }
 
 void recordSales(cloud::DocumentStore& store, const ActingContext& context, const Json& bill, std::int64_t time) {

@@ -13,6 +13,7 @@
 #include "ui/common/record.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -53,16 +54,39 @@ std::vector<AlertText> splitRefusals(const Json& subItem, const Catalogue& catal
 Json addStockFrom(cloud::DocumentStore& store, const ActingContext& context, const Json& subItem,
                   const Json& mainItem);
 
-// Draws `quantity` from the item and, in turn, link quantity × quantity from every loaded item
-// it links to, to any depth; not checked against stock (the order line was checked when it was
-// accepted). A walk stops at an item already on its path. Draws do not wait on one another: a
-// failing draw does not stop the rest, and the first failure is thrown once all were tried.
+// One draw on an item's stock: a linked item used by an order line. A negative quantity gives
+// stock back (the line was deleted after it drew).
+struct StockDraw {
+  std::string itemId;
+  double quantity = 0;
+
+  bool operator==(const StockDraw&) const = default;
+};
+
+// The draws of `quantity` of the item and, in turn, of link quantity × quantity of every loaded
+// item it links to, to any depth. A walk stops at an item already on its path.
+std::vector<StockDraw> itemStockDraws(const Catalogue& catalogue, double quantity, std::string_view itemId);
+
+// The draws of an order line saved to a bill: each loaded linked item and each loaded picked
+// option, for its quantity × the line's `orderQuantity`, each with its own links in turn. The
+// ordered item itself is not drawn (its open line counts until the sale entry does).
+std::vector<StockDraw> linkedStockDraws(const Catalogue& catalogue, const Json& line);
+
+// The same draws with the opposite sign: what a deleted line gives back.
+std::vector<StockDraw> returnedStock(std::vector<StockDraw> draws);
+
+// Adds the draws to the batch: a ledger record each, and for each item one array-union update
+// appending the entries of all its draws (items in id order, so that batches drawing on the same
+// items lock them in one order). Not checked against stock: the line was checked when it was
+// accepted. A drawn item that is no longer stored fails the whole batch.
+void addStockDraws(cloud::WriteBatch& batch, const ActingContext& context, const std::vector<StockDraw>& draws);
+
+// Draws `quantity` from the item and what it links to (itemStockDraws), all in one batch: all or
+// nothing.
 void removeLinkedStock(cloud::DocumentStore& store, const ActingContext& context, const Catalogue& catalogue,
                        double quantity, std::string_view itemId);
 
-// The draws of an order line saved to a bill: each loaded linked item and each loaded picked
-// option, for its quantity × the line's `orderQuantity`. The ordered item itself is not drawn
-// (its open line counts until the sale entry does).
+// The draws of an order line saved to a bill (linkedStockDraws), all in one batch.
 void drawLinkedStock(cloud::DocumentStore& store, const ActingContext& context, const Catalogue& catalogue,
                      const Json& line);
 

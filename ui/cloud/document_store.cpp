@@ -77,6 +77,11 @@ WriteBatch& WriteBatch::remove(std::string collection, std::string id) {
   return *this;
 }
 
+WriteBatch& WriteBatch::require(std::string collection, std::string id, Json fields) {
+  writes_.push_back({Kind::Require, std::move(collection), std::move(id), std::move(fields), {}});
+  return *this;
+}
+
 bool isValidCollectionName(std::string_view name) {
   return !name.empty() && name.size() <= kMaxCollectionNameLength &&
          std::all_of(name.begin(), name.end(),

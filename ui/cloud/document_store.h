@@ -90,12 +90,12 @@ inline constexpr const char* kStoreIdField = "storeID";
 // Writes made together by DocumentStore::commit, in the order given: all of them or none.
 class WriteBatch {
  public:
-  enum class Kind { Add, Create, Set, Update, Remove };
+  enum class Kind { Add, Create, Set, Update, Remove, Require };
   struct Write {
     Kind kind;
     std::string collection;
     std::string id;
-    Json data;                         // Add, Create, Set
+    Json data;                         // Add, Create, Set; Require: the fields required
     std::vector<FieldChange> changes;  // Update
   };
 
@@ -107,6 +107,10 @@ class WriteBatch {
   // As DocumentStore::update; a missing document fails the whole batch.
   WriteBatch& update(std::string collection, std::string id, std::vector<FieldChange> changes);
   WriteBatch& remove(std::string collection, std::string id);
+  // Makes the batch depend on the document still holding exactly these fields, as read before
+  // the batch was built: when it is missing or holds anything else, the whole batch is refused.
+  // Put it before the batch's writes to the document, which it would otherwise see.
+  WriteBatch& require(std::string collection, std::string id, Json fields);
 
   const std::vector<Write>& writes() const { return writes_; }
 
@@ -177,7 +181,8 @@ class DocumentStore {
   // a write through the store from inside it throws StoreError.
   virtual bool modify(const std::string& collection, const std::string& id, const DocumentEdit& edit) = 0;
   // Makes the writes of the batch in one transaction, all or none. True when they were made;
-  // false, with nothing written, when a create of the batch found its id taken. Throws
+  // false, with nothing written, when a create of the batch found its id taken or a required
+  // document no longer held what was required. Throws
   // StoreError, with nothing written, for an invalid write, a missing document to update or a
   // failing database. Listeners of this store get the batch's writes in one delivery; those
   // of other processes get them as they get plain writes.

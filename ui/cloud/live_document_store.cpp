@@ -50,8 +50,9 @@ Narrowing narrowingOf(const Query& query) {
   return narrowing;
 }
 
-// A create of a batch found its id taken: the batch is undone and reports it.
-struct IdTaken {};
+// A create of a batch found its id taken, or a required document had changed: the batch is
+// undone and reports it.
+struct BatchRefused {};
 
 // One document as a committed write left it, for the listeners.
 struct Written {
@@ -195,7 +196,7 @@ bool LiveDocumentStore::commit(const WriteBatch& batch) {
             written.push_back({write.collection, write.id, write.data, texts[i]});
             break;
           case Kind::Create:
-            if (!table_->insert(write.collection, write.id, texts[i])) throw IdTaken{};
+            if (!table_->insert(write.collection, write.id, texts[i])) throw BatchRefused{};
             written.push_back({write.collection, write.id, write.data, texts[i]});
             break;
           case Kind::Set:
@@ -216,10 +217,17 @@ bool LiveDocumentStore::commit(const WriteBatch& batch) {
             table_->erase(write.collection, write.id);
             written.push_back({write.collection, write.id, std::nullopt, {}});
             break;
+          case Kind::Require: {
+            // Reading the row holds it until the end, so what is checked stays true.
+            auto current = table_->read(write.collection, write.id);
+            if (!current || parseStoredDocument(write.collection, write.id, *current) != write.data)
+              throw BatchRefused{};
+            break;
+          }
         }
       }
     });
-  } catch (const IdTaken&) {
+  } catch (const BatchRefused&) {
     return false;
   }
   for (auto& write : written) {

@@ -1,5 +1,7 @@
 #include "ui/sales/cart_line.h"
 
+#include "ui/catalogue/item_details.h"
+
 namespace vendrika {
 
 Json orderLine(const Json& item) {
@@ -10,7 +12,14 @@ Json orderLine(const Json& item) {
 }
 
 Json confirmedLine(Json line) {
-  for (const char* name : {"sales", "stocks", "log", "stockIDs", "itemsTransactions"}) line.erase(name);
+  for (const char* name : {"sales", "stocks", "log", "stockIDs", "descriptionHTML"}) line.erase(name);
+  removeItemDetails(line);
+  if (line.contains("photos")) {
+    const Json& photos = line["photos"];
+    const Json& cover = photos.is_array() && !photos.empty() ? photos.front() : Json();
+    const Json& thumbnail = field(cover, "thumbnail");
+    line["photos"] = thumbnail.is_string() && !thumbnail.empty() ? Json::array({{{"thumbnail", thumbnail}}}) : Json::array();
+  }
   return line;
 }
 

@@ -14,8 +14,11 @@ namespace vendrika {
 // order.
 Json orderLine(const Json& item);
 
-// The line as it is saved to the bill: without the item's histories and working lists
-// (`sales`, `stocks`, `log`, `stockIDs`, `itemsTransactions`).
+// The line as it is saved to the bill, a copy of the item trimmed so that a bill of many lines
+// stays far below the document size limit: without the item's histories and working lists
+// (`sales`, `stocks`, `log`, `stockIDs`), its description HTML (the plain `description` stays),
+// the figures derived for display (`currentStock`, `stockColor`, `openBills`, `totalSold`,
+// `readableFolderName`, `itemsTransactions`), and every picture but the thumbnail of the first.
 Json confirmedLine(Json line);
 
 // An ad-hoc line (`unique`) made by the acting admin now, at the typed price; its id is the

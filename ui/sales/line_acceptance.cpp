@@ -53,7 +53,8 @@ LineCheck checkOrderLine(const Json& bill, const Json& line, double quantity, do
     return check;
   }
   if (auto alerts = linkAlerts(line, quantity, catalogue); !alerts.empty()) return {std::move(alerts), {}, {}};
-  if (price == 0) {
+  // A price below 0 would pay the customer for the goods: it is refused like an empty one.
+  if (!(price > 0)) {
     LineCheck check = refusal("Invalid Selling Price");
     check.priceReset = markedPriceOf(line);
     return check;
@@ -65,6 +66,13 @@ LineCheck checkOrderLine(const Json& bill, const Json& line, double quantity, do
       (!moneyCovers(price, num(line, "markedPriceFrom")) || !moneyCovers(num(line, "markedPriceTo"), price)))
     return refusal("The selling price is not within the marked price range", "change the selling price");
   return {};
+}
+
+std::optional<AlertText> checkAdHocLine(const std::string& name, const std::string& sellingPrice) {
+  if (name.empty()) return AlertText{"Error: 726: Item Name can't be empty", "", "", {"ok"}};
+  if (sellingPrice.empty()) return AlertText{"Error: 726: Item sellingPrice can't be empty", "", "", {"ok"}};
+  if (!(num(Json(sellingPrice)) > 0)) return AlertText{"Failed to add order!", "Invalid Selling Price", "", {"okay"}};
+  return std::nullopt;
 }
 
 }  // namespace vendrika

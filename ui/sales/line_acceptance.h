@@ -9,6 +9,7 @@
 #include "ui/common/record.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vendrika {
@@ -26,5 +27,10 @@ struct LineCheck {
 // reservations must not include the pending line being edited, which the dialog takes out of
 // the pending order first.
 LineCheck checkOrderLine(const Json& bill, const Json& line, double quantity, double price, const Catalogue& catalogue);
+
+// The "Add new item" dialog's inputs for an ad-hoc line, as typed: a name, and a price that is a
+// number above 0 (the line's price cannot be changed in the item dialog afterwards unless the
+// store negotiates prices). The refusal to show, or none.
+std::optional<AlertText> checkAdHocLine(const std::string& name, const std::string& sellingPrice);
 
 }  // namespace vendrika

@@ -16,6 +16,8 @@ TEST(ActivityLog, EachKindWritesItsTextsIntoTheCollectionOfTheMode) {
   context.admin = Json{{"details", {{"email", "a@duka.ke"}}}};
   context.clock = [] { return std::int64_t{1715000000000}; };
   const Json bill{{"invoiceNumber", "AB1"}};
+  // The logs of bill actions go into the batch of the action.
+  cloud::WriteBatch batch;
 
   struct Case {
     std::string id, action, details;
@@ -25,16 +27,17 @@ TEST(ActivityLog, EachKindWritesItsTextsIntoTheCollectionOfTheMode) {
   const std::vector<Case> cases = {
       {logAdjustedStock(*store, context, "Soda", 10, 12, Json{{"quantity", -2}}),
        "Adjusted stock to march current status", "Adjusted stock of Soda to 10 from  12  ", 6, {"respondedTo", "data"}},
-      {logDeletedSavedItem(*store, context, 2, "Chapati", "AB1", 60, "spilt", bill), "Deleted Saved Item ",
+      {logDeletedSavedItem(batch, context, 2, "Chapati", "AB1", 60, "spilt", bill), "Deleted Saved Item ",
        "Deleted 2 Chapati from invoice: AB1  a total of 60 Reason spilt", 6, {"respondedTo", "data"}},
-      {logAddedUniqueItem(*store, context, "Cake"), "Added an unique item", " added Cake", 1, {}},
-      {logDeletedUnsettledBill(*store, context, "customer left", "bill9"), "Deleted unsettled bill", "customer left",
+      {logAddedUniqueItem(batch, context, "Cake"), "Added an unique item", " added Cake", 1, {}},
+      {addLogDocument(batch, context, deletedBillRecord(context, "customer left", "bill9")), "Deleted unsettled bill", "customer left",
        9, {"billID", "archivedData"}},
-      {logTransferredTableOwnership(*store, context, "a@duka.ke", "b@duka.ke", bill), "Transferred table Ownership",
+      {logTransferredTableOwnership(batch, context, "a@duka.ke", "b@duka.ke", bill), "Transferred table Ownership",
        "from: a@duka.ke to b@duka.ke", 1, {"respondedTo", "data"}},
-      {logArchivedUnsettledBill(*store, context, "AB1", "AB7"), "Archived unsettled bill", "AB1 Billed combined to AB7",
+      {logArchivedUnsettledBill(batch, context, "AB1", "AB7"), "Archived unsettled bill", "AB1 Billed combined to AB7",
        1, {"archivedData"}},
   };
+  EXPECT_TRUE(store->commit(batch));
   for (const auto& c : cases) {
     auto doc = store->get("training-logs", c.id);
     ASSERT_TRUE(doc.exists) << c.action;

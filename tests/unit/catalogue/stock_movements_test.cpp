@@ -215,17 +215,40 @@ TEST_F(StockMovementsTest, SavedLineDrawsItsLinksToAnyDepthButNotItself) {
   EXPECT_EQ(ledger("B").size(), 2u);
 }
 
-TEST_F(StockMovementsTest, FailedItemWriteLeavesTheLedgerRecordAndTheOtherDrawsGoOn) {
+TEST_F(StockMovementsTest, DrawsOfALineAreWrittenAllOrNone) {
   const Json items = {tracked("A", 10, 100, {link("B", 1), link("C", 1)}), tracked("B", 10), tracked("C", 10)};
   store->remove("items", "B");  // deleted on another device after the list was delivered
   Json line = items[0];
   line["orderQuantity"] = 1;
   EXPECT_THROW(drawLinkedStock(*store, context, Catalogue(items, Reservations()), line), cloud::StoreError);
-  EXPECT_EQ(ledger("B").size(), 1u) << "the ledger record stays without its item entry";
-  EXPECT_EQ(entries("C").back()["quantity"], -1);
+  EXPECT_TRUE(ledger("B").empty());
+  EXPECT_TRUE(ledger("C").empty());
+  EXPECT_EQ(entries("C").size(), 1u);
 
   EXPECT_THROW(newItemStock(*store, context, "B", 5, 1), cloud::StoreError);
-  EXPECT_EQ(ledger("B").size(), 2u);
+  EXPECT_EQ(ledger("B").size(), 1u) << "a single movement's ledger record stays without its item entry";
+}
+
+TEST_F(StockMovementsTest, ReturnedDrawsPutTheStockBack) {
+  // Two draws on one item land as two entries of one update; the return mirrors them.
+  const Json items = {tracked("A", 10, 100, {link("B", 1)}), tracked("B", 10), tracked("rice", 10)};
+  Json line = items[0];
+  line["orderQuantity"] = 2;
+  line["linkedOptions"] = {{{"name", "Side"}, {"options", {link("rice", 1), link("B", 1)}}, {"selected", link("B", 0.5)}}};
+  const auto draws = linkedStockDraws(Catalogue(items, Reservations()), line);
+  EXPECT_EQ(draws, (std::vector<StockDraw>{{"B", 2}, {"B", 1}}));
+  EXPECT_EQ(returnedStock(draws), (std::vector<StockDraw>{{"B", -2}, {"B", -1}}));
+
+  for (const auto& batchDraws : {draws, returnedStock(draws)}) {
+    cloud::WriteBatch batch;
+    addStockDraws(batch, context, batchDraws);
+    ASSERT_TRUE(store->commit(batch));
+  }
+  EXPECT_EQ(calcStocks(store->get("items", "B").data()), 10);
+  const Json stocks = entries("B");
+  ASSERT_EQ(stocks.size(), 5u);
+  EXPECT_EQ(stocks[3], (Json{{"stockID", stocks[3]["stockID"]}, {"quantity", 2}, {"sellByDate", nullptr}, {"time", now}}));
+  EXPECT_EQ(ledger("B").size(), 4u);
 }
 
 TEST_F(StockMovementsTest, SettledBillRecordsOneSaleEntryPerItem) {

@@ -881,6 +881,34 @@ TEST_P(DocumentStoreTest, BatchWritesAllOrNothing) {
   EXPECT_TRUE(store->commit(WriteBatch()));
 }
 
+// A batch built from documents as they were read is made only while they still hold that.
+TEST_P(DocumentStoreTest, BatchRequiringDocumentsIsRefusedOnceOneChanged) {
+  const auto bills = collection("bills"), logs = collection("logs");
+  store->set(bills, "b1", {{"storeID", "s1"}, {"cart", {{{"id", "tea"}}}}});
+  const Json asRead = store->get(bills, "b1").data();
+
+  auto splitOff = [&] {
+    WriteBatch batch;
+    batch.require(bills, "b1", asRead).update(bills, "b1", {FieldChange::set("cart", Json::array())});
+    batch.add(logs, {{"storeID", "s1"}});
+    return batch;
+  };
+  store->update(bills, "b1", {FieldChange::arrayUnion("cart", {{{"id", "bread"}}})});  // another device
+  EXPECT_FALSE(store->commit(splitOff()));
+  EXPECT_EQ(store->get(bills, "b1").data()["cart"].size(), 2u);
+  EXPECT_TRUE(store->query(Query(logs)).empty());
+
+  store->set(bills, "b1", asRead);
+  EXPECT_TRUE(store->commit(splitOff()));
+  EXPECT_EQ(store->get(bills, "b1").data()["cart"], Json::array());
+  EXPECT_EQ(store->query(Query(logs)).size(), 1u);
+
+  WriteBatch onMissing;
+  onMissing.require(bills, "gone", asRead).add(logs, {{"storeID", "s1"}});
+  EXPECT_FALSE(store->commit(onMissing));
+  EXPECT_EQ(store->query(Query(logs)).size(), 1u);
+}
+
 // Two stores on one database, each on a thread of its own, race for the same documents: every
 // unique claim and every conditional change goes to exactly one, and no increment is lost.
 TEST_P(DocumentStoreTest, RacingStoresNeverBothWin) {

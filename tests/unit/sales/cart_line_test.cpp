@@ -13,11 +13,31 @@ TEST(CartLine, OrderLineIsTheItemNotYetOnACaptainOrder) {
   EXPECT_EQ(line["cOPrinted"], false);
 }
 
-TEST(CartLine, ConfirmedLineDropsHistoriesAndWorkingLists) {
+TEST(CartLine, ConfirmedLineDropsHistoriesWorkingListsAndShownFigures) {
   const Json line = confirmedLine({{"id", "soda"}, {"sales", Json::array()}, {"stocks", Json::array()}, {"log", Json::array()},
                                    {"stockIDs", Json::array()}, {"itemsTransactions", Json::array()}, {"orderQuantity", 2},
-                                   {"currentStock", 7}});
-  EXPECT_EQ(line, (Json{{"id", "soda"}, {"orderQuantity", 2}, {"currentStock", 7}}));
+                                   {"currentStock", 7}, {"stockColor", "primary"}, {"openBills", 3}, {"totalSold", 40},
+                                   {"readableFolderName", " | Drinks"}, {"description", "cold"},
+                                   {"descriptionHTML", "<p>cold</p>"}});
+  EXPECT_EQ(line, (Json{{"id", "soda"}, {"orderQuantity", 2}, {"description", "cold"}}));
+}
+
+TEST(CartLine, ConfirmedLineKeepsOnlyTheFirstThumbnail) {
+  const Json photo = {{"uploaded", true}, {"fakeID", 1}, {"thumbnail", "/files/t1"}, {"compressed", "/files/c1"},
+                      {"original", "/files/o1"}};
+  Json second = photo;
+  second["thumbnail"] = "/files/t2";
+  const struct {
+    const char* name;
+    Json photos;
+    Json kept;
+  } cases[] = {
+      {"several photos", {photo, second}, {{{"thumbnail", "/files/t1"}}}},
+      {"no photo", Json::array(), Json::array()},
+      {"a cover without thumbnail", {{{"uploaded", false}}}, Json::array()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(confirmedLine({{"id", "soda"}, {"photos", c.photos}})["photos"], c.kept) << c.name;
+  EXPECT_FALSE(confirmedLine({{"id", "soda"}}).contains("photos"));
 }
 
 TEST(CartLine, AdHocLineIsAUniqueUntrackedItemAtTheTypedPrice) {

@@ -63,6 +63,7 @@ TEST(LineAcceptance, FixedPriceItemChecksInOrder) {
       {"zero quantity", kOpenBill, 10, 0, 0, 100, {"Invalid Quantity"}, {""}},
       {"negative quantity", kOpenBill, 10, 0, -1, 100, {"Invalid Quantity"}, {""}},
       {"zero price", kOpenBill, 10, 0, 1, 0, {"Invalid Selling Price"}, {""}},
+      {"negative price", kOpenBill, 10, 0, 1, -100, {"Invalid Selling Price"}, {""}},
       {"discount above the maximum", kOpenBill, 10, 0, 1, 89, {"Too much discount"}, {"Increase the selling price"}},
       {"discount at the maximum", kOpenBill, 10, 0, 1, 90, {}, {}},
   };
@@ -152,6 +153,26 @@ TEST(LineAcceptance, LinkBackToTheOrderedItemEndsTheCheck) {
   b["linkedItems"] = {link("A", 100)};
   const Json items = {order, b};
   EXPECT_TRUE(checkOrderLine(kOpenBill, order, 1, 10, Catalogue(items, Reservations())).accepted());
+}
+
+TEST(LineAcceptance, AdHocLineNeedsANameAndAPriceAboveZero) {
+  const struct {
+    const char* name;
+    const char* price;
+    const char* header;
+  } cases[] = {
+      {"Corkage", "250", ""},
+      {"", "250", "Error: 726: Item Name can't be empty"},
+      {"Corkage", "", "Error: 726: Item sellingPrice can't be empty"},
+      {"Corkage", "0", "Failed to add order!"},
+      {"Corkage", "-250", "Failed to add order!"},
+      {"Corkage", "abc", "Failed to add order!"},
+  };
+  for (const auto& c : cases) {
+    const auto refusal = checkAdHocLine(c.name, c.price);
+    EXPECT_EQ(refusal ? refusal->header : std::string(), c.header) << c.name << " at " << c.price;
+    if (refusal && refusal->header == "Failed to add order!") EXPECT_EQ(refusal->subHeader, "Invalid Selling Price");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+#pragma once
+// The bill panel's writes: confirming the pending order to a bill, deleting a confirmed line or
+// the whole bill, giving the bill to another owner, and marking lines printed on a captain order.
+//
+// Each is one atomic batch made from the bill as stored now (stored_batch.h), so a change never
+// drops lines another device confirmed meanwhile and a failure leaves nothing half-written: the
+// bill, the linked stock it draws or gives back and its log documents are written together or
+// not at all. Each returns the refusal to show (nothing written) or throws cloud::StoreError
+// (nothing written); the page shows either and keeps its state.
+#include "ui/catalogue/acting_context.h"
+#include "ui/catalogue/alert_text.h"
+#include "ui/catalogue/catalogue.h"
+#include "ui/cloud/document_store.h"
+#include "ui/common/record.h"
+#include "ui/common/record_list.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace vendrika {
+
+struct ConfirmResult {
+  std::optional<AlertText> refusal;  // the bill was closed meanwhile: nothing written
+  Json bill;                         // the bill as saved, with its `id`
+};
+
+// Confirms the pending order to the bill (`confirmOrder`). Each pending line is saved as a
+// confirmedLine, costed with lineBuyingPrice, after the bill's lines; a combined bill's acting
+// admin gets the lines in `combinedBills` as well. A bill without `id` is found among
+// `openBills` by its invoice number, or else added as a new document. In the same batch, each
+// ad-hoc line logs "Added an unique item" and the linked stock of every line is drawn. Once
+// written the pending order is emptied; on a refusal or a failure it stays as it was.
+// `catalogue` reserves the pending order.
+ConfirmResult confirmOrder(cloud::DocumentStore& store, const ActingContext& context, const Json& bill,
+                           Json& unsavedItems, const Catalogue& catalogue, const RecordList& openBills);
+
+// Deletes one confirmed line of an open bill (`deleteItemFromCart`, supervisors): the stored line
+// equal to `line` leaves the cart, the bill's `logs` records it with the reason, the log document
+// "Deleted Saved Item " is written, and the linked stock the line drew is given back. A reason of
+// blanks only is refused like an empty one.
+std::optional<AlertText> deleteItemFromCart(cloud::DocumentStore& store, const ActingContext& context,
+                                            const Json& bill, const Json& line, const std::string& reason,
+                                            const Catalogue& catalogue);
+
+// Deletes the whole bill (`archiveBill`, action "Delete"): supervisors delete open bills, and only
+// an owner who is a supervisor deletes a settled one. The bill goes to the trash collection
+// merged with its log record, the bill document is removed and the log "Deleted unsettled bill"
+// written. An open bill gives back the linked stock its lines drew; a settled bill keeps its sale,
+// so its stock stays drawn.
+std::optional<AlertText> archiveBill(cloud::DocumentStore& store, const ActingContext& context, const Json& bill,
+                                     const std::string& reason, const Catalogue& catalogue);
+
+// Gives the open bill to another admin of the store (`transferOwnership`, supervisors): the
+// admin record chosen (`details.email`, `details.displayName`) becomes `tableOwner` and
+// `tableOwnerName`, the bill's `logs` records it, and the log "Transferred table Ownership" keeps
+// the bill as changed. Choosing the present owner changes nothing.
+std::optional<AlertText> transferOwnership(cloud::DocumentStore& store, const ActingContext& context, const Json& bill,
+                                           const Json& newOwner);
+
+// Marks the lines just printed on a captain order (`cOPrinted`): for each ticked line (`printCO`,
+// as the device shows it) the first stored line equal to it, apart from the two captain-order
+// marks, and not yet printed gets `printCO` and `cOPrinted`. Returns how many were marked; a bill
+// that is gone marks none.
+std::size_t markCOPrinted(cloud::DocumentStore& store, const ActingContext& context, const Json& bill,
+                          const Json& tickedLines);
+
+}  // namespace vendrika

@@ -1,0 +1,39 @@
+#pragma once
+// Writes made from documents as they are stored now, never from a device's older copy: the
+// batch requires every document it read to be unchanged when it commits, so a whole-list write
+// cannot drop a line another device added meanwhile. When one did change, the documents are read
+// and the batch built again, a few times at most.
+#include "ui/catalogue/alert_text.h"
+#include "ui/cloud/document_store.h"
+#include "ui/common/record.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vendrika {
+
+class StoredBatch {
+ public:
+  explicit StoredBatch(cloud::DocumentStore& store) : store_(store) {}
+
+  // The document as stored now; the batch requires it unchanged. Read a document before writing
+  // it: the requirement is checked where it stands in the batch.
+  cloud::Document read(const std::string& collection, const std::string& id);
+
+  cloud::WriteBatch batch;
+
+ private:
+  cloud::DocumentStore& store_;
+};
+
+// What an operation makes of the documents it reads: the writes of the batch, or a refusal with
+// nothing to write.
+using StoredBatchBuilder = std::function<std::optional<AlertText>(StoredBatch&)>;
+
+// Builds the batch from fresh reads and commits it; the refusal `build` gave, if any. `build` may
+// run more than once, so it sets its results afresh each time. Throws cloud::StoreError when the
+// write fails or the documents kept changing; nothing is written then.
+std::optional<AlertText> commitStored(cloud::DocumentStore& store, const StoredBatchBuilder& build);
+
+}  // namespace vendrika
