@@ -4,7 +4,9 @@
 #include "ui/catalogue/pages/item_display.h"
 #include "ui/common/bill_lines.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/alert_text.h"
 #include "ui/sales/bill.h"
+#include "ui/sales/bill_operations.h"
 
 #include <cstdio>
 
@@ -66,6 +68,38 @@ void FullBill::cancelOrder() {
   alert.buttons.push_back({"back", "cancel", nullptr});
   alert.buttons.push_back({"Ok", "", [this](runtime::AlertResponse&) {
                              store_.unsavedItems = Json::array();
+                             return true;
+                           }});
+  store_.corvane.presentAlert(std::move(alert));
+}
+
+void FullBill::confirmOrder() {
+  runtime::AlertOptions alert;
+  alert.header = "Confirm Order";
+  alert.buttons.push_back({"Cancel", "cancel", nullptr});
+  alert.buttons.push_back({"Ok", "", [this](runtime::AlertResponse&) {
+                             const Json* shown = host_.bill();
+                             if (!shown) return true;
+                             Json bill = *shown;
+                             // What was typed before the first save goes with it.
+                             if (text(bill, "clientName").empty() && !clientName_.empty()) bill["clientName"] = clientName_;
+                             if (text(bill, "tableNo").empty() && !tableNo_.empty()) bill["tableNo"] = tableNo_;
+                             const int loading = store_.corvane.presentLoading({"Please Wait", 20000, ""});
+                             try {
+                               ConfirmResult result = vendrika::confirmOrder(store_.documents(), store_.actingContext(), bill,
+                                                                             store_.unsavedItems, store_.catalogue(),
+                                                                             store_.openBills());
+                               store_.corvane.dismissLoading(loading);
+                               if (result.refusal) {
+                                 kit::presentAlertText(store_.corvane, *result.refusal);
+                                 return true;
+                               }
+                               if (!isStored(*shown)) host_.billStored(std::move(result.bill));
+                             } catch (const std::exception& e) {
+                               // The pending order stays, so nothing picked is lost.
+                               store_.corvane.dismissLoading(loading);
+                               kit::presentAlertText(store_.corvane, {"Failed to confirm order", "", e.what(), {"okay"}});
+                             }
                              return true;
                            }});
   store_.corvane.presentAlert(std::move(alert));

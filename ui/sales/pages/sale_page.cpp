@@ -53,7 +53,15 @@ std::string folderIndexesText(const std::vector<int>& positions) {
   return text;
 }
 
-SalePage::SalePage(runtime::Session& session, StoreContext& store) : Component(session), store_(store) {
+SalePage::SalePage(runtime::Session& session, StoreContext& store)
+    : Component(session),
+      store_(store),
+      fullBill_(session, store,
+                {[this] { return bill(); },
+                 // Kept until the open bills bring the stored bill, which then takes over.
+                 [this](Json stored) { newBill_ = std::move(stored); },
+                 [this](const Json& line) { setQuery("itemID", text(line, "id")); },
+                 [this](const Json& line) { setQuery("itemID", text(line, "id")); }}) {
   maxItems = growStep();
   handle("selectBill", [this](const Event& e) {
     if (const Json* found = findOpenBill(e.arg)) selectBill(*found);
@@ -452,8 +460,7 @@ void SalePage::renderBillSheet(Html& html) {
       html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "close bill"}, runtime::on("click", "closeBill")},
               [&] { kit::icon(html, kit::Icon::close); });
     });
-    const Json* open = bill();
-    html.el("p", {{"class", "bill-ref"}}, " REF: " + text(*open, "invoiceNumber"));
+    html.mount(fullBill_, "bill");
   });
 }
 

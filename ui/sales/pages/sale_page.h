@@ -5,6 +5,7 @@
 // `folderIndexes`), so the back button closes it and a shared address opens it again — after
 // the same permission check a tap makes.
 #include "ui/context/store_context.h"
+#include "ui/sales/pages/full_bill.h"
 #include "ui/runtime/component.h"
 
 #include <functional>
@@ -74,6 +75,7 @@ class SalePage : public runtime::Component {
   std::string invoiceNumber_;
   Json newBill_;
   std::vector<std::string> globalList_;
+  FullBill fullBill_;
   int routeListener_ = -1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
