@@ -2,10 +2,14 @@
 // A moment written the way a browser writes a date in full, in the device's local time:
 // "Sun Dec 13 2026 15:04:05 GMT+0300 (East Africa Time)". File names of downloads carry it.
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace vendrika::util {
 
 std::string dateString(std::int64_t ms);
+
+// The moment `ms` (milliseconds since the epoch) in the device's local time.
+std::tm localTime(std::int64_t ms);
 
 }  // namespace vendrika::util
