@@ -3,7 +3,6 @@
 #include "ui/catalogue/item.h"
 #include "ui/common/plain_text.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -13,13 +12,13 @@ namespace {
 
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
+// Empty text is no number at all; text that is not a finite number is NaN, which every check
+// refuses.
 std::optional<double> parseNumber(std::string_view typed) {
   const std::string_view trimmed = util::trim(typed);
   if (trimmed.empty()) return std::nullopt;
-  double value = 0;
-  const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
-  if (error != std::errc() || end != trimmed.data() + trimmed.size() || !std::isfinite(value)) return kNotANumber;
-  return value;
+  const std::optional<double> value = numberFromText(trimmed);
+  return value && std::isfinite(*value) ? *value : kNotANumber;
 }
 
 // Empty, 0, below 0 or not a number.

@@ -21,10 +21,15 @@ std::string zoneName(std::string_view abbreviation) {
 }
 }  // namespace
 
-std::string dateString(std::int64_t ms) {
+std::tm localTime(std::int64_t ms) {
   const std::time_t seconds = static_cast<std::time_t>(std::floor(static_cast<double>(ms) / 1000.0));
   std::tm local{};
   localtime_r(&seconds, &local);
+  return local;
+}
+
+std::string dateString(std::int64_t ms) {
+  const std::tm local = localTime(ms);
   char when[64];
   std::strftime(when, sizeof when, "%a %b %d %Y %H:%M:%S", &local);
   const long offset = local.tm_gmtoff / 60;
@@ -34,9 +39,7 @@ std::string dateString(std::int64_t ms) {
 }
 
 std::string monthDayTime(std::int64_t ms) {
-  const std::time_t seconds = static_cast<std::time_t>(std::floor(static_cast<double>(ms) / 1000.0));
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  const std::tm local = localTime(ms);
   char month[8];
   std::strftime(month, sizeof month, "%b", &local);
   const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;

@@ -4,6 +4,7 @@
 #include "ui/catalogue/item_details.h"
 #include "ui/catalogue/pages/item_display.h"
 #include "ui/catalogue/stock_movements.h"
+#include "ui/common/date_string.h"
 #include "ui/common/html_sanitizer.h"
 #include "ui/common/number_format.h"
 #include "ui/kit/alert_text.h"
@@ -36,9 +37,7 @@ std::string fieldText(const Json& value) {
 }  // namespace
 
 std::string historyTime(std::int64_t ms) {
-  const std::time_t seconds = static_cast<std::time_t>(std::floor(static_cast<double>(ms) / 1000.0));
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  const std::tm local = util::localTime(ms);
   char month[8];
   std::strftime(month, sizeof month, "%b", &local);
   const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;

@@ -43,15 +43,15 @@ constexpr std::array kNumberFields = {"buyingPrice", "markedPrice", "markedPrice
 
 std::string fieldId(std::string_view name) { return "item-editor-" + std::string(name); }
 
-const Json& valueOf(const Json& record, const char* name) { return field(record, name); }
-
 }  // namespace
 
-std::string photoBaseName(std::int64_t nowMs, std::string_view storeId, int sequence) {
+std::string photoBaseName(std::int64_t nowMs, std::string_view storeId) {
+  // Two pictures stored in one millisecond still get names of their own.
+  static std::atomic<std::uint64_t> sequence{0};
   std::string storePart;
   for (char c : storeId)
     if (std::isalnum(static_cast<unsigned char>(c)) && storePart.size() < 12) storePart += c;
-  return "store_items/" + std::to_string(nowMs) + "_" + std::to_string(sequence) + "_" + storePart + "_";
+  return "store_items/" + std::to_string(nowMs) + "_" + std::to_string(++sequence) + "_" + storePart + "_";
 }
 
 ItemEditor::ItemEditor(runtime::Session& session, StoreContext& store, Json item, std::function<void(bool)> onClose)
@@ -66,6 +66,9 @@ ItemEditor::ItemEditor(runtime::Session& session, StoreContext& store, Json item
   // Each opening starts a new description editor in the browser.
   static std::atomic<std::uint64_t> openings{0};
   islandKey_ = "description-" + std::to_string(++openings);
+  // The browser owns the editor's content once it is shown: what it starts with never changes,
+  // so typing in it never re-sends the editor.
+  initialDescription_ = util::sanitizeHtml(text(editItem, "descriptionHTML")).str();
   for (const char* name : {"name", "brand", "barcode"})
     bindField(name, [this, name](const std::string& value) { editItem[name] = value; });
   for (const char* name : kNumberFields)
@@ -150,8 +153,7 @@ void ItemEditor::addPhoto() {
 void ItemEditor::storePictures(double fakeID, std::vector<std::string> dataUrls) {
   // Deleted while it was being made: nothing is stored for it.
   if (!photo(fakeID)) return;
-  static int sequence = 0;
-  const std::string base = photoBaseName(store_.now(), store_.storeId(), ++sequence);
+  const std::string base = photoBaseName(store_.now(), store_.storeId());
   Json urls = Json::object();
   std::string error;
   for (std::size_t i = 0; i < kPhotoSizes.size() && error.empty(); ++i)
@@ -163,7 +165,6 @@ void ItemEditor::storePictures(double fakeID, std::vector<std::string> dataUrls)
   if (!error.empty()) {
     // Half a photo is no photo: what was stored of it goes again.
     for (const auto& [size, url] : urls.items()) store_.deleteImage(url.get<std::string>());
-    entry->erase("uploaded");
     (*entry)["uploaded"] = false;
     (*entry)["failed"] = true;
     if (itemOkayToSave) {
@@ -232,9 +233,8 @@ void ItemEditor::addDescriptionPicture() {
         },
         [this, alive](runtime::WorkResult<std::string> result) {
           if (!alive.lock()) return;
-          static int sequence = 0;
           try {
-            store_.uploadImage(result.value(), photoBaseName(store_.now(), store_.storeId(), ++sequence) + "description",
+            store_.uploadImage(result.value(), photoBaseName(store_.now(), store_.storeId()) + "description",
                                [this](const std::string& url, const std::string& error) {
                                  if (url.empty()) {
                                    store_.corvane.presentToast({"The picture could not be stored: " + error, "", "top", 3000, "danger"});
@@ -244,7 +244,7 @@ void ItemEditor::addDescriptionPicture() {
                                  kit::insertPicture(session(), islandKey_, url);
                                });
           } catch (const std::exception& e) {
-            pictureFailed(-1, e.what());
+            kit::presentAlertText(store_.corvane, {kPensiveFace, "Error in getting image", e.what(), {"OK"}});
           }
           session().invalidate();
         });
@@ -344,9 +344,8 @@ void ItemEditor::writeNewItem() {
 void ItemEditor::writeChanges() {
   std::vector<cloud::FieldChange> changes;
   for (const char* name : kEditedFields) {
-    const Json& now = valueOf(editItem, name);
-    const Json& before = valueOf(original_, name);
-    if (now == before || (now.is_null() && before.is_null())) continue;
+    const Json& now = field(editItem, name);
+    if (now == field(original_, name)) continue;
     // An emptied field is written empty, so that a wrong barcode or price can be taken away.
     changes.push_back(cloud::FieldChange::set(name, now));
   }
@@ -399,7 +398,7 @@ void ItemEditor::render(Html& html) {
                            runtime::on("click", "scanBarcode")},
                 [&] { kit::icon(html, kit::Icon::barcode); });
       });
-      kit::richTextEditor(html, {"descriptionHTML", islandKey_, util::sanitizeHtml(text(editItem, "descriptionHTML")).str(),
+      kit::richTextEditor(html, {"descriptionHTML", islandKey_, initialDescription_,
                                  "More Description...", "descriptionPicture"});
       kit::numberField(html, "buyingPrice", "Buying Price | cost", field(editItem, "buyingPrice"), "in Ksh", fieldId("buyingPrice"));
       renderPrices(html);

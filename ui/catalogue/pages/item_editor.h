@@ -64,12 +64,13 @@ class ItemEditor : public runtime::Component {
   std::vector<std::string> newUploads_;  // files stored by this opening, removed on Discard
   std::vector<Json> removedPhotos_;     // photos taken off a stored item: their files go on Save
   std::string islandKey_;
+  std::string initialDescription_;  // the description editor's starting content
   int loading_ = -1;
   bool writing_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The base of a new photo's storage names: "store_items/" + the time + a part of the store's id.
-std::string photoBaseName(std::int64_t nowMs, std::string_view storeId, int sequence);
+std::string photoBaseName(std::int64_t nowMs, std::string_view storeId);
 
 }  // namespace vendrika
