@@ -100,6 +100,8 @@ void StoreContext::closeStore() {
   operatingStore = nullptr;
   admin = nullptr;
   unsavedItems = Json::array();
+  unsavedItemsBill.clear();
+  otherPendingOrders_.clear();
   for (Json* report : {&dataToAnalyze, &openDataToAnalyze, &otherExpensesToAnalyze, &otherExtraIncomeToAnalyze})
     *report = Json::array();
   session_.invalidate();
@@ -612,6 +614,17 @@ void StoreContext::dismissMainLoader() {
 
 void StoreContext::showError(const std::string& message, int durationMs) {
   corvane.presentToast({message, "", "top", durationMs, "danger"});
+}
+
+void StoreContext::switchPendingOrder(const std::string& invoiceNumber) {
+  if (invoiceNumber == unsavedItemsBill) return;
+  if (!asList(unsavedItems).empty()) otherPendingOrders_[unsavedItemsBill] = std::move(unsavedItems);
+  unsavedItems = Json::array();
+  if (auto kept = otherPendingOrders_.find(invoiceNumber); kept != otherPendingOrders_.end()) {
+    unsavedItems = std::move(kept->second);
+    otherPendingOrders_.erase(kept);
+  }
+  unsavedItemsBill = invoiceNumber;
 }
 
 }  // namespace vendrika

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <map>
 #include <vector>
 
 namespace vendrika {
@@ -68,6 +69,10 @@ class StoreContext {
   // Lines entered on the sale page and not yet saved to a bill: this session's alone, and
   // reserved stock for this session only.
   Json unsavedItems = Json::array();
+  // The bill (invoice number) the pending order was picked for. Lines picked for one table are
+  // never confirmed onto another: each bill opened gets back its own pending lines.
+  std::string unsavedItemsBill;
+  void switchPendingOrder(const std::string& invoiceNumber);
 
   // ---- the live lists, read where the store's shared state holds them (empty until the store
   // operates); valid until the next change, so read afresh rather than kept ----
@@ -180,6 +185,8 @@ class StoreContext {
   std::string storeId() const;
 
  private:
+  // Pending orders of the bills this session opened and left, by invoice number.
+  std::map<std::string, Json> otherPendingOrders_;
   void onAccount(const std::optional<cloud::Account>& account);
   void onStoreDocument(const cloud::Document& doc);
   void onStoresAdminsDocument(const cloud::Document& doc);

@@ -63,6 +63,7 @@ std::string_view pathOf(Icon which) {
              "a1.5 1.5 0 0 1-1.5-1.5zM12 9.5a3.5 3.5 0 1 0 0 7a3.5 3.5 0 1 0 0-7z";
     case Icon::trash: return "M4.5 6.5h15M9.5 6.5V4.5h5v2M6.5 6.5l1 13h9l1-13M10 10v6.5M14 10v6.5";
     case Icon::checkmark: return "M4.5 12.5l5 5L19.5 7";
+    case Icon::create: return "M4 20l1-4.5L15.5 5a2.1 2.1 0 0 1 3 3L8 18.5zM13.5 7l3 3M4 20h16";
   }
   return "";
 }

@@ -43,6 +43,7 @@ enum class Icon {
   camera,
   trash,
   checkmark,
+  create,
 };
 
 // <svg class="icon {cssClass}">; the size comes from the style sheet (1em unless the class says).

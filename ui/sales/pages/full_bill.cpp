@@ -6,7 +6,9 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/alert_text.h"
 #include "ui/sales/bill.h"
+#include "ui/sales/bill_merging.h"
 #include "ui/sales/bill_operations.h"
+#include "ui/sales/pages/mini_bill.h"
 
 #include <cstdio>
 
@@ -42,12 +44,131 @@ FullBill::FullBill(runtime::Session& session, StoreContext& store, Host host)
     if (static_cast<std::size_t>(lineMenu_) < cart.size()) host_.addFromCart(cart[static_cast<std::size_t>(lineMenu_)]);
     lineMenu_ = -1;
   });
+  handle("deleteLine", [this](const Event&) {
+    const Json* bill = host_.bill();
+    if (!bill || lineMenu_ < 0) return;
+    const Json& cart = listField(*bill, "cart");
+    if (static_cast<std::size_t>(lineMenu_) < cart.size()) deleteItemFromCart(cart[static_cast<std::size_t>(lineMenu_)]);
+    lineMenu_ = -1;
+  });
+  handle("archiveBill", [this](const Event&) {
+    settledMenu_ = false;
+    archiveBill();
+  });
+  handle("settledMenu", [this](const Event&) { settledMenu_ = !settledMenu_; });
+  handle("transferOwnership", [this](const Event&) { transferOwnership(); });
+  handle("compressBill", [this](const Event&) { compressBill(); });
+  handle("close", [this](const Event&) { host_.closeBill(); });
   // Leaving a field writes it; a bill not yet stored keeps it for its first save.
   handle("leaveClientName", [this](const Event& e) { updateBill("clientName", e.value); });
   handle("leaveTableNo", [this](const Event& e) { updateBill("tableNo", e.value); });
 }
 
 bool FullBill::isStored(const Json& bill) const { return !text(bill, "id").empty(); }
+
+bool FullBill::isSupervisor() const { return flag(field(store_.admin, "roles"), "supervisor"); }
+
+bool FullBill::reported(const std::function<std::optional<AlertText>()>& operation, const std::string& failureHeader) {
+  try {
+    if (const auto refusal = operation()) {
+      kit::presentAlertText(store_.corvane, *refusal);
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    kit::presentAlertText(store_.corvane, {failureHeader, "", e.what(), {"Okay"}});
+    return false;
+  }
+}
+
+void FullBill::deleteItemFromCart(const Json& line) {
+  runtime::AlertOptions alert;
+  alert.header = "Deleting an already confirmed order";
+  alert.message = "Kindly indicate the reason";
+  alert.inputs.push_back(kit::alertInput("reason", "text", "Reason"));
+  alert.buttons.push_back({"Cancel", "cancel", nullptr});
+  alert.buttons.push_back({"Delete", "", [this, line](runtime::AlertResponse& response) {
+                             const Json* bill = host_.bill();
+                             if (!bill) return true;
+                             const std::string reason = response.values["reason"];
+                             reported([&] {
+                               return vendrika::deleteItemFromCart(store_.documents(), store_.actingContext(), *bill, line,
+                                                                   reason, store_.catalogue());
+                             }, "Failed to delete \xF0\x9F\x98\x9E");
+                             return true;
+                           }});
+  store_.corvane.presentAlert(std::move(alert));
+}
+
+void FullBill::archiveBill() {
+  if (!isSupervisor()) {
+    kit::presentAlertText(store_.corvane, {"\xF0\x9F\x98\x9E", "", "You Don't have permission to perform this action", {"Okay"}});
+    return;
+  }
+  runtime::AlertOptions alert;
+  alert.header = "Delete the whole bill\xE2\x9A\xA0\xEF\xB8\x8F";
+  alert.message = "The bill will be deleted before settling";
+  alert.inputs.push_back(kit::alertInput("reason", "text", "Reason for deleting..."));
+  alert.buttons.push_back({"cancel", "cancel", nullptr});
+  alert.buttons.push_back({"okay", "", [this](runtime::AlertResponse& response) {
+                             const Json* bill = host_.bill();
+                             if (!bill) return true;
+                             const std::string reason = response.values["reason"];
+                             const Json shown = *bill;
+                             if (reported([&] {
+                                   return vendrika::archiveBill(store_.documents(), store_.actingContext(), shown, reason,
+                                                                store_.catalogue());
+                                 }, "Failed to archive \xF0\x9F\x98\x9E"))
+                               host_.closeBill();
+                             return true;
+                           }});
+  store_.corvane.presentAlert(std::move(alert));
+}
+
+void FullBill::transferOwnership() {
+  const Json* bill = host_.bill();
+  if (!bill) return;
+  const std::string owner = text(*bill, "tableOwner");
+  runtime::AlertOptions alert;
+  alert.header = "Change ownership";
+  alert.message = "Select the new table owner";
+  for (const Json& member : listField(store_.operatingStore, "adminsDetails")) {
+    const std::string email = text(field(member, "details"), "email");
+    if (email.empty() || email == owner) continue;
+    runtime::AlertInput choice;
+    choice.name = "owner";
+    choice.type = "radio";
+    choice.label = email;
+    choice.value = email;
+    alert.inputs.push_back(std::move(choice));
+  }
+  alert.buttons.push_back({"Cancel", "cancel", nullptr});
+  alert.buttons.push_back({"Select", "", [this](runtime::AlertResponse& response) {
+                             const Json* bill = host_.bill();
+                             if (!bill || response.radio.empty()) return true;
+                             for (const Json& member : listField(store_.operatingStore, "adminsDetails"))
+                               if (text(field(member, "details"), "email") == response.radio) {
+                                 const Json shown = *bill;
+                                 reported([&] {
+                                   return vendrika::transferOwnership(store_.documents(), store_.actingContext(), shown,
+                                                                      member);
+                                 }, "Change ownership");
+                                 break;
+                               }
+                             return true;
+                           }});
+  store_.corvane.presentAlert(std::move(alert));
+}
+
+void FullBill::compressBill() {
+  const Json* bill = host_.bill();
+  if (!bill || !isStored(*bill)) return;
+  const Json shown = *bill;
+  reported([&]() -> std::optional<AlertText> {
+    storeCompressedBill(store_.documents(), store_.actingContext(), shown);
+    return std::nullopt;
+  }, "Compress Bill");
+}
 
 void FullBill::updateBill(const std::string& name, const std::string& value) {
   if (value.empty()) return;
@@ -122,12 +243,44 @@ void FullBill::renderLine(Html& html, const Json& line, bool pending, std::size_
           });
 }
 
+void FullBill::renderActions(Html& html, const Json& bill) {
+  if (!isStored(bill)) return;
+  html.el("div", {{"class", "bill-actions"}}, [&] {
+    const auto chip = [&](const char* label, const char* handler, const char* color) {
+      html.el("button", {{"class", std::string("chip ") + color}, {"type", "button"}, runtime::on("click", handler)}, label);
+    };
+    if (isSupervisor()) {
+      chip(" Delete ", "archiveBill", "color-danger");
+      chip(" Change Admin ", "transferOwnership", "color-corvane");
+    }
+    chip(" Combine Bills ", "openCombine", "color-corvane");
+    chip(" Split Bill ", "openSplit", "color-corvane");
+    chip(" Compress Bill ", "compressBill", "color-corvane");
+    chip(" Print CO ", "openCaptainOrder", "color-corvane");
+  });
+}
+
 void FullBill::render(Html& html) {
   const Json* bill = host_.bill();
   html.el("app-full-bill", {{"class", "full-bill"}}, [&] {
     if (!bill) return;
     const bool open = flag(*bill, "active");
-    html.el("p", {{"class", "bill-ref"}}, " REF: " + text(*bill, "invoiceNumber"));
+    // On narrow screens the lowered sheet shows the bill's card; the stylesheet picks one.
+    html.el("div", {{"class", "bill-top-card"}}, [&] {
+      miniBill(html, *bill, {text(field(store_.admin, "details"), "email"), isSupervisor()}, "");
+    });
+    html.el("div", {{"class", "bill-ref"}}, [&] {
+      html.text(" REF: " + text(*bill, "invoiceNumber"));
+      if (!open && flag(store_.admin, "owner"))
+        html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "bill menu"}, runtime::on("click", "settledMenu")},
+                [&] { kit::icon(html, kit::Icon::ellipsis); });
+    });
+    if (settledMenu_ && !open) {
+      html.el("div", {{"class", "popover-backdrop"}, runtime::on("click", "settledMenu")});
+      html.el("div", {{"class", "popover menu-popover"}}, [&] {
+        html.el("button", {{"class", "menu-entry"}, {"type", "button"}, runtime::on("click", "archiveBill")}, " Delete ");
+      });
+    }
     auto field = [&](const char* label, const char* name, const std::string& typed, const char* onLeave) {
       html.el("label", {{"class", "form-field bill-field"}}, [&] {
         html.el("span", {}, label);
@@ -163,7 +316,11 @@ void FullBill::render(Html& html) {
         if (!text(line, "comment").empty()) html.el("p", {}, text(line, "comment"));
         html.el("p", {}, twoDecimals(num(line, "orderQuantity") * num(line, "sellingPrice")) + "/=");
         html.el("p", {{"class", "item-description-line"}}, text(line, "description"));
-        if (open) html.el("button", {{"class", "chip color-corvane"}, {"type", "button"}, runtime::on("click", "addFromCart")}, " Add ");
+        if (open) {
+          html.el("button", {{"class", "chip color-corvane"}, {"type", "button"}, runtime::on("click", "addFromCart")}, " Add ");
+          if (isSupervisor())
+            html.el("button", {{"class", "chip color-danger"}, {"type", "button"}, runtime::on("click", "deleteLine")}, " Delete");
+        }
       });
     }
     if (pending.empty() && cart.empty()) return;
@@ -172,12 +329,20 @@ void FullBill::render(Html& html) {
         html.el("span", {}, "Total:");
         html.el("b", {}, "ksh. " + twoDecimals(total(*bill, pending)));
       });
-      if (!open || viewItemsOnly) return;
+      if (viewItemsOnly) return;
+      if (!open) {
+        html.el("div", {{"class", "form-buttons"}}, [&] {
+          html.el("button", {{"type", "button"}, {"class", "color-medium"}, runtime::on("click", "close")}, " close ");
+        });
+        return;
+      }
       if (!pending.empty())
         html.el("div", {{"class", "form-buttons"}}, [&] {
           html.el("button", {{"type", "button"}, {"class", "color-medium"}, runtime::on("click", "cancelOrder")}, "cancel");
           html.el("button", {{"type", "button"}, {"class", "color-corvane"}, runtime::on("click", "confirmOrder")}, "Confirm");
         });
+      else
+        renderActions(html, *bill);
     });
   });
 }

@@ -6,7 +6,10 @@
 #include "ui/context/store_context.h"
 #include "ui/runtime/component.h"
 
+#include "ui/catalogue/alert_text.h"
+
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vendrika {
@@ -18,6 +21,7 @@ class FullBill : public runtime::Component {
     std::function<void(Json stored)> billStored;     // a new bill was written with its first lines
     std::function<void(const Json& line)> editPending;  // a pending line was tapped
     std::function<void(const Json& line)> addFromCart;  // " Add " on a confirmed line
+    std::function<void()> closeBill;                    // the bill was deleted, split or closed
   };
   FullBill(runtime::Session& session, StoreContext& store, Host host);
   void render(runtime::Html& html) override;
@@ -27,9 +31,19 @@ class FullBill : public runtime::Component {
   void cancelOrder();
   void confirmOrder();
   void updateBill(const std::string& field, const std::string& value);
+  // Supervisors: a confirmed line, or the whole bill, deleted with a reason; the bill handed to
+  // another member.
+  void deleteItemFromCart(const Json& line);
+  void archiveBill();
+  void transferOwnership();
+  void compressBill();
 
  private:
   bool isStored(const Json& bill) const;
+  bool isSupervisor() const;
+  // Shows what a bill operation refused or why its write failed; true when it went through.
+  bool reported(const std::function<std::optional<AlertText>()>& operation, const std::string& failureHeader);
+  void renderActions(runtime::Html& html, const Json& bill);
   void renderLine(runtime::Html& html, const Json& line, bool pending, std::size_t index);
 
   StoreContext& store_;
@@ -38,6 +52,7 @@ class FullBill : public runtime::Component {
   std::string clientName_;
   std::string tableNo_;
   int lineMenu_ = -1;  // confirmed line whose pop-over is open
+  bool settledMenu_ = false;  // the owner's menu of a settled bill
 };
 
 }  // namespace vendrika

@@ -27,6 +27,15 @@ constexpr std::size_t kMaxFolderDepth = 64;
 std::vector<const Json*> firstOf(const std::vector<const Json*>& items, int maxItems) {
   return {items.begin(), items.begin() + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(items.size()), maxItems)};
 }
+
+// "20261203091500" → "2026/12/03 09:15"; what is not 12 digits is shown as it came.
+std::string wiredPayTime(const std::string& transTime) {
+  if (transTime.size() < 12 || !std::all_of(transTime.begin(), transTime.begin() + 12, [](char c) { return c >= '0' && c <= '9'; }))
+    return transTime;
+  return transTime.substr(0, 4) + "/" + transTime.substr(4, 2) + "/" + transTime.substr(6, 2) + " " + transTime.substr(8, 2) +
+         ":" + transTime.substr(10, 2);
+}
+
 }  // namespace
 
 std::optional<std::vector<int>> parseFolderIndexes(std::string_view text) {
@@ -56,12 +65,15 @@ std::string folderIndexesText(const std::vector<int>& positions) {
 SalePage::SalePage(runtime::Session& session, StoreContext& store)
     : Component(session),
       store_(store),
+      headerFilter_(session, store, "bottom"),
+      footerFilter_(session, store, "top"),
       fullBill_(session, store,
                 {[this] { return bill(); },
                  // Kept until the open bills bring the stored bill, which then takes over.
                  [this](Json stored) { newBill_ = std::move(stored); },
                  [this](const Json& line) { setQuery("itemID", text(line, "id")); },
-                 [this](const Json& line) { setQuery("itemID", text(line, "id")); }}) {
+                 [this](const Json& line) { setQuery("itemID", text(line, "id")); },
+                 [this] { closeBill(); }}) {
   maxItems = growStep();
   handle("selectBill", [this](const Event& e) {
     if (const Json* found = findOpenBill(e.arg)) selectBill(*found);
@@ -90,6 +102,8 @@ SalePage::SalePage(runtime::Session& session, StoreContext& store)
   handle("closeSearch", [this](const Event&) { searchTerm.clear(); });
   handle("scanBarcode", [this](const Event&) { scanBarcode(); });
   handle("loadMore", [this](const Event&) { maxItems += growStep(); });
+  handle("openWiredPays", [this](const Event&) { setQuery("isWiredPaysModalOpen", "true"); });
+  handle("closeWiredPays", [this](const Event&) { setQuery("isWiredPaysModalOpen", ""); });
   handle("raiseSheet", [this](const Event&) { showReceipt = true; });
   handle("lowerSheet", [this](const Event&) { showReceipt = false; });
   bindField("searchTerm", [this](const std::string& value) { searchItem(value); });
@@ -97,6 +111,19 @@ SalePage::SalePage(runtime::Session& session, StoreContext& store)
   std::weak_ptr<bool> alive = alive_;
   routeListener_ = session.router().listen([this, alive](const runtime::Url& url) {
     if (alive.lock() && url.path == "/sale") followAddress(url);
+  });
+  openBillsChanged_ = store_.openBillsChangeObservable.subscribe([this](const std::string&) {
+    if (awaitedInvoice_.empty()) return;
+    const Json* found = findOpenBill(awaitedInvoice_);
+    if (!found) return;
+    const auto& query = this->session().router().current().query;
+    const auto named = query.find("invoiceNumber");
+    const bool stillNamed = named != query.end() && named->second == awaitedInvoice_;
+    awaitedInvoice_.clear();
+    if (stillNamed && mayOpen(*found)) {
+      openInvoice(text(*found, "invoiceNumber"));
+      newBill_ = Json();
+    }
   });
   followAddress(session.router().current());
 }
@@ -152,7 +179,7 @@ bool SalePage::selectBill(const Json& bill) {
     store_.corvane.presentAlert(std::move(alert));
     return false;
   }
-  invoiceNumber_ = text(bill, "invoiceNumber");
+  openInvoice(text(bill, "invoiceNumber"));
   newBill_ = Json();
   setQuery("invoiceNumber", invoiceNumber_);
   return true;
@@ -160,13 +187,18 @@ bool SalePage::selectBill(const Json& bill) {
 
 void SalePage::createNewBill() {
   newBill_ = newBill(store_.actingContext());
-  invoiceNumber_ = text(newBill_, "invoiceNumber");
+  openInvoice(text(newBill_, "invoiceNumber"));
   showReceipt = false;
   setQuery("invoiceNumber", invoiceNumber_);
 }
 
+void SalePage::openInvoice(const std::string& invoiceNumber) {
+  invoiceNumber_ = invoiceNumber;
+  store_.switchPendingOrder(invoiceNumber);
+}
+
 void SalePage::closeBill() {
-  invoiceNumber_.clear();
+  openInvoice("");
   newBill_ = Json();
   showReceipt = false;
   setQuery("invoiceNumber", "");
@@ -175,7 +207,7 @@ void SalePage::closeBill() {
 // ---- address -----------------------------------------------------------------------------------
 
 void SalePage::setQuery(const std::string& name, const std::string& value) {
-  const auto& query = session().router().current().query;
+  const auto& query = this->session().router().current().query;
   const auto it = query.find(name);
   if ((it == query.end() && value.empty()) || (it != query.end() && it->second == value)) return;
   session().router().navigate({{name, value}}, {.mergeQuery = true, .keepPath = true});
@@ -186,17 +218,22 @@ void SalePage::followAddress(const runtime::Url& url) {
     const auto it = url.query.find(name);
     return it == url.query.end() ? std::string() : it->second;
   };
+  isWiredPaysModalOpen = !param("isWiredPaysModalOpen").empty();
   const std::string invoice = param("invoiceNumber");
+  awaitedInvoice_.clear();
   if (invoice.empty()) {
-    invoiceNumber_.clear();
+    openInvoice("");
     newBill_ = Json();
   } else if (invoice != invoiceNumber_) {
     // An address opens a bill only as a tap on its card would: unknown numbers are ignored.
     const Json* found = findOpenBill(invoice);
     if (!found) found = findRecentSale(invoice);
     if (found && mayOpen(*found)) {
-      invoiceNumber_ = invoice;
+      openInvoice(invoice);
       newBill_ = Json();
+    } else if (!found) {
+      // A bill just written elsewhere (a combined bill) opens once the open bills bring it.
+      awaitedInvoice_ = invoice;
     }
   }
   const std::string folders = param("folderIndexes");
@@ -207,6 +244,107 @@ void SalePage::followAddress(const runtime::Url& url) {
     displayFoldersIndexArray = open.positions;
   }
   folderName = walkFolders(field(store_.operatingStore, "folders"), displayFoldersIndexArray).folderName;
+}
+
+// ---- page state around the idle lock ----------------------------------------------------------
+
+namespace {
+constexpr std::int64_t kSavedStateLifeMs = 24LL * 60 * 60 * 1000;
+
+Json* adminEntry(Json& offlineSettings, const std::string& adminId) {
+  Json& admins = offlineSettings["admins"];
+  if (!admins.is_array() || adminId.empty()) return nullptr;
+  for (Json& entry : admins)
+    if (text(entry, "id") == adminId) return &entry;
+  return nullptr;
+}
+}  // namespace
+
+void SalePage::initializePage() {
+  showReceipt = false;
+  billsView = "viewAllBills";
+  gridListView = "grid";
+  searchTerm.clear();
+  globalList_.clear();
+  searchItemActive = false;
+  displayFoldersIndexArray.clear();
+  folderName.clear();
+  archiveSearchTerm.clear();
+  isWiredPaysModalOpen = false;
+  newBill_ = Json();
+  openInvoice("");
+  maxItems = 30;
+}
+
+void SalePage::saveUserState() {
+  const runtime::Url& url = session().router().current();
+  if (url.path != "/sale" || !url.query.empty()) return;
+  const std::string adminId = text(store_.admin, "id");
+  Json* entry = adminEntry(store_.storeOfflineSettings, adminId);
+  if (!entry) return;
+  Json searched = Json::array();
+  for (const Json* sale : searchedSales()) searched.push_back(*sale);
+  (*entry)["offlineData"] = Json{
+      {"page", "/sale"},
+      {"id", adminId},
+      {"itemsView", "folder"},
+      {"gridListView", gridListView},
+      {"displayFoldersIndexArray", displayFoldersIndexArray},
+      {"folderName", folderName},
+      {"folderDisplayName", walkFolders(field(store_.operatingStore, "folders"), displayFoldersIndexArray).folderName},
+      {"billsView", billsView},
+      {"globalList", globalList_},
+      {"searchTerm", searchTerm},
+      {"archiveSearchTerm", archiveSearchTerm},
+      {"searchedResults", std::move(searched)},
+      {"bill", nullptr},
+      {"item", nullptr},
+      {"isItemModalOpen", false},
+      {"unsavedItems", store_.unsavedItems},
+      {"showReceipt", showReceipt},
+      {"orderQuantity", nullptr},
+      {"comment", ""},
+      {"itemCount", kListStep},
+      {"sellingPrice", nullptr},
+      {"used", false},
+      {"timeCreated", session().clock().now()},
+  };
+  store_.saveStoreOfflineSettings();
+}
+
+void SalePage::recoverUserState(const Json& savedEntry) {
+  const Json& saved = field(savedEntry, "offlineData");
+  if (text(saved, "page") != "/sale" || !store_.hasOperatingStore()) return;
+  const std::int64_t made = static_cast<std::int64_t>(num(saved, "timeCreated"));
+  if (flag(saved, "used") || session().clock().now() - made > kSavedStateLifeMs) {
+    initializePage();
+    return;
+  }
+  const std::string view = text(saved, "gridListView");
+  gridListView = view == "list" ? "list" : "grid";
+  billsView = text(saved, "billsView").empty() ? "viewAllBills" : text(saved, "billsView");
+  searchTerm = text(saved, "searchTerm");
+  archiveSearchTerm = text(saved, "archiveSearchTerm");
+  showReceipt = flag(saved, "showReceipt");
+  globalList_.clear();
+  for (const Json& id : listField(saved, "globalList")) globalList_.push_back(text(id));
+  std::vector<int> path;
+  for (const Json& position : listField(saved, "displayFoldersIndexArray")) path.push_back(static_cast<int>(num(position)));
+  const OpenFolder open = walkFolders(field(store_.operatingStore, "folders"), path);
+  displayFoldersIndexArray = open.positions;
+  folderName = open.folderName;
+  if (const Json& pending = field(saved, "unsavedItems"); pending.is_array() && !pending.empty())
+    store_.unsavedItems = pending;
+  resetMaxItems();
+  const std::string adminId = text(savedEntry, "id");
+  std::weak_ptr<bool> alive = alive_;
+  markStateUsed_ = session().setTimeout(1000, [this, alive, adminId] {
+    if (!alive.lock()) return;
+    if (Json* entry = adminEntry(store_.storeOfflineSettings, adminId); entry && field(*entry, "offlineData").is_object()) {
+      (*entry)["offlineData"]["used"] = true;
+      store_.saveStoreOfflineSettings();
+    }
+  });
 }
 
 // ---- catalogue -------------------------------------------------------------------------------
@@ -299,42 +437,104 @@ void SalePage::render(Html& html) {
       if (open) renderCatalogue(html);
       else renderOverview(html);
     });
+    renderFooter(html);
     if (open) renderBillSheet(html);
+    if (isWiredPaysModalOpen) renderWiredPays(html);
   });
 }
 
+void SalePage::renderBillsSwitch(Html& html) {
+  if (!isSupervisor()) return;
+  html.el("div", {{"class", "segment"}}, [&] {
+    const bool all = billsView == "viewAllBills";
+    html.el("button", {{"class", all ? "segment-button active" : "segment-button"}, {"type", "button"},
+                       runtime::on("click", "setBillsView"), runtime::arg("viewAllBills")},
+            "All Bills");
+    html.el("button", {{"class", all ? "segment-button" : "segment-button active"}, {"type", "button"},
+                       runtime::on("click", "setBillsView"), runtime::arg(viewerEmail())},
+            " My Bills ");
+  });
+}
+
+void SalePage::renderCatalogueControls(Html& html, FilterItem& filter) {
+  const auto iconButton = [&](const char* label, const char* handler, kit::Icon which) {
+    html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", label}, runtime::on("click", handler)},
+            [&] { kit::icon(html, which); });
+  };
+  iconButton("scan barcode", "scanBarcode", kit::Icon::barcode);
+  if (isSupervisor()) iconButton("add new item", "uniqItem", kit::Icon::add);
+  if (!displayFoldersIndexArray.empty() && searchTerm.empty()) iconButton("refresh", "hardRefresh", kit::Icon::close);
+  html.el("div", {{"class", "segment"}}, [&] {
+    for (const char* view : {"grid", "list"})
+      html.el("button", {{"class", gridListView == view ? "segment-button active" : "segment-button"}, {"type", "button"},
+                         {"aria-label", view}, runtime::on("click", "setGridListView"), runtime::arg(view)},
+              [&] { kit::icon(html, std::string_view(view) == "grid" ? kit::Icon::grid : kit::Icon::list); });
+  });
+  html.mount(filter, &filter == &headerFilter_ ? "headerFilter" : "footerFilter");
+}
+
 void SalePage::renderHeader(Html& html) {
-  kit::pageHeader(html, store_, "SALE", [&] {
-    if (!bill()) {
-      if (isSupervisor())
-        html.el("div", {{"class", "segment"}}, [&] {
-          const bool all = billsView == "viewAllBills";
-          html.el("button", {{"class", all ? "segment-button active" : "segment-button"}, {"type", "button"},
-                             runtime::on("click", "setBillsView"), runtime::arg("viewAllBills")},
-                  "All Bills");
-          html.el("button", {{"class", all ? "segment-button" : "segment-button active"}, {"type", "button"},
-                             runtime::on("click", "setBillsView"), runtime::arg(viewerEmail())},
-                  " My Bills ");
+  html.el("div", {{"class", "wide-only"}}, [&] {
+    kit::pageHeader(html, store_, "SALE", [&] {
+      if (!bill()) renderBillsSwitch(html);
+      else {
+        html.el("div", {{"class", "sale-search"}}, [&] {
+          runtime::Attrs attrs = runtime::binding("searchTerm", searchTerm, 200);
+          attrs.push_back({"type", "search"});
+          attrs.push_back({"class", "searchbar"});
+          attrs.push_back({"placeholder", "Search Item"});
+          html.el("input", attrs);
         });
+        renderCatalogueControls(html, headerFilter_);
+      }
+      renderWiredPaysBadge(html);
+    });
+  });
+}
+
+void SalePage::renderFooter(Html& html) {
+  if (showReceipt) return;
+  html.el("footer", {{"class", store_.isTrainingMode ? "narrow-only page-footer color-danger" : "narrow-only page-footer color-corvane"}}, [&] {
+    if (bill()) {
+      renderCatalogueControls(html, footerFilter_);
+      html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "search"}, runtime::on("click", "activateSearch")},
+              [&] { kit::icon(html, kit::Icon::search); });
+    } else {
+      html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "menu"}, {"data-c", "root"},
+                         runtime::on("click", kit::kOpenMenuHandler)},
+              [&] { kit::icon(html, kit::Icon::menu); });
+      renderBillsSwitch(html);
       html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "new bill"}, runtime::on("click", "createNewBill")},
-              [&] { kit::icon(html, kit::Icon::add); });
-      return;
+              [&] { kit::icon(html, kit::Icon::create); });
     }
-    html.el("div", {{"class", "sale-search"}}, [&] {
-      runtime::Attrs attrs = runtime::binding("searchTerm", searchTerm, 200);
-      attrs.push_back({"type", "search"});
-      attrs.push_back({"class", "searchbar"});
-      attrs.push_back({"placeholder", "Search Item"});
-      html.el("input", attrs);
+    renderWiredPaysBadge(html);
+  });
+}
+
+void SalePage::renderWiredPaysBadge(Html& html) {
+  const std::size_t unused = store_.wiredPays().size();
+  html.el("button", {{"class", unused > 0 ? "icon-button wired-pays-badge color-corvane-gold" : "icon-button wired-pays-badge color-corvane-grey"},
+                     {"type", "button"}, {"aria-label", "wired payments"}, runtime::on("click", "openWiredPays")},
+          [&] {
+            kit::icon(html, kit::Icon::cash);
+            html.el("span", {{"class", "badge"}}, std::to_string(unused));
+          });
+}
+
+void SalePage::renderWiredPays(Html& html) {
+  html.el("div", {{"class", "modal-backdrop"}, runtime::on("click", "closeWiredPays")});
+  html.el("div", {{"class", "modal wired-pays"}, {"role", "dialog"}}, [&] {
+    html.el("div", {{"class", "modal-header"}}, [&] {
+      html.el("h2", {}, " Wired Payments ");
+      html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "close"}, runtime::on("click", "closeWiredPays")},
+              [&] { kit::icon(html, kit::Icon::close); });
     });
-    html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "scan barcode"}, runtime::on("click", "scanBarcode")},
-            [&] { kit::icon(html, kit::Icon::barcode); });
-    html.el("div", {{"class", "segment"}}, [&] {
-      for (const char* view : {"grid", "list"})
-        html.el("button", {{"class", gridListView == view ? "segment-button active" : "segment-button"}, {"type", "button"},
-                           {"aria-label", view}, runtime::on("click", "setGridListView"), runtime::arg(view)},
-                [&] { kit::icon(html, std::string_view(view) == "grid" ? kit::Icon::grid : kit::Icon::list); });
-    });
+    for (const Json& pay : store_.wiredPays())
+      html.keyed(text(pay, "TransID"), [&] {
+        html.el("p", {{"class", "card wired-pay"}},
+                text(pay, "TransID") + ", " + text(pay, "BusinessShortCode") + " has received ksh " + text(pay, "TransAmount") +
+                    " from " + text(pay, "FirstName") + " " + text(pay, "MSISDN") + " at " + wiredPayTime(text(pay, "TransTime")));
+      });
   });
 }
 
@@ -353,8 +553,8 @@ void SalePage::renderOverview(Html& html) {
   if (isSupervisor())
     html.el("div", {{"class", "admin-chips"}}, [&] {
       for (const Json& member : listField(store_.operatingStore, "adminsDetails")) {
-        const std::string email = text(member, "email");
-        const std::string name = text(member, "displayName");
+        const std::string email = text(field(member, "details"), "email");
+        const std::string name = text(field(member, "details"), "displayName");
         html.el("button", {{"class", billsView == email ? "chip color-corvane" : "chip"}, {"type", "button"},
                            runtime::on("click", "setBillsView"), runtime::arg(email)},
                 [&] {
@@ -405,6 +605,14 @@ void SalePage::renderItems(Html& html, const std::vector<const Json*>& items) {
 
 void SalePage::renderCatalogue(Html& html) {
   const bool grid = gridListView == "grid";
+  if (searchItemActive)
+    html.el("div", {{"class", "sale-search narrow-only"}}, [&] {
+      runtime::Attrs attrs = runtime::binding("searchTerm", searchTerm, 200);
+      attrs.push_back({"type", "search"});
+      attrs.push_back({"class", "searchbar"});
+      attrs.push_back({"placeholder", "Search Item"});
+      html.el("input", attrs);
+    });
   if (!searchTerm.empty()) {
     html.el("div", {{"class", "items-title"}}, [&] {
       html.text(" Searched Results ");
@@ -457,6 +665,9 @@ void SalePage::renderBillSheet(Html& html) {
   if (showReceipt) html.el("div", {{"class", "sheet-backdrop"}, runtime::on("click", "lowerSheet")});
   html.el("aside", {{"class", showReceipt ? "bill-sheet raised" : "bill-sheet"}}, [&] {
     html.el("div", {{"class", "sheet-bar"}, runtime::on("click", "raiseSheet")}, [&] {
+      html.el("button", {{"class", "icon-button lower-sheet"}, {"type", "button"}, {"aria-label", "lower bill"},
+                         runtime::on("click", "lowerSheet")},
+              [&] { kit::icon(html, kit::Icon::arrowDown); });
       html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "close bill"}, runtime::on("click", "closeBill")},
               [&] { kit::icon(html, kit::Icon::close); });
     });

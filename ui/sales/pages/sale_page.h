@@ -5,8 +5,11 @@
 // `folderIndexes`), so the back button closes it and a shared address opens it again — after
 // the same permission check a tap makes.
 #include "ui/context/store_context.h"
+#include "ui/catalogue/pages/filter_item.h"
 #include "ui/sales/pages/full_bill.h"
 #include "ui/runtime/component.h"
+#include "ui/runtime/clock.h"
+#include "ui/runtime/event_stream.h"
 
 #include <functional>
 #include <memory>
@@ -33,6 +36,7 @@ class SalePage : public runtime::Component {
   int maxItems = 30;
   std::string archiveSearchTerm;
   int recentSalesCount = 5;
+  bool isWiredPaysModalOpen = false;
 
   // ---- operations ----
   // Opens a bill after the owner-or-supervisor check; false (with the permission alert) when
@@ -46,6 +50,12 @@ class SalePage : public runtime::Component {
   void resetMaxItems();
   void searchItem(const std::string& term);
   void scanBarcode();
+  // Page state around the idle lock: written into the acting admin's offline entry while the
+  // page shows nothing open; taken back once, within a day.
+  void saveUserState();
+  void recoverUserState(const Json& adminEntry);
+  // Every property of the page back to where a first visit starts.
+  void initializePage();
   // The open bill as it is now: the live stored one, or the new one not yet stored; null when
   // none is open.
   const Json* bill() const;
@@ -55,6 +65,8 @@ class SalePage : public runtime::Component {
   std::string viewerEmail() const;
   bool mayOpen(const Json& bill) const;
   bool showsBill(const Json& bill) const;
+  // Makes this the open bill, with the pending order picked for it.
+  void openInvoice(const std::string& invoiceNumber);
   // Follows the address: opens or closes the bill, the item dialog and the folder path.
   void followAddress(const runtime::Url& url);
   void setQuery(const std::string& name, const std::string& value);
@@ -64,10 +76,17 @@ class SalePage : public runtime::Component {
   int growStep() const;
 
   void renderHeader(runtime::Html& html);
+  void renderFooter(runtime::Html& html);
+  void renderBillsSwitch(runtime::Html& html);
+  // Barcode, ad-hoc line, refresh, grid/list and sort: the header's on wide screens, the
+  // footer's on narrow ones.
+  void renderCatalogueControls(runtime::Html& html, FilterItem& filter);
   void renderOverview(runtime::Html& html);
   void renderCatalogue(runtime::Html& html);
   void renderItems(runtime::Html& html, const std::vector<const Json*>& items);
   void renderBillSheet(runtime::Html& html);
+  void renderWiredPaysBadge(runtime::Html& html);
+  void renderWiredPays(runtime::Html& html);
 
   StoreContext& store_;
   // The bill being shown: its invoice number, and the bill itself while it is not yet stored
@@ -75,7 +94,12 @@ class SalePage : public runtime::Component {
   std::string invoiceNumber_;
   Json newBill_;
   std::vector<std::string> globalList_;
+  FilterItem headerFilter_;
+  FilterItem footerFilter_;
   FullBill fullBill_;
+  runtime::Timer markStateUsed_;
+  std::string awaitedInvoice_;  // named by the address, not yet among the open bills
+  runtime::StreamSubscription openBillsChanged_;
   int routeListener_ = -1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
