@@ -242,3 +242,42 @@ TEST_F(SalePageTest, RecentSalesSearchListsABillMatchingTwoWordsOnce) {
   EXPECT_EQ(rows, 1u);
   EXPECT_FALSE(contains(html, "data-arg=\"INV-R2\""));
 }
+
+TEST_F(SalePageTest, PageStateIsKeptAcrossALockOnceAndForADay) {
+  StoreContext& store = owner->store();
+  store.storeOfflineSettings["admins"] = Json::array({Json{{"id", 0}}});
+  fire(kPage, "setBillsView", kCashierEmail);
+  store.corvane.saveUserState();
+  app.settle();
+  const Json saved = store.storeOfflineSettings["admins"][0]["offlineData"];
+  EXPECT_EQ(saved["page"], "/sale");
+  EXPECT_EQ(saved["billsView"], kCashierEmail);
+  EXPECT_EQ(saved["used"], false);
+
+  // A bill open: the address is not bare, so nothing is saved over the state.
+  storeBill(kOwnerEmail, "INV-L");
+  fire(kPage, "setBillsView", "viewAllBills");
+  fire(kPage, "selectBill", "INV-L");
+  store.corvane.saveUserState();
+  EXPECT_EQ(store.storeOfflineSettings["admins"][0]["offlineData"]["billsView"], kCashierEmail);
+  fire(kPage, "closeBill");
+
+  const struct {
+    const char* name;
+    std::int64_t age;
+    bool used;
+    bool restored;
+  } cases[] = {{"fresh", 60'000, false, true}, {"used", 60'000, true, false}, {"a day old", 25LL * 3600'000, false, false}};
+  for (const auto& c : cases) {
+    fire(kPage, "setBillsView", "viewAllBills");
+    Json entry = store.storeOfflineSettings["admins"][0];
+    entry["offlineData"]["used"] = c.used;
+    entry["offlineData"]["timeCreated"] = app.session.clock().now() - c.age;
+    store.storeOfflineSettings["admins"][0] = entry;
+    store.recoverRequestObservable.emit(entry);
+    app.settle();
+    EXPECT_EQ(contains(app.session.html(), "<h2 class=\"items-title\">" + std::string(kCashierEmail)), c.restored) << c.name;
+  }
+  app.advance(1000);
+  EXPECT_EQ(store.storeOfflineSettings["admins"][0]["offlineData"]["used"], true) << "restored once";
+}

@@ -125,6 +125,10 @@ SalePage::SalePage(runtime::Session& session, StoreContext& store)
       newBill_ = Json();
     }
   });
+  lockSaves_ = store_.corvane.saveUserObservable.subscribe([this](const std::string& url) {
+    if (url == "/sale") saveUserState();
+  });
+  unlockRecovers_ = store_.recoverRequestObservable.subscribe([this](const Json& adminEntry) { recoverUserState(adminEntry); });
   followAddress(session.router().current());
 }
 

@@ -50,8 +50,8 @@ class SalePage : public runtime::Component {
   void resetMaxItems();
   void searchItem(const std::string& term);
   void scanBarcode();
-  // Page state around the idle lock: written into the acting admin's offline entry while the
-  // page shows nothing open; taken back once, within a day.
+  // Page state around the idle lock: written into the acting admin's offline entry when the lock
+  // comes while the page shows nothing open; taken back once, within a day, on unlock.
   void saveUserState();
   void recoverUserState(const Json& adminEntry);
   // Every property of the page back to where a first visit starts.
@@ -100,6 +100,8 @@ class SalePage : public runtime::Component {
   runtime::Timer markStateUsed_;
   std::string awaitedInvoice_;  // named by the address, not yet among the open bills
   runtime::StreamSubscription openBillsChanged_;
+  runtime::StreamSubscription lockSaves_;
+  runtime::StreamSubscription unlockRecovers_;
   int routeListener_ = -1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
