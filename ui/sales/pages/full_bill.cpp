@@ -8,7 +8,11 @@
 #include "ui/sales/bill.h"
 #include "ui/sales/bill_merging.h"
 #include "ui/sales/bill_operations.h"
+#include "ui/sales/pages/captain_order_dialog.h"
+#include "ui/sales/pages/captain_order_ticket.h"
+#include "ui/sales/pages/combine_dialog.h"
 #include "ui/sales/pages/mini_bill.h"
+#include "ui/sales/pages/split_dialog.h"
 
 #include <cstdio>
 
@@ -33,7 +37,7 @@ FullBill::FullBill(runtime::Session& session, StoreContext& store, Host host)
   handle("editPending", [this](const Event& e) {
     const Json& pending = asList(store_.unsavedItems);
     const std::size_t index = static_cast<std::size_t>(num(Json(e.arg)));
-    if (index < pending.size()) host_.editPending(pending[index]);
+    if (index < pending.size()) host_.editPending(index, pending[index]);
   });
   handle("lineMenu", [this](const Event& e) { lineMenu_ = static_cast<int>(num(Json(e.arg))); });
   handle("closeLineMenu", [this](const Event&) { lineMenu_ = -1; });
@@ -59,9 +63,105 @@ FullBill::FullBill(runtime::Session& session, StoreContext& store, Host host)
   handle("transferOwnership", [this](const Event&) { transferOwnership(); });
   handle("compressBill", [this](const Event&) { compressBill(); });
   handle("close", [this](const Event&) { host_.closeBill(); });
+  handle("openCombine", [this](const Event&) { openCombine(); });
+  handle("openSplit", [this](const Event&) { openSplit(); });
+  handle("openCaptainOrder", [this](const Event&) { openCaptainOrder(); });
+  std::weak_ptr<bool> alive = alive_;
+  routeListener_ = session.router().listen([this, alive](const runtime::Url& url) {
+    if (alive.lock()) followAddress(url);
+  });
   // Leaving a field writes it; a bill not yet stored keeps it for its first save.
   handle("leaveClientName", [this](const Event& e) { updateBill("clientName", e.value); });
   handle("leaveTableNo", [this](const Event& e) { updateBill("tableNo", e.value); });
+}
+
+FullBill::~FullBill() {
+  *alive_ = false;
+  session().router().unlisten(routeListener_);
+}
+
+// ---- dialogs -------------------------------------------------------------------------------------
+
+void FullBill::setQuery(const std::string& name, const std::string& value) {
+  const auto& query = session().router().current().query;
+  const auto it = query.find(name);
+  if ((it == query.end() && value.empty()) || (it != query.end() && it->second == value)) return;
+  session().router().navigate({{name, value}}, {.mergeQuery = true, .keepPath = true});
+}
+
+void FullBill::followAddress(const runtime::Url& url) {
+  if (dialog_ && !dialogParameter_.empty() && !url.query.count(dialogParameter_)) {
+    closedDialog_ = std::move(dialog_);
+    dialogParameter_.clear();
+  }
+}
+
+void FullBill::closeDialog(const char* parameter) {
+  // The dialog may be the caller: it is let go after this render.
+  closedDialog_ = std::move(dialog_);
+  dialogParameter_.clear();
+  if (*parameter) setQuery(parameter, "");
+}
+
+void FullBill::openCombine() {
+  closedDialog_ = std::move(dialog_);
+  dialog_ = std::make_unique<CombineDialog>(
+      session(), store_,
+      CombineDialog::Host{[this] { return host_.bill(); },
+                          [this](const std::string& invoiceNumber) {
+                            closeDialog("combineBills");
+                            host_.openBill(invoiceNumber);
+                          },
+                          [this] { closeDialog("combineBills"); }});
+  dialogParameter_ = "combineBills";
+  setQuery("combineBills", "true");
+}
+
+void FullBill::openSplit() {
+  closedDialog_ = std::move(dialog_);
+  auto split = std::make_unique<SplitDialog>(session(), store_,
+                                             SplitDialog::Host{[this] { return host_.bill(); },
+                                                               [this] {
+                                                                 closeDialog("splitBill");
+                                                                 host_.closeBill();
+                                                               },
+                                                               [this] { closeDialog("splitBill"); }});
+  if (split->refused()) return;
+  dialog_ = std::move(split);
+  dialogParameter_ = "splitBill";
+  setQuery("splitBill", "true");
+}
+
+void FullBill::openCaptainOrder() {
+  closedDialog_ = std::move(dialog_);
+  dialog_ = std::make_unique<CaptainOrderDialog>(
+      session(), store_,
+      CaptainOrderDialog::Host{[this] { return host_.bill(); }, [this] { closeDialog("printCaptainOrder"); },
+                               [this](const Json& lines, std::function<void(bool)> done) {
+                                 if (const Json* bill = host_.bill()) printCaptainOrder(*bill, lines, std::move(done));
+                               }});
+  dialogParameter_ = "printCaptainOrder";
+  setQuery("printCaptainOrder", "true");
+}
+
+void FullBill::printCaptainOrder(const Json& bill, const Json& lines, std::function<void(bool printed)> done) {
+  session().print(captainOrderHtml(bill, lines));
+  // A print dialog tells the page nothing: the lines are marked only once the user says the
+  // ticket came out, so a cancelled print can be made again.
+  runtime::AlertOptions alert;
+  alert.header = "Print Captain Order";
+  alert.message = "Did the captain order print?";
+  alert.backdropDismiss = false;
+  auto answer = std::make_shared<std::function<void(bool)>>(std::move(done));
+  alert.buttons.push_back({"No", "cancel", [answer](runtime::AlertResponse&) {
+                             (*answer)(false);
+                             return true;
+                           }});
+  alert.buttons.push_back({"Yes", "", [answer](runtime::AlertResponse&) {
+                             (*answer)(true);
+                             return true;
+                           }});
+  store_.corvane.presentAlert(std::move(alert));
 }
 
 bool FullBill::isStored(const Json& bill) const { return !text(bill, "id").empty(); }
@@ -261,6 +361,7 @@ void FullBill::renderActions(Html& html, const Json& bill) {
 }
 
 void FullBill::render(Html& html) {
+  closedDialog_.reset();
   const Json* bill = host_.bill();
   html.el("app-full-bill", {{"class", "full-bill"}}, [&] {
     if (!bill) return;
@@ -344,6 +445,7 @@ void FullBill::render(Html& html) {
       else
         renderActions(html, *bill);
     });
+    if (dialog_) html.mount(*dialog_, "dialog");
   });
 }
 

@@ -9,6 +9,7 @@
 #include "ui/catalogue/alert_text.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,11 +20,13 @@ class FullBill : public runtime::Component {
   struct Host {
     std::function<const Json*()> bill;               // the bill shown; null when gone
     std::function<void(Json stored)> billStored;     // a new bill was written with its first lines
-    std::function<void(const Json& line)> editPending;  // a pending line was tapped
+    std::function<void(std::size_t position, const Json& line)> editPending;  // a pending line was tapped
     std::function<void(const Json& line)> addFromCart;  // " Add " on a confirmed line
     std::function<void()> closeBill;                    // the bill was deleted, split or closed
+    std::function<void(const std::string& invoiceNumber)> openBill;  // a combined bill to show
   };
   FullBill(runtime::Session& session, StoreContext& store, Host host);
+  ~FullBill() override;
   void render(runtime::Html& html) override;
 
   bool viewItemsOnly = false;
@@ -37,6 +40,11 @@ class FullBill : public runtime::Component {
   void archiveBill();
   void transferOwnership();
   void compressBill();
+  // The dialogs of the panel, one at a time, each mirrored in the address (`combineBills`,
+  // `splitBill`, `printCaptainOrder`) so that the back button closes it.
+  void openCombine();
+  void openSplit();
+  void openCaptainOrder();
 
  private:
   bool isStored(const Json& bill) const;
@@ -44,6 +52,11 @@ class FullBill : public runtime::Component {
   // Shows what a bill operation refused or why its write failed; true when it went through.
   bool reported(const std::function<std::optional<AlertText>()>& operation, const std::string& failureHeader);
   void renderActions(runtime::Html& html, const Json& bill);
+  void setQuery(const std::string& name, const std::string& value);
+  void followAddress(const runtime::Url& url);
+  // Prints the captain order through the page's print dialog, then asks whether it printed.
+  void printCaptainOrder(const Json& bill, const Json& lines, std::function<void(bool printed)> done);
+  void closeDialog(const char* parameter);
   void renderLine(runtime::Html& html, const Json& line, bool pending, std::size_t index);
 
   StoreContext& store_;
@@ -53,6 +66,11 @@ class FullBill : public runtime::Component {
   std::string tableNo_;
   int lineMenu_ = -1;  // confirmed line whose pop-over is open
   bool settledMenu_ = false;  // the owner's menu of a settled bill
+  std::unique_ptr<runtime::Component> dialog_;
+  std::unique_ptr<runtime::Component> closedDialog_;  // let go at the next render
+  std::string dialogParameter_;
+  int routeListener_ = -1;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vendrika

@@ -9,6 +9,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/page_header.h"
 #include "ui/sales/bill.h"
+#include "ui/sales/cart_line.h"
 #include "ui/sales/pages/mini_bill.h"
 
 #include <algorithm>
@@ -71,14 +72,35 @@ SalePage::SalePage(runtime::Session& session, StoreContext& store)
                 {[this] { return bill(); },
                  // Kept until the open bills bring the stored bill, which then takes over.
                  [this](Json stored) { newBill_ = std::move(stored); },
-                 [this](const Json& line) { setQuery("itemID", text(line, "id")); },
-                 [this](const Json& line) { setQuery("itemID", text(line, "id")); },
-                 [this] { closeBill(); }}) {
+                 [this](std::size_t position, const Json& line) {
+                   itemSelectedFun(line, false, PendingLineEdit{position, line});
+                 },
+                 [this](const Json& line) { itemSelectedFun(selectItemFromBill(line, store_.catalogue()), true); },
+                 [this] { closeBill(); },
+                 [this](const std::string& invoiceNumber) {
+                   newBill_ = Json();
+                   setQuery("invoiceNumber", invoiceNumber);
+                 }}) {
   maxItems = growStep();
   handle("selectBill", [this](const Event& e) {
     if (const Json* found = findOpenBill(e.arg)) selectBill(*found);
     else if (const Json* sale = findRecentSale(e.arg)) {
       if (selectBill(*sale)) showReceipt = true;
+    }
+  });
+  handle("pickItem", [this](const Event& e) {
+    if (const Json* item = store_.findItem(e.arg)) itemSelectedFun(orderLine(*item), true);
+  });
+  handle("uniqItem", [this](const Event&) {
+    if (const Json* open = bill(); open && isSupervisor())
+      uniqItem(store_, *open, [this](Json line) { itemSelectedFun(std::move(line), true); });
+  });
+  // A keyboard-wedge scanner types the barcode into the search and ends with Enter.
+  handle("searchKey", [this](const Event& e) {
+    if (e.key != "Enter" || e.value.empty()) return;
+    if (const Json* item = itemWithBarcode(e.value)) {
+      searchItem("");
+      itemSelectedFun(orderLine(*item), true);
     }
   });
   handle("createNewBill", [this](const Event&) { createNewBill(); });
@@ -239,6 +261,13 @@ void SalePage::followAddress(const runtime::Url& url) {
       // A bill just written elsewhere (a combined bill) opens once the open bills bring it.
       awaitedInvoice_ = invoice;
     }
+  }
+  const std::string itemID = param("itemID");
+  if (itemID.empty() || !bill()) {
+    if (orderDialog_) closedOrderDialog_ = std::move(orderDialog_);
+  } else if (!orderDialog_ || text(orderDialog_->item(), "id") != itemID) {
+    // Only an item of the catalogue opens from the address; anything else is ignored.
+    if (const Json* item = store_.findItem(itemID)) itemSelectedFun(orderLine(*item), true);
   }
   const std::string folders = param("folderIndexes");
   if (folders.empty()) {
@@ -401,13 +430,37 @@ void SalePage::scanBarcode() {
   store_.corvane.scan([this, alive](std::optional<ScanResult> result) {
     if (!alive.lock() || !result) return;
     store_.corvane.presentToast({result->rawValue, "", "bottom", 2000, ""});
-    for (const Json& item : store_.allItems())
-      if (text(item, "barcode") == result->rawValue) {
-        setQuery("itemID", itemId(item));
-        return;
-      }
+    if (const Json* item = itemWithBarcode(result->rawValue)) {
+      itemSelectedFun(orderLine(*item), true);
+      return;
+    }
     store_.corvane.presentToast({"Item: " + result->rawValue + " not found", "", "bottom", 2000, "danger"});
   });
+}
+
+const Json* SalePage::itemWithBarcode(const std::string& code) const {
+  for (const Json& item : store_.allItems())
+    if (text(item, "barcode") == code) return &item;
+  return nullptr;
+}
+
+// ---- the order entry dialog --------------------------------------------------------------------
+
+void SalePage::itemSelectedFun(Json line, bool fromCatalogue, std::optional<PendingLineEdit> edited) {
+  const Json* open = bill();
+  if (!open || !mayOpenOrderDialog(store_, *open, line, fromCatalogue)) return;
+  const std::string id = text(line, "id");
+  closedOrderDialog_ = std::move(orderDialog_);
+  orderDialog_ = std::make_unique<OrderDialog>(session(), store_,
+                                               OrderDialog::Host{[this] { return bill(); }, [] {}, [this] { closeItem(); }},
+                                               std::move(line), std::move(edited));
+  setQuery("itemID", id);
+}
+
+void SalePage::closeItem() {
+  // The dialog may be the caller: it is let go after this render.
+  closedOrderDialog_ = std::move(orderDialog_);
+  setQuery("itemID", "");
 }
 
 std::vector<const Json*> SalePage::searchedSales() const {
@@ -430,6 +483,7 @@ std::vector<const Json*> SalePage::searchedSales() const {
 // ---- render ----------------------------------------------------------------------------------
 
 void SalePage::render(Html& html) {
+  closedOrderDialog_.reset();
   const Json* open = bill();
   html.el("app-sale", {{"class", open ? "page sale-page bill-open" : "page sale-page"}}, [&] {
     renderHeader(html);
@@ -443,6 +497,7 @@ void SalePage::render(Html& html) {
     });
     renderFooter(html);
     if (open) renderBillSheet(html);
+    if (open && orderDialog_) html.mount(*orderDialog_, "order");
     if (isWiredPaysModalOpen) renderWiredPays(html);
   });
 }
@@ -484,6 +539,7 @@ void SalePage::renderHeader(Html& html) {
       else {
         html.el("div", {{"class", "sale-search"}}, [&] {
           runtime::Attrs attrs = runtime::binding("searchTerm", searchTerm, 200);
+          attrs.push_back(runtime::on("keyup", "searchKey"));
           attrs.push_back({"type", "search"});
           attrs.push_back({"class", "searchbar"});
           attrs.push_back({"placeholder", "Search Item"});
@@ -612,6 +668,7 @@ void SalePage::renderCatalogue(Html& html) {
   if (searchItemActive)
     html.el("div", {{"class", "sale-search narrow-only"}}, [&] {
       runtime::Attrs attrs = runtime::binding("searchTerm", searchTerm, 200);
+      attrs.push_back(runtime::on("keyup", "searchKey"));
       attrs.push_back({"type", "search"});
       attrs.push_back({"class", "searchbar"});
       attrs.push_back({"placeholder", "Search Item"});

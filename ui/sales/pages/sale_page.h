@@ -7,6 +7,7 @@
 #include "ui/context/store_context.h"
 #include "ui/catalogue/pages/filter_item.h"
 #include "ui/sales/pages/full_bill.h"
+#include "ui/sales/pages/order_dialog.h"
 #include "ui/runtime/component.h"
 #include "ui/runtime/clock.h"
 #include "ui/runtime/event_stream.h"
@@ -50,6 +51,10 @@ class SalePage : public runtime::Component {
   void resetMaxItems();
   void searchItem(const std::string& term);
   void scanBarcode();
+  // Opens the order entry dialog for a working copy of a line, after its opening checks;
+  // `edited` when it is a pending line being changed.
+  void itemSelectedFun(Json line, bool fromCatalogue, std::optional<PendingLineEdit> edited = std::nullopt);
+  void closeItem();
   // Page state around the idle lock: written into the acting admin's offline entry when the lock
   // comes while the page shows nothing open; taken back once, within a day, on unlock.
   void saveUserState();
@@ -73,6 +78,7 @@ class SalePage : public runtime::Component {
   const Json* findOpenBill(const std::string& invoiceNumber) const;
   const Json* findRecentSale(const std::string& invoiceNumber) const;
   std::vector<const Json*> searchedSales() const;
+  const Json* itemWithBarcode(const std::string& code) const;
   int growStep() const;
 
   void renderHeader(runtime::Html& html);
@@ -97,6 +103,8 @@ class SalePage : public runtime::Component {
   FilterItem headerFilter_;
   FilterItem footerFilter_;
   FullBill fullBill_;
+  std::unique_ptr<OrderDialog> orderDialog_;
+  std::unique_ptr<OrderDialog> closedOrderDialog_;  // let go at the next render
   runtime::Timer markStateUsed_;
   std::string awaitedInvoice_;  // named by the address, not yet among the open bills
   runtime::StreamSubscription openBillsChanged_;
