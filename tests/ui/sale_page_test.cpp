@@ -281,3 +281,58 @@ TEST_F(SalePageTest, PageStateIsKeptAcrossALockOnceAndForADay) {
   app.advance(1000);
   EXPECT_EQ(store.storeOfflineSettings["admins"][0]["offlineData"]["used"], true) << "restored once";
 }
+
+TEST_F(SalePageTest, TheOrderDialogOpensFromATapABarcodeAndTheAddressAndBackClosesIt) {
+  app.store().update("items", tea, {cloud::FieldChange::set("barcode", "6161100")});
+  storeBill(kOwnerEmail, "INV-O");
+  fire(kPage, "selectBill", "INV-O");
+  fire(kPage, "pickItem", tea);
+  EXPECT_EQ(query(app.session, "itemID"), tea);
+  EXPECT_TRUE(contains(app.session.html(), "order-modal"));
+  app.session.browse("/sale?invoiceNumber=INV-O");
+  app.settle();
+  EXPECT_FALSE(contains(app.session.html(), "order-modal")) << "back closes the dialog";
+
+  // A keyboard-wedge scanner: the exact barcode and Enter.
+  runtime::Event scanned;
+  scanned.key = "Enter";
+  scanned.value = "6161100";
+  app.session.html();
+  app.session.fireOn(kPage, "searchKey", scanned);
+  app.settle();
+  EXPECT_EQ(query(app.session, "itemID"), tea);
+
+  // An address naming no item of the catalogue opens nothing.
+  app.session.browse("/sale?invoiceNumber=INV-O&itemID=%3Cscript%3E");
+  app.settle();
+  EXPECT_FALSE(contains(app.session.html(), "order-modal"));
+  app.session.browse("/sale?invoiceNumber=INV-O&itemID=" + tea);
+  app.settle();
+  EXPECT_TRUE(contains(app.session.html(), "order-modal"));
+}
+
+TEST_F(SalePageTest, TheCombineDialogFollowsTheAddressAndOpensTheCombinedBill) {
+  storeBill(kOwnerEmail, "INV-C1");
+  const std::string second = storeBill(kOwnerEmail, "INV-C2");
+  fire(kPage, "selectBill", "INV-C1");
+  fire(kBill, "openCombine");
+  EXPECT_EQ(query(app.session, "combineBills"), "true");
+  app.session.browse("/sale?invoiceNumber=INV-C1");
+  app.settle();
+  EXPECT_FALSE(contains(app.session.html(), "Select Bills to Combine")) << "back closes the dialog";
+
+  fire(kBill, "openCombine");
+  runtime::Event tick;
+  tick.arg = second;
+  tick.checked = true;
+  app.session.fireOn(std::string(kBill) + "/dialog", "tickBill", tick);
+  app.settle();
+  fire(std::string(kBill) + "/dialog", "genCombinedBills");
+  fire(std::string(kBill) + "/dialog", "saveCombinedBills");
+  const auto open = app.store().query(cloud::Query("bills"));
+  ASSERT_EQ(open.size(), 1u);
+  const std::string combined = open[0].data()["invoiceNumber"];
+  EXPECT_EQ(query(app.session, "invoiceNumber"), combined);
+  EXPECT_EQ(query(app.session, "combineBills"), "");
+  EXPECT_TRUE(contains(app.session.html(), "REF: " + combined)) << "the page opens the combined bill once it is listed";
+}

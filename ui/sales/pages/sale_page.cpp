@@ -267,6 +267,7 @@ void SalePage::followAddress(const runtime::Url& url) {
     if (orderDialog_) closedOrderDialog_ = std::move(orderDialog_);
   } else if (!orderDialog_ || text(orderDialog_->item(), "id") != itemID) {
     // Only an item of the catalogue opens from the address; anything else is ignored.
+    if (orderDialog_) closedOrderDialog_ = std::move(orderDialog_);
     if (const Json* item = store_.findItem(itemID)) itemSelectedFun(orderLine(*item), true);
   }
   const std::string folders = param("folderIndexes");
