@@ -65,7 +65,7 @@ Json CaptainOrderDialog::tickedLines() const {
 
 void CaptainOrderDialog::printCO() {
   const Json* bill = host_.bill();
-  if (!bill) return;
+  if (!bill || !host_.print) return;
   followCart(listField(*bill, "cart"));
   Json lines = tickedLines();
   if (lines.empty()) {
