@@ -86,8 +86,8 @@ test('take an order on the till, see it on the phone, correct it, hand it over, 
   await page.click('.link-modal .item-thumbnail:has-text("Sugar")');
   await answerAlert(page, '2', 'Okay');
   await page.waitForSelector('.link-modal', { state: 'detached' });
-  await page.keyboard.press('Escape');
-  await page.goto(env.server.origin + '/items?folderIndexes=0');
+  await page.click('.item-modal button[aria-label="more"]');
+  await page.click('.popover-entry:text(" Close ")');
   await page.click('.item-thumbnail:has-text("Chips")');
   await page.click('.item-modal button[aria-label="more"]');
   await page.click('.popover-entry:text(" Link Option")');
@@ -128,7 +128,8 @@ test('take an order on the till, see it on the phone, correct it, hand it over, 
   await phone.goto(env.server.origin + '/sale');
   await cardTotal(phone, 'Total: 150.00 /=');
   await phone.screenshot({ path: `${env.server.data}/../vendrika-sale-phone.png` }).catch(() => {});
-  await phone.goto(env.server.origin + '/items?folderIndexes=0');
+  await phone.goto(env.server.origin + '/items');
+  await phone.click('.folder-open');
   await phone.waitForFunction(() => [...document.querySelectorAll('.item-thumbnail')].some(
     (t) => t.textContent.includes('Sugar') && t.querySelector('.badge')?.textContent.trim() === '97'), null, { timeout: 20000 });
 
@@ -156,16 +157,16 @@ test('take an order on the till, see it on the phone, correct it, hand it over, 
   await page.click('.alert-button:text("Ok")');
   await page.click('.bill-actions button:text(" Combine Bills ")');
   await page.check('.combine-dialog input[type="checkbox"] >> nth=0');
-  await page.click('button:text(" Combine ")');
+  await page.click('.combine-dialog button:text(" Combine ")');
   await page.waitForSelector('text=New Combined Bill');
-  await page.click('button:text(" Confirm ")');
+  await page.click('.bill-dialog button:text(" Confirm ")');
   await page.waitForFunction(() => document.querySelectorAll('.bill-sheet .bill-line:not(.bill-head)').length === 2,
                              null, { timeout: 20000 });
   await phone.goto(env.server.origin + '/sale');
   await cardTotal(phone, 'Total: 170.00 /=');
   assert.equal(await phone.locator('.mini-bill').count(), 1, 'the two bills became one');
   await page.click('.bill-actions button:text(" Split Bill ")');
-  await page.click('button:text(" Confirm ")');
+  await page.click('.bill-dialog button:text(" Confirm ")');
   await page.waitForSelector('.new-bill');
   await phone.waitForFunction(() => document.querySelectorAll('.mini-bill').length === 2, null, { timeout: 20000 });
 
@@ -181,8 +182,8 @@ test('take an order on the till, see it on the phone, correct it, hand it over, 
   await page.click('.bill-actions button:text(" Change Admin ")');
   await page.check('.alert input[value="juma@duka.ke"]');
   await page.click('.alert-button:text("Select")');
-  await page.waitForSelector('.mini-bill-line:has-text("juma@duka.ke")', { timeout: 20000 }).catch(() => {});
-  await signIn(waiter, 'juma@duka.ke');
+  await page.click('button[aria-label="close bill"]');
+  await page.waitForSelector('.mini-bill-line:has-text("Juma")', { timeout: 20000 });
   await waiter.goto(env.server.origin + '/sale');
   await cardTotal(waiter, 'Total: 50.00 /=');
   assert.equal(await waiter.locator('.mini-bill').count(), 1, 'a waiter sees only their own bills');
