@@ -122,7 +122,7 @@ TEST(Shell, MenuHighlightsTheChosenEntryAndClosesOnChoice) {
   std::string html = app.session.html();
   ASSERT_NE(html.find("side-menu"), std::string::npos);
   // Right after start ("/" redirected to the sale page) nothing is highlighted.
-  EXPECT_EQ(count(html, "color-corvane-grey"), 0);
+  EXPECT_EQ(count(html, "menu-entry color-corvane-grey"), 0);
   EXPECT_NE(entryTag(html, "/sale").find("menu-entry color-corvane-light"), std::string::npos);
 
   app.session.fire("openPage", "/items");
@@ -133,7 +133,7 @@ TEST(Shell, MenuHighlightsTheChosenEntryAndClosesOnChoice) {
   app.session.fire("openMenu");
   html = app.session.html();
   EXPECT_NE(entryTag(html, "/items").find("menu-entry color-corvane-grey"), std::string::npos);
-  EXPECT_EQ(count(html, "color-corvane-grey"), 1);
+  EXPECT_EQ(count(html, "menu-entry color-corvane-grey"), 1);
 
   // The backdrop closes it too; an address that is not a menu entry goes nowhere.
   app.session.fire("openPage", "/settings/device");
