@@ -336,3 +336,14 @@ TEST_F(SalePageTest, TheCombineDialogFollowsTheAddressAndOpensTheCombinedBill) {
   EXPECT_EQ(query(app.session, "combineBills"), "");
   EXPECT_TRUE(contains(app.session.html(), "REF: " + combined)) << "the page opens the combined bill once it is listed";
 }
+
+TEST_F(SalePageTest, TwoOpenBillsSharingAnInvoiceNumberAreBothShown) {
+  // Invoice numbers are unique per member per second only: two devices of one member can make
+  // the same one.
+  storeBill(kOwnerEmail, "INV-SAME");
+  storeBill(kOwnerEmail, "INV-SAME");
+  const std::string html = app.session.html();
+  std::size_t cards = 0;
+  for (std::size_t at = html.find("SERIAL:</b> INV-SAME"); at != std::string::npos; at = html.find("SERIAL:</b> INV-SAME", at + 1)) ++cards;
+  EXPECT_EQ(cards, 2u);
+}

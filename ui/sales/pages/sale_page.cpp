@@ -604,7 +604,8 @@ void SalePage::renderOverview(Html& html) {
   html.el("h2", {{"class", "items-title"}}, billsView == "viewAllBills" ? "All Bills" : billsView);
   html.el("div", {{"class", "bill-cards"}}, [&] {
     for (const Json& open : store_.openBills())
-      if (showsBill(open)) html.keyed("bill-" + text(open, "invoiceNumber"), [&] { miniBill(html, open, viewer, "selectBill"); });
+      // Keyed by document: two bills may share an invoice number (one member, one second).
+      if (showsBill(open)) html.keyed("bill-" + text(open, "id"), [&] { miniBill(html, open, viewer, "selectBill"); });
     if (flag(field(store_.admin, "roles"), "sale"))
       html.el("button", {{"class", "action-tile new-bill"}, {"type", "button"}, runtime::on("click", "createNewBill")}, [&] {
         kit::icon(html, kit::Icon::add);
