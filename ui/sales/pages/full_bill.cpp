@@ -3,6 +3,8 @@
 #include "ui/catalogue/item.h"
 #include "ui/catalogue/pages/item_display.h"
 #include "ui/common/bill_lines.h"
+#include "ui/common/date_string.h"
+#include "ui/common/number_format.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/alert_text.h"
 #include "ui/sales/bill.h"
@@ -20,14 +22,6 @@ namespace vendrika {
 
 using runtime::Event;
 using runtime::Html;
-
-namespace {
-std::string twoDecimals(double value) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.2f", value);
-  return text;
-}
-}  // namespace
 
 FullBill::FullBill(runtime::Session& session, StoreContext& store, Host host)
     : Component(session), store_(store), host_(std::move(host)) {
@@ -339,8 +333,35 @@ void FullBill::renderLine(Html& html, const Json& line, bool pending, std::size_
               if (!text(line, "comment").empty()) html.el("i", {}, " (" + text(line, "comment") + ")");
               html.text(" @" + jsNumber(price) + "/=");
             });
-            html.el("span", {{"class", "bill-line-amount"}}, twoDecimals(quantity * price));
+            html.el("span", {{"class", "bill-line-amount"}}, util::formatMoney(quantity * price));
           });
+}
+
+void FullBill::renderPayments(Html& html, const Json& bill) {
+  const Json& payments = listField(bill, "payments");
+  const Json& debits = listField(bill, "debits");
+  if (!payments.empty() || !debits.empty()) {
+    html.el("p", {{"class", "bill-payments-title"}}, "Transactions");
+    for (const Json& payment : payments)
+      html.el("p", {{"class", "bill-payment"}},
+              text(payment, "name") + ": " + text(payment, "number") + " " +
+                  util::monthDayTime(static_cast<std::int64_t>(num(payment, "time"))) + " Ksh. " +
+                  util::formatMoney(num(payment, "amount")));
+    for (const Json& debit : debits)
+      html.el("p", {{"class", "bill-payment"}},
+              text(debit, "role") + " -" + util::monthDayTime(static_cast<std::int64_t>(num(debit, "time"))) + " Ksh ." +
+                  util::formatMoney(num(debit, "amount")));
+  }
+  const double paid = totalPay(bill, {});
+  const double owed = balance(bill, Json::array(), {});
+  html.el("p", {{"class", "bill-total"}}, [&] {
+    html.el("span", {}, "Payments:");
+    html.el("b", {}, util::formatMoney(paid));
+  });
+  html.el("p", {{"class", owed < 0 ? "bill-total color-corvane-love" : "bill-total"}}, [&] {
+    html.el("span", {}, " Balance: ");
+    html.el("b", {}, util::formatMoney(owed));
+  });
 }
 
 void FullBill::renderActions(Html& html, const Json& bill) {
@@ -415,7 +436,7 @@ void FullBill::render(Html& html) {
         if (!photo.empty()) cachedImage(html, photo, false);
         html.el("p", {}, jsNumber(num(line, "orderQuantity")) + " X " + displayName(line) + " " + text(line, "brand"));
         if (!text(line, "comment").empty()) html.el("p", {}, text(line, "comment"));
-        html.el("p", {}, twoDecimals(num(line, "orderQuantity") * num(line, "sellingPrice")) + "/=");
+        html.el("p", {}, util::formatMoney(num(line, "orderQuantity") * num(line, "sellingPrice")) + "/=");
         html.el("p", {{"class", "item-description-line"}}, text(line, "description"));
         if (open) {
           html.el("button", {{"class", "chip color-corvane"}, {"type", "button"}, runtime::on("click", "addFromCart")}, " Add ");
@@ -428,9 +449,10 @@ void FullBill::render(Html& html) {
     html.el("div", {{"class", "bill-footer"}}, [&] {
       html.el("p", {{"class", "bill-total"}}, [&] {
         html.el("span", {}, "Total:");
-        html.el("b", {}, "ksh. " + twoDecimals(total(*bill, pending)));
+        html.el("b", {}, "ksh. " + util::formatMoney(total(*bill, pending)));
       });
       if (viewItemsOnly) return;
+      if (pending.empty()) renderPayments(html, *bill);
       if (!open) {
         html.el("div", {{"class", "form-buttons"}}, [&] {
           html.el("button", {{"type", "button"}, {"class", "color-medium"}, runtime::on("click", "close")}, " close ");

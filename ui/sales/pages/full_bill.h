@@ -52,6 +52,8 @@ class FullBill : public runtime::Component {
   // Shows what a bill operation refused or why its write failed; true when it went through.
   bool reported(const std::function<std::optional<AlertText>()>& operation, const std::string& failureHeader);
   void renderActions(runtime::Html& html, const Json& bill);
+  // What was paid on the bill and what is still owed (payments are taken in the payment panel).
+  void renderPayments(runtime::Html& html, const Json& bill);
   void setQuery(const std::string& name, const std::string& value);
   void followAddress(const runtime::Url& url);
   // Prints the captain order through the page's print dialog, then asks whether it printed.

@@ -10,14 +10,6 @@
 
 namespace vendrika {
 
-namespace {
-std::string twoDecimals(double value) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.2f", value);
-  return text;
-}
-}  // namespace
-
 std::string billOwnerColor(const Json& bill, const BillViewer& viewer) {
   if (text(bill, "tableOwner") == viewer.email) return "success";
   return viewer.supervisor ? "warning" : "danger";
@@ -54,7 +46,7 @@ void miniBill(runtime::Html& html, const Json& bill, const BillViewer& viewer, s
         });
       html.el("span", {{"class", "mini-bill-total"}}, [&] {
         kit::icon(html, kit::Icon::person, "color-" + billOwnerColor(bill, viewer));
-        html.text("Total: " + twoDecimals(util::total(bill)) + " /=");
+        html.text("Total: " + util::formatMoney(util::total(bill)) + " /=");
       });
     });
   });

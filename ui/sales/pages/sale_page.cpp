@@ -620,7 +620,9 @@ void SalePage::renderOverview(Html& html) {
         html.el("button", {{"class", billsView == email ? "chip color-corvane" : "chip"}, {"type", "button"},
                            runtime::on("click", "setBillsView"), runtime::arg(email)},
                 [&] {
-                  kit::icon(html, kit::Icon::person);
+                  const std::string photo = text(field(member, "details"), "photo");
+                  if (photo.empty()) kit::icon(html, kit::Icon::person);
+                  else html.el("img", {{"class", "avatar chip-avatar"}, {"src", photo}, {"alt", ""}});
                   html.text(name.empty() ? email : name);
                 });
       }
@@ -721,7 +723,9 @@ void SalePage::renderCatalogue(Html& html) {
       });
     renderItems(html, items);
   });
-  html.el("div", {{"class", "infinite-trigger"}, runtime::on("visible", "loadMore"), runtime::arg(std::to_string(maxItems))});
+  if (items.size() > static_cast<std::size_t>(std::max(maxItems, 0)))
+    html.el("div", {{"class", "infinite-trigger"}, runtime::on("visible", "loadMore"), runtime::arg(std::to_string(maxItems))},
+            "Fetching More Items...");
 }
 
 void SalePage::renderBillSheet(Html& html) {
