@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
-import { withServerAndBrowser } from './support.mjs';
+import { answerAlert, withServerAndBrowser } from './support.mjs';
 
 const shelfPhoto = fileURLToPath(new URL('../fixtures/shelf.jpg', import.meta.url));
 
@@ -26,12 +26,6 @@ async function newShop(page, email = 'akinyi@duka.ke', handle = 'akinyi_drinks')
   await page.click('.new-store-submit');
   await page.waitForURL(/\/items$/, { timeout: 20000 });
   await page.waitForSelector('text=Create Folder', { timeout: 20000 });
-}
-
-async function answerAlert(page, value, button) {
-  await page.waitForSelector('.alert-input');
-  await page.fill('.alert-input', value);
-  await page.click(`.alert-button:text("${button}")`);
 }
 
 test('make, open, rename a folder and download the inventory', async () => {

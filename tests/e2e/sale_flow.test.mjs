@@ -6,35 +6,13 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { withServerAndBrowser } from './support.mjs';
+import { answerAlert, register as registerOn, signIn as signInOn, withServerAndBrowser } from './support.mjs';
 
 const env = withServerAndBrowser();
-const password = 'Duka#2024ok';
-
-async function register(page, email) {
-  await page.goto(env.server.origin + '/');
-  await page.waitForSelector('#login-email');
-  await page.click('text=Register Email');
-  await page.waitForSelector('#login-password1');
-  await page.fill('#login-email', email);
-  await page.fill('#login-password0', password);
-  await page.fill('#login-password1', password);
-  await page.click('.auth-submit');
-}
-
+const register = (page, email) => registerOn(page, env.server.origin, email);
 async function signIn(page, email) {
-  await page.goto(env.server.origin + '/');
-  await page.waitForSelector('#login-email');
-  await page.fill('#login-email', email);
-  await page.fill('#login-password', password);
-  await page.click('.auth-submit');
+  await signInOn(page, env.server.origin, email);
   await page.waitForSelector('#login-email', { state: 'hidden', timeout: 20000 });
-}
-
-async function answerAlert(page, value, button) {
-  await page.waitForSelector('.alert-input');
-  await page.fill('.alert-input', value);
-  await page.click(`.alert-button:text("${button}")`);
 }
 
 // A member added to the store as the members page will add one: written into the store's member

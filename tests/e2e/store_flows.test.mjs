@@ -2,22 +2,11 @@
 // store, land in the application; sign out and in again; an account with two stores picks one.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withServerAndBrowser } from './support.mjs';
+import { register as registerOn, signIn as signInOn, withServerAndBrowser } from './support.mjs';
 
 const env = withServerAndBrowser();
-
-const password = 'Duka#2024ok';
-
-async function register(page, email) {
-  await page.goto(env.server.origin + '/');
-  await page.waitForSelector('#login-email');
-  await page.click('text=Register Email');
-  await page.waitForSelector('#login-password1');
-  await page.fill('#login-email', email);
-  await page.fill('#login-password0', password);
-  await page.fill('#login-password1', password);
-  await page.click('.auth-submit');
-}
+const register = (page, email) => registerOn(page, env.server.origin, email);
+const signIn = (page, email) => signInOn(page, env.server.origin, email);
 
 async function createStore(page, name, handle) {
   await page.waitForSelector('#new-store-storeName', { timeout: 20000 });
@@ -26,14 +15,6 @@ async function createStore(page, name, handle) {
   await page.check('#new-store-termsAndConditions');
   await page.waitForSelector('.new-store-submit:not([disabled])');
   await page.click('.new-store-submit');
-}
-
-async function signIn(page, email) {
-  await page.goto(env.server.origin + '/');
-  await page.waitForSelector('#login-email');
-  await page.fill('#login-email', email);
-  await page.fill('#login-password', password);
-  await page.click('.auth-submit');
 }
 
 async function openMenu(page) {

@@ -63,3 +63,33 @@ export async function launchBrowser() {
       '--disable-component-update', '--disable-sync'],
   });
 }
+
+// The sign-in dialog's flows as a person goes through them, on the server at `origin`.
+export const testPassword = 'Duka#2024ok';
+
+export async function register(page, origin, email, password = testPassword) {
+  await page.goto(origin + '/');
+  await page.waitForSelector('#login-email');
+  await page.click('text=Register Email');
+  await page.waitForSelector('#login-password1');
+  await page.fill('#login-email', email);
+  await page.fill('#login-password0', password);
+  await page.fill('#login-password1', password);
+  await page.click('.auth-submit');
+}
+
+// Types into the sign-in dialog and submits; the caller waits for what it expects next.
+export async function signIn(page, origin, email, password = testPassword) {
+  await page.goto(origin + '/');
+  await page.waitForSelector('#login-email');
+  await page.fill('#login-email', email);
+  await page.fill('#login-password', password);
+  await page.click('.auth-submit');
+}
+
+// Types into the open alert's input and presses one of its buttons.
+export async function answerAlert(page, value, button) {
+  await page.waitForSelector('.alert-input');
+  await page.fill('.alert-input', value);
+  await page.click(`.alert-button:text("${button}")`);
+}

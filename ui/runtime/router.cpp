@@ -100,6 +100,12 @@ void Router::navigate(const std::string& target, NavigateOptions options) {
   changeTo(std::move(next), options.replace, false, options.redirect);
 }
 
+void Router::setQueryParam(const std::string& name, const std::string& value) {
+  const auto it = current_.query.find(name);
+  if ((it == current_.query.end() && value.empty()) || (it != current_.query.end() && it->second == value)) return;
+  navigate({{name, value}}, {.mergeQuery = true, .keepPath = true});
+}
+
 void Router::navigate(const QueryParams& query, NavigateOptions options) {
   Url next;
   next.path = current_.path;

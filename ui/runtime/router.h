@@ -41,6 +41,9 @@ class Router {
   // when merging. Listeners run; the client's address follows.
   void navigate(const std::string& target, NavigateOptions options = {});
   void navigate(const QueryParams& query, NavigateOptions options);
+  // Sets one query parameter of the current page ("" removes it) as a new history entry, so
+  // that back undoes it; nothing when the address already says so.
+  void setQueryParam(const std::string& name, const std::string& value);
   // The browser moved (back/forward or a first load): adopt its address without touching history.
   void adopt(const std::string& target);
   // Asks the client to go back one history entry.

@@ -76,13 +76,6 @@ FullBill::~FullBill() {
 
 // ---- dialogs -------------------------------------------------------------------------------------
 
-void FullBill::setQuery(const std::string& name, const std::string& value) {
-  const auto& query = session().router().current().query;
-  const auto it = query.find(name);
-  if ((it == query.end() && value.empty()) || (it != query.end() && it->second == value)) return;
-  session().router().navigate({{name, value}}, {.mergeQuery = true, .keepPath = true});
-}
-
 void FullBill::followAddress(const runtime::Url& url) {
   if (dialog_ && !dialogParameter_.empty() && !url.query.count(dialogParameter_)) {
     closedDialog_ = std::move(dialog_);
@@ -94,7 +87,7 @@ void FullBill::closeDialog(const char* parameter) {
   // The dialog may be the caller: it is let go after this render.
   closedDialog_ = std::move(dialog_);
   dialogParameter_.clear();
-  if (*parameter) setQuery(parameter, "");
+  if (*parameter) session().router().setQueryParam(parameter, "");
 }
 
 void FullBill::openCombine() {
@@ -108,7 +101,7 @@ void FullBill::openCombine() {
                           },
                           [this] { closeDialog("combineBills"); }});
   dialogParameter_ = "combineBills";
-  setQuery("combineBills", "true");
+  session().router().setQueryParam("combineBills", "true");
 }
 
 void FullBill::openSplit() {
@@ -123,7 +116,7 @@ void FullBill::openSplit() {
   if (split->refused()) return;
   dialog_ = std::move(split);
   dialogParameter_ = "splitBill";
-  setQuery("splitBill", "true");
+  session().router().setQueryParam("splitBill", "true");
 }
 
 void FullBill::openCaptainOrder() {
@@ -135,7 +128,7 @@ void FullBill::openCaptainOrder() {
                                  if (const Json* bill = host_.bill()) printCaptainOrder(*bill, lines, std::move(done));
                                }});
   dialogParameter_ = "printCaptainOrder";
-  setQuery("printCaptainOrder", "true");
+  session().router().setQueryParam("printCaptainOrder", "true");
 }
 
 void FullBill::printCaptainOrder(const Json& bill, const Json& lines, std::function<void(bool printed)> done) {

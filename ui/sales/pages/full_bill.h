@@ -54,7 +54,6 @@ class FullBill : public runtime::Component {
   void renderActions(runtime::Html& html, const Json& bill);
   // What was paid on the bill and what is still owed (payments are taken in the payment panel).
   void renderPayments(runtime::Html& html, const Json& bill);
-  void setQuery(const std::string& name, const std::string& value);
   void followAddress(const runtime::Url& url);
   // Prints the captain order through the page's print dialog, then asks whether it printed.
   void printCaptainOrder(const Json& bill, const Json& lines, std::function<void(bool printed)> done);

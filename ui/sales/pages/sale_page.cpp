@@ -79,7 +79,7 @@ SalePage::SalePage(runtime::Session& session, StoreContext& store)
                  [this] { closeBill(); },
                  [this](const std::string& invoiceNumber) {
                    newBill_ = Json();
-                   setQuery("invoiceNumber", invoiceNumber);
+                   this->session().router().setQueryParam("invoiceNumber", invoiceNumber);
                  }}) {
   maxItems = growStep();
   handle("selectBill", [this](const Event& e) {
@@ -124,8 +124,8 @@ SalePage::SalePage(runtime::Session& session, StoreContext& store)
   handle("closeSearch", [this](const Event&) { searchTerm.clear(); });
   handle("scanBarcode", [this](const Event&) { scanBarcode(); });
   handle("loadMore", [this](const Event&) { maxItems += growStep(); });
-  handle("openWiredPays", [this](const Event&) { setQuery("isWiredPaysModalOpen", "true"); });
-  handle("closeWiredPays", [this](const Event&) { setQuery("isWiredPaysModalOpen", ""); });
+  handle("openWiredPays", [this](const Event&) { this->session().router().setQueryParam("isWiredPaysModalOpen", "true"); });
+  handle("closeWiredPays", [this](const Event&) { this->session().router().setQueryParam("isWiredPaysModalOpen", ""); });
   handle("raiseSheet", [this](const Event&) { showReceipt = true; });
   handle("lowerSheet", [this](const Event&) { showReceipt = false; });
   bindField("searchTerm", [this](const std::string& value) { searchItem(value); });
@@ -207,7 +207,7 @@ bool SalePage::selectBill(const Json& bill) {
   }
   openInvoice(text(bill, "invoiceNumber"));
   newBill_ = Json();
-  setQuery("invoiceNumber", invoiceNumber_);
+  this->session().router().setQueryParam("invoiceNumber", invoiceNumber_);
   return true;
 }
 
@@ -215,7 +215,7 @@ void SalePage::createNewBill() {
   newBill_ = newBill(store_.actingContext());
   openInvoice(text(newBill_, "invoiceNumber"));
   showReceipt = false;
-  setQuery("invoiceNumber", invoiceNumber_);
+  this->session().router().setQueryParam("invoiceNumber", invoiceNumber_);
 }
 
 void SalePage::openInvoice(const std::string& invoiceNumber) {
@@ -227,17 +227,10 @@ void SalePage::closeBill() {
   openInvoice("");
   newBill_ = Json();
   showReceipt = false;
-  setQuery("invoiceNumber", "");
+  this->session().router().setQueryParam("invoiceNumber", "");
 }
 
 // ---- address -----------------------------------------------------------------------------------
-
-void SalePage::setQuery(const std::string& name, const std::string& value) {
-  const auto& query = this->session().router().current().query;
-  const auto it = query.find(name);
-  if ((it == query.end() && value.empty()) || (it != query.end() && it->second == value)) return;
-  session().router().navigate({{name, value}}, {.mergeQuery = true, .keepPath = true});
-}
 
 void SalePage::followAddress(const runtime::Url& url) {
   const auto param = [&](const char* name) {
@@ -391,20 +384,20 @@ void SalePage::openFolder(int position) {
   displayFoldersIndexArray = open.positions;
   folderName = open.folderName;
   resetMaxItems();
-  setQuery("folderIndexes", folderIndexesText(displayFoldersIndexArray));
+  this->session().router().setQueryParam("folderIndexes", folderIndexesText(displayFoldersIndexArray));
 }
 
 void SalePage::backFolder() {
   if (!displayFoldersIndexArray.empty()) displayFoldersIndexArray.pop_back();
   folderName = walkFolders(field(store_.operatingStore, "folders"), displayFoldersIndexArray).folderName;
   searchItemActive = false;
-  setQuery("folderIndexes", folderIndexesText(displayFoldersIndexArray));
+  this->session().router().setQueryParam("folderIndexes", folderIndexesText(displayFoldersIndexArray));
 }
 
 void SalePage::hardRefresh() {
   displayFoldersIndexArray.clear();
   folderName.clear();
-  setQuery("folderIndexes", "");
+  this->session().router().setQueryParam("folderIndexes", "");
 }
 
 int SalePage::growStep() const {
@@ -455,13 +448,13 @@ void SalePage::itemSelectedFun(Json line, bool fromCatalogue, std::optional<Pend
   orderDialog_ = std::make_unique<OrderDialog>(session(), store_,
                                                OrderDialog::Host{[this] { return bill(); }, [] {}, [this] { closeItem(); }},
                                                std::move(line), std::move(edited));
-  setQuery("itemID", id);
+  this->session().router().setQueryParam("itemID", id);
 }
 
 void SalePage::closeItem() {
   // The dialog may be the caller: it is let go after this render.
   closedOrderDialog_ = std::move(orderDialog_);
-  setQuery("itemID", "");
+  this->session().router().setQueryParam("itemID", "");
 }
 
 std::vector<const Json*> SalePage::searchedSales() const {
@@ -533,19 +526,22 @@ void SalePage::renderCatalogueControls(Html& html, FilterItem& filter) {
   html.mount(filter, &filter == &headerFilter_ ? "headerFilter" : "footerFilter");
 }
 
+void SalePage::renderSearchInput(Html& html) {
+  // A keyboard-wedge scanner types here too, ending with Enter (searchKey).
+  runtime::Attrs attrs = runtime::binding("searchTerm", searchTerm, 200);
+  attrs.push_back(runtime::on("keyup", "searchKey"));
+  attrs.push_back({"type", "search"});
+  attrs.push_back({"class", "searchbar"});
+  attrs.push_back({"placeholder", "Search Item"});
+  html.el("input", attrs);
+}
+
 void SalePage::renderHeader(Html& html) {
   html.el("div", {{"class", "wide-only"}}, [&] {
     kit::pageHeader(html, store_, "SALE", [&] {
       if (!bill()) renderBillsSwitch(html);
       else {
-        html.el("div", {{"class", "sale-search"}}, [&] {
-          runtime::Attrs attrs = runtime::binding("searchTerm", searchTerm, 200);
-          attrs.push_back(runtime::on("keyup", "searchKey"));
-          attrs.push_back({"type", "search"});
-          attrs.push_back({"class", "searchbar"});
-          attrs.push_back({"placeholder", "Search Item"});
-          html.el("input", attrs);
-        });
+        html.el("div", {{"class", "sale-search"}}, [&] { renderSearchInput(html); });
         renderCatalogueControls(html, headerFilter_);
       }
       renderWiredPaysBadge(html);
@@ -670,14 +666,7 @@ void SalePage::renderItems(Html& html, const std::vector<const Json*>& items) {
 void SalePage::renderCatalogue(Html& html) {
   const bool grid = gridListView == "grid";
   if (searchItemActive)
-    html.el("div", {{"class", "sale-search narrow-only"}}, [&] {
-      runtime::Attrs attrs = runtime::binding("searchTerm", searchTerm, 200);
-      attrs.push_back(runtime::on("keyup", "searchKey"));
-      attrs.push_back({"type", "search"});
-      attrs.push_back({"class", "searchbar"});
-      attrs.push_back({"placeholder", "Search Item"});
-      html.el("input", attrs);
-    });
+    html.el("div", {{"class", "sale-search narrow-only"}}, [&] { renderSearchInput(html); });
   if (!searchTerm.empty()) {
     html.el("div", {{"class", "items-title"}}, [&] {
       html.text(" Searched Results ");

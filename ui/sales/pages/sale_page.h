@@ -74,7 +74,6 @@ class SalePage : public runtime::Component {
   void openInvoice(const std::string& invoiceNumber);
   // Follows the address: opens or closes the bill, the item dialog and the folder path.
   void followAddress(const runtime::Url& url);
-  void setQuery(const std::string& name, const std::string& value);
   const Json* findOpenBill(const std::string& invoiceNumber) const;
   const Json* findRecentSale(const std::string& invoiceNumber) const;
   std::vector<const Json*> searchedSales() const;
@@ -83,6 +82,7 @@ class SalePage : public runtime::Component {
 
   void renderHeader(runtime::Html& html);
   void renderFooter(runtime::Html& html);
+  void renderSearchInput(runtime::Html& html);
   void renderBillsSwitch(runtime::Html& html);
   // Barcode, ad-hoc line, refresh, grid/list and sort: the header's on wide screens, the
   // footer's on narrow ones.
