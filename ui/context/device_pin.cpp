@@ -1,0 +1,42 @@
+#include "ui/context/device_pin.h"
+
+#include "ui/cloud/crypto.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace vendrika {
+
+namespace {
+// Interactive limits (2 passes over 64 MiB): every till of a server shares its few workers, and a
+// 4-digit PIN is protected by the wrong-PIN limit far more than by a costlier hash.
+constexpr unsigned long long kPinOpsLimit = crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE;
+constexpr std::size_t kPinMemLimit = crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE;
+}  // namespace
+
+bool isValidPin(std::string_view pin) {
+  return pin.size() == kPinLength && std::all_of(pin.begin(), pin.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string hashPin(std::string_view pin) {
+  if (!isValidPin(pin)) throw std::invalid_argument("A PIN is " + std::to_string(kPinLength) + " digits.");
+  cloud::initCrypto();
+  char hash[crypto_pwhash_argon2id_STRBYTES];
+  if (crypto_pwhash_argon2id_str(hash, pin.data(), pin.size(), kPinOpsLimit, kPinMemLimit) != 0)
+    throw std::runtime_error("The PIN could not be hashed: out of memory.");
+  return hash;
+}
+
+bool pinMatches(std::string_view stored, std::string_view typed) {
+  const std::string_view prefix = crypto_pwhash_argon2id_STRPREFIX;
+  if (!isValidPin(typed) || !stored.starts_with(prefix) || stored.size() >= crypto_pwhash_argon2id_STRBYTES)
+    return false;
+  cloud::initCrypto();
+  // The library reads a NUL-terminated string.
+  const std::string hash(stored);
+  return crypto_pwhash_argon2id_str_verify(hash.c_str(), typed.data(), typed.size()) == 0;
+}
+
+}  // namespace vendrika
