@@ -34,7 +34,7 @@ TEST(DevicePin, NothingButAnArgon2idStringEverMatches) {
   const std::string argon2i =
       "$argon2i$v=19$m=32768,t=4,p=1$c29tZXNhbHRzb21lc2FsdA$9bVw8iqHQ0JD2lWi4Kv7WWlKxUaB4Dju7YvQWnHzNEo";
   // Older settings kept the digits themselves: they no longer open anything.
-  for (const std::string stored : {std::string("4821"), std::string(""), argon2i, std::string("$argon2id$4821")})
+  for (const std::string& stored : {std::string("4821"), std::string(""), argon2i, std::string("$argon2id$4821")})
     EXPECT_FALSE(pinMatches(stored, "4821")) << stored;
   // A hash cut short (a damaged record) does not match either.
   const std::string stored = hashPin("4821");
