@@ -197,10 +197,13 @@ std::optional<AlertText> removeMember(cloud::DocumentStore& store, const ActingC
     if (found == acting || flag(*found, "owner")) return kNoPermission;
 
     const Json removed = *found;
+    // The counter keeps the removed id used, also in a store that had no counter yet.
+    const int lastId = nextMemberId(current.data()) - 1;
     members.erase(members.begin() + (found - &members[0]));
     stored.batch.update(kStoresAdmins, context.storeId,
                         {cloud::FieldChange::set("adminsDetails", members),
-                         cloud::FieldChange::arrayRemove("admins", Json::array({emailOf(removed)}))});
+                         cloud::FieldChange::arrayRemove("admins", Json::array({emailOf(removed)})),
+                         cloud::FieldChange::set("lastAdminId", lastId)});
     logRemovedMember(stored.batch, context, removed);
     return std::nullopt;
   });

@@ -67,7 +67,8 @@ std::optional<AlertText> updateMember(cloud::DocumentStore& store, const ActingC
                                       const MemberChange& change);
 
 // Removes the member with `memberId` from `adminsDetails` and its e-mail from `admins`, and logs
-// "Removed member".
+// "Removed member". The counter is brought up to the largest id first, so the removed member's
+// id stays used in a store that had no counter yet.
 std::optional<AlertText> removeMember(cloud::DocumentStore& store, const ActingContext& context, int memberId);
 
 }  // namespace vendrika

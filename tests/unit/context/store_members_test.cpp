@@ -46,7 +46,8 @@ class StoreMembersTest : public ::testing::Test {
   }
   Json admins() { return store->get(kStoresAdmins, "store-1").data(); }
   Json member(int id) {
-    for (const Json& m : admins()["adminsDetails"])
+    const Json stored = admins();
+    for (const Json& m : stored["adminsDetails"])
       if (m["id"] == id) return m;
     return nullptr;
   }
@@ -77,7 +78,7 @@ TEST_F(StoreMembersTest, NewMemberIsStoredWithNextIdLowerCaseEmailAndNormalisedP
 
 TEST_F(StoreMembersTest, IdsAreNeverGivenTwiceAfterRemovals) {
   ASSERT_FALSE(removeMember(*store, actingAs(0), 2));
-  EXPECT_EQ(add(actingAs(0), "a@duka.ke").member["id"], 3) << "a store without the counter starts past its largest id";
+  EXPECT_EQ(add(actingAs(0), "a@duka.ke").member["id"], 3) << "removing the largest id of a store without the counter";
   ASSERT_FALSE(removeMember(*store, actingAs(0), 3));
   EXPECT_EQ(add(actingAs(1), "b@duka.ke").member["id"], 4) << "the removed member's id stays used";
   EXPECT_EQ(admins()["lastAdminId"], 4);
@@ -93,6 +94,10 @@ TEST_F(StoreMembersTest, ProfileEditRacingARightsRevokeKeepsBoth) {
   EXPECT_EQ(stored["roles"]["sale"], false);
   EXPECT_EQ(stored["details"]["displayName"], "Amina W");
   EXPECT_EQ(stored["details"]["phone"], "254798765432");
+}
+
+TEST_F(StoreMembersTest, StoreWithoutTheCounterStartsPastItsLargestId) {
+  EXPECT_EQ(add(actingAs(0), "a@duka.ke").member["id"], 3);
 }
 
 TEST_F(StoreMembersTest, RemovalRacingAnAdditionKeepsTheNewMember) {
