@@ -79,4 +79,19 @@ std::string logArchivedUnsettledBill(cloud::WriteBatch& batch, const ActingConte
   return addLogDocument(batch, context, logDocument(context, "Archived unsettled bill", reason, 1, {{"archivedData", archived}}));
 }
 
+std::string logChangedMemberRights(cloud::WriteBatch& batch, const ActingContext& context, const Json& member,
+                                   const std::string& changes) {
+  return addLogDocument(batch, context,
+                        logDocument(context, "Changed member rights",
+                                    "Rights of " + text(field(member, "details"), "email") + ": " + changes, 5,
+                                    {{"respondedTo", false}, {"data", member}}));
+}
+
+std::string logRemovedMember(cloud::WriteBatch& batch, const ActingContext& context, const Json& member) {
+  return addLogDocument(batch, context,
+                        logDocument(context, "Removed member",
+                                    text(field(member, "details"), "email") + " lost access to this store", 6,
+                                    {{"respondedTo", false}, {"data", member}}));
+}
+
 }  // namespace vendrika

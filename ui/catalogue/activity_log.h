@@ -32,6 +32,12 @@ std::string logTransferredTableOwnership(cloud::WriteBatch& batch, const ActingC
 std::string logArchivedUnsettledBill(cloud::WriteBatch& batch, const ActingContext& context,
                                      const std::string& invoiceNumber, const std::string& newInvoiceNumber);
 
+// The logs of member changes, added to the batch that makes the change. `member` is the member's
+// record as it is after a rights change, or as it was before a removal.
+std::string logChangedMemberRights(cloud::WriteBatch& batch, const ActingContext& context, const Json& member,
+                                   const std::string& changes);
+std::string logRemovedMember(cloud::WriteBatch& batch, const ActingContext& context, const Json& member);
+
 // The log document of a deleted bill ("Deleted unsettled bill"), which its trash copy carries
 // as well: `archived`, `active`, `billID`, `storeID`, `archivedData` of the action "Delete",
 // `theLog`.

@@ -6,7 +6,7 @@
 #include "ui/sales/bill.h"
 #include "ui/sales/combined_bills.h"
 #include "ui/sales/line_merging.h"
-#include "ui/sales/stored_batch.h"
+#include "ui/catalogue/stored_batch.h"
 
 #include <cmath>
 #include <set>
@@ -61,7 +61,7 @@ CombineResult saveCombinedBills(cloud::DocumentStore& store, const ActingContext
   CombineResult result;
   if (auto refusal = tooFew(tickedBills)) return {refusal, nullptr};
   const std::string bills = context.collection("bills");
-  result.refusal = commitStored(store, [&](StoredBatch& stored) -> std::optional<AlertText> {
+  result.refusal = commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
     std::vector<Json> sources;
     std::set<std::string> seen;  // a bill ticked twice counts once
     for (const Json& ticked : tickedBills) {
@@ -91,7 +91,7 @@ void storeCompressedBill(cloud::DocumentStore& store, const ActingContext& conte
   const std::string billId = text(bill, "id");
   if (billId.empty()) return;
   const AlertText nothingToWrite;  // stops the write the way a refusal does
-  commitStored(store, [&](StoredBatch& stored) -> std::optional<AlertText> {
+  commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
     const cloud::Document current = stored.read(bills, billId);
     if (!current.exists || !flag(current.data(), "active")) return nothingToWrite;
     const Json compressed = compressBill(current.data());
@@ -145,7 +145,7 @@ SplitResult confirmSplit(cloud::DocumentStore& store, const ActingContext& conte
   const std::string bills = context.collection("bills");
   const std::string billId = text(bill, "id");
   if (billId.empty()) return {splitError("The bill is no longer open"), {}};
-  result.refusal = commitStored(store, [&](StoredBatch& stored) -> std::optional<AlertText> {
+  result.refusal = commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
     result.bills.clear();
     const cloud::Document current = stored.read(bills, billId);
     if (!current.exists || !flag(current.data(), "active")) return splitError("The bill is no longer open");

@@ -9,7 +9,7 @@
 #include "ui/sales/combined_bills.h"
 #include "ui/sales/line_cost.h"
 #include "ui/sales/pending_order.h"
-#include "ui/sales/stored_batch.h"
+#include "ui/catalogue/stored_batch.h"
 
 #include <algorithm>
 #include <cctype>
@@ -116,7 +116,7 @@ ConfirmResult confirmOrder(cloud::DocumentStore& store, const ActingContext& con
     store.commit(batch);
     result.bill = withId(std::move(saved), billId);
   } else {
-    result.refusal = commitStored(store, [&](StoredBatch& stored) -> std::optional<AlertText> {
+    result.refusal = commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
       const cloud::Document current = stored.read(bills, billId);
       if (!current.exists || !flag(current.data(), "active")) return kBillClosed;
       Json saved = current.data();
@@ -145,7 +145,7 @@ std::optional<AlertText> deleteItemFromCart(cloud::DocumentStore& store, const A
   const std::string bills = context.collection("bills");
   const std::string billId = text(bill, "id");
   if (billId.empty()) return failed("Failed to delete 😞", "The bill is no longer open");
-  return commitStored(store, [&](StoredBatch& stored) -> std::optional<AlertText> {
+  return commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
     const cloud::Document current = stored.read(bills, billId);
     if (!current.exists || !flag(current.data(), "active")) return failed("Failed to delete 😞", "The bill is no longer open");
     Json saved = current.data();
@@ -179,7 +179,7 @@ std::optional<AlertText> archiveBill(cloud::DocumentStore& store, const ActingCo
   const std::string bills = context.collection("bills");
   const std::string billId = text(bill, "id");
   if (billId.empty()) return failed("Failed to archive 😞", "The bill was never saved");
-  return commitStored(store, [&](StoredBatch& stored) -> std::optional<AlertText> {
+  return commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
     const cloud::Document current = stored.read(bills, billId);
     if (!current.exists) return failed("Failed to archive 😞", "The bill was already deleted");
     const bool open = flag(current.data(), "active");
@@ -203,7 +203,7 @@ std::optional<AlertText> transferOwnership(cloud::DocumentStore& store, const Ac
   const std::string email = text(field(newOwner, "details"), "email");
   const std::string name = text(field(newOwner, "details"), "displayName");
   if (billId.empty() || email.empty()) return failed("Change ownership", "The bill is no longer open");
-  return commitStored(store, [&](StoredBatch& stored) -> std::optional<AlertText> {
+  return commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
     const cloud::Document current = stored.read(bills, billId);
     if (!current.exists || !flag(current.data(), "active")) return failed("Change ownership", "The bill is no longer open");
     Json saved = current.data();
@@ -230,7 +230,7 @@ std::size_t markCOPrinted(cloud::DocumentStore& store, const ActingContext& cont
   if (billId.empty()) return 0;
   // Nothing to mark stops the write the way a refusal does.
   const AlertText nothingToWrite;
-  commitStored(store, [&](StoredBatch& stored) -> std::optional<AlertText> {
+  commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
     marked = 0;
     const cloud::Document current = stored.read(bills, billId);
     if (!current.exists) return nothingToWrite;

@@ -1,63 +1,16 @@
 // A bill written on another device between this device's read and its write: the write is made
 // again from the bill as it then is, and gives up with a StoreError when the bill keeps changing.
-#include "ui/sales/stored_batch.h"
+#include "ui/catalogue/stored_batch.h"
 
+#include "tests/unit/busy_store.h"
 #include "tests/unit/sales/bill_store_fixture.h"
 #include "ui/sales/bill_operations.h"
-
-#include <functional>
 
 namespace vendrika {
 namespace {
 
+using testing::BusyStore;
 using testing::orderedLine;
-
-// The store, with another device's write after every read of a document for the next `times`.
-class BusyStore final : public cloud::DocumentStore {
- public:
-  explicit BusyStore(cloud::DocumentStore& inner) : inner_(inner) {}
-  std::function<void()> otherDevice;
-  int times = 0;
-
-  cloud::Document get(const std::string& c, const std::string& id) override {
-    cloud::Document document = inner_.get(c, id);
-    if (times > 0 && otherDevice) {
-      --times;
-      otherDevice();
-    }
-    return document;
-  }
-  bool commit(const cloud::WriteBatch& batch) override { return inner_.commit(batch); }
-  std::string add(const std::string& c, const Json& data) override { return inner_.add(c, data); }
-  void set(const std::string& c, const std::string& id, const Json& data) override { inner_.set(c, id, data); }
-  void update(const std::string& c, const std::string& id, const std::vector<cloud::FieldChange>& changes) override {
-    inner_.update(c, id, changes);
-  }
-  void remove(const std::string& c, const std::string& id) override { inner_.remove(c, id); }
-  bool create(const std::string& c, const std::string& id, const Json& data) override { return inner_.create(c, id, data); }
-  bool updateIf(const std::string& c, const std::string& id, const std::string& path, const Json& expected,
-                const std::vector<cloud::FieldChange>& changes) override {
-    return inner_.updateIf(c, id, path, expected, changes);
-  }
-  bool modify(const std::string& c, const std::string& id, const cloud::DocumentEdit& edit) override {
-    return inner_.modify(c, id, edit);
-  }
-  std::vector<cloud::Document> query(const cloud::Query& query) override { return inner_.query(query); }
-  cloud::Subscription listen(const cloud::Query& query, cloud::QueryCallback onNext, cloud::ErrorCallback onError) override {
-    return inner_.listen(query, std::move(onNext), std::move(onError));
-  }
-  cloud::Subscription listenChanges(const cloud::Query& query, cloud::QueryChangesCallback onNext,
-                                    cloud::ErrorCallback onError) override {
-    return inner_.listenChanges(query, std::move(onNext), std::move(onError));
-  }
-  cloud::Subscription listenDocument(const std::string& c, const std::string& id, cloud::DocumentCallback onNext,
-                                     cloud::ErrorCallback onError) override {
-    return inner_.listenDocument(c, id, std::move(onNext), std::move(onError));
-  }
-
- private:
-  cloud::DocumentStore& inner_;
-};
 
 class StoredBatchTest : public testing::BillStoreTest {
  protected:

@@ -1,9 +1,9 @@
-#include "ui/sales/stored_batch.h"
+#include "ui/catalogue/stored_batch.h"
 
 namespace vendrika {
 
 namespace {
-// Enough for the few devices that may write one bill at the same moment.
+// Enough for the few devices that may write one document at the same moment.
 constexpr int kAttempts = 5;
 }  // namespace
 
@@ -13,13 +13,14 @@ cloud::Document StoredBatch::read(const std::string& collection, const std::stri
   return document;
 }
 
-std::optional<AlertText> commitStored(cloud::DocumentStore& store, const StoredBatchBuilder& build) {
+std::optional<AlertText> commitStored(cloud::DocumentStore& store, std::string_view what,
+                                      const StoredBatchBuilder& build) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     StoredBatch stored(store);
     if (auto refusal = build(stored)) return refusal;
     if (store.commit(stored.batch)) return std::nullopt;
   }
-  throw cloud::StoreError("The bill kept changing on other devices; try again");
+  throw cloud::StoreError("The " + std::string(what) + " kept changing on other devices; try again");
 }
 
 }  // namespace vendrika

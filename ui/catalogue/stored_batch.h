@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vendrika {
 
@@ -33,7 +34,9 @@ using StoredBatchBuilder = std::function<std::optional<AlertText>(StoredBatch&)>
 
 // Builds the batch from fresh reads and commits it; the refusal `build` gave, if any. `build` may
 // run more than once, so it sets its results afresh each time. Throws cloud::StoreError when the
-// write fails or the documents kept changing; nothing is written then.
-std::optional<AlertText> commitStored(cloud::DocumentStore& store, const StoredBatchBuilder& build);
+// write fails or the documents kept changing (the message names `what`, as "bill"); nothing is
+// written then.
+std::optional<AlertText> commitStored(cloud::DocumentStore& store, std::string_view what,
+                                      const StoredBatchBuilder& build);
 
 }  // namespace vendrika
