@@ -10,10 +10,10 @@
 namespace vendrika {
 
 namespace {
-// Interactive limits (2 passes over 64 MiB): every till of a server shares its few workers, and a
-// 4-digit PIN is protected by the wrong-PIN limit far more than by a costlier hash.
-constexpr unsigned long long kPinOpsLimit = crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE;
-constexpr std::size_t kPinMemLimit = crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE;
+// Moderate limits (3 passes over 256 MiB): a stolen settings file costs an attacker a second per
+// guess. The work runs on the worker pool, whose few threads bound the memory held at once.
+constexpr unsigned long long kPinOpsLimit = crypto_pwhash_argon2id_OPSLIMIT_MODERATE;
+constexpr std::size_t kPinMemLimit = crypto_pwhash_argon2id_MEMLIMIT_MODERATE;
 }  // namespace
 
 bool isValidPin(std::string_view pin) {
