@@ -17,7 +17,7 @@ std::string temporaryPin() {
   return digits;
 }
 
-http::HttpResponse addUserToDevice(StoreServiceContext& context, const ServiceCall& call) {
+http::HttpResponse addUserToDevice(StoreServiceContext& context, cloud::RateLimit& limit, const ServiceCall& call) {
   const auto phone = util::validatePhone(textField(call.body, "phone"));
   if (!phone) throw ServiceError(400, "invalid phone number");
   const std::string& email = textField(call.body, "email");
@@ -28,8 +28,12 @@ http::HttpResponse addUserToDevice(StoreServiceContext& context, const ServiceCa
   const Json& details = field(*member, "details");
   if (util::validatePhone(text(details, "phone")) != phone) throw ServiceError(403, "phone number mismatch");
 
-  const std::string pin = temporaryPin();
   const int64_t now = context.clock();
+  const std::string memberKey = storeId + "/" + lowerCase(text(details, "email"));
+  if (!limit.allows(memberKey, now))
+    throw ServiceError(429, "Too many temporary PINs asked for this member. Please try again in an hour.");
+  limit.record(memberKey, now);
+  const std::string pin = temporaryPin();
   context.mailer.send(cloud::MailMessage{
       lowerCase(text(details, "email")), "Your temporary Vendrika PIN",
       "Your temporary PIN for " + text(storeAdmins, "name") + " is " + pin +

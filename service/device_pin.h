@@ -3,15 +3,21 @@
 // for the first time (or after forgetting the PIN). It is mailed to the member and returned to
 // the device, which keeps only its hash.
 #include "service/service_call.h"
+#include "ui/cloud/rate_limit.h"
 
 namespace vendrika::service {
 
 // Four random digits from the system's secure source, leading zeros kept.
 std::string temporaryPin();
 
+// Temporary PINs one member of one store may be sent an hour: each is four digits, so a stream
+// of them would be a stream of guesses.
+inline constexpr std::size_t kTemporaryPinsPerHour = 3;
+
 // Body: `phone`, `email` (the member's), `store` (store id). The caller must be a member of the
 // store, and `phone` must be the member's stored phone, both compared in their stored form (a
-// phone that is no Kenyan number is refused with 400). Answers {"pin", "time"}.
-http::HttpResponse addUserToDevice(StoreServiceContext& context, const ServiceCall& call);
+// phone that is no Kenyan number is refused with 400). Answers {"pin", "time"}; 429 once the
+// member was sent `kTemporaryPinsPerHour` PINs within the hour `limit` counts.
+http::HttpResponse addUserToDevice(StoreServiceContext& context, cloud::RateLimit& limit, const ServiceCall& call);
 
 }  // namespace vendrika::service

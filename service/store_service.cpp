@@ -51,6 +51,7 @@ http::HttpHandler authorized(StoreServiceContext& context, Endpoint endpoint) {
 
 void mountStoreService(http::HttpRouter& router, StoreServiceContext& context) {
   auto mailLimit = std::make_shared<cloud::RateLimit>(context.mailsPerHour, kHourMs);
+  auto pinLimit = std::make_shared<cloud::RateLimit>(kTemporaryPinsPerHour, kHourMs);
 
   router.add("POST", endpoints::addStoreUrl, authorized(context, addStore));
   router.add("POST", endpoints::changeOwnerApiUrl, authorized(context, requestOwnerChange));
@@ -64,7 +65,10 @@ void mountStoreService(http::HttpRouter& router, StoreServiceContext& context) {
              authorized(context, [mailLimit](StoreServiceContext& ctx, const ServiceCall& call) {
                return sendEmail(ctx, *mailLimit, call);
              }));
-  router.add("POST", endpoints::addUserToDeviceApiUrl, authorized(context, addUserToDevice));
+  router.add("POST", endpoints::addUserToDeviceApiUrl,
+             authorized(context, [pinLimit](StoreServiceContext& ctx, const ServiceCall& call) {
+               return addUserToDevice(ctx, *pinLimit, call);
+             }));
   router.add("POST", endpoints::cleanDataUrl, authorized(context, cleanStoreData));
   if (!context.mpesaToken.empty())
     router.addPrefix("POST", kMpesaConfirmationPrefix,

@@ -54,7 +54,22 @@ TEST_F(DevicePinTest, ComparesPhonesInTheirStoredForm) {
       {"0712345678", 200}, {"712345678", 200}, {"+254 712 345 678", 200}, {"0712-345-678", 200},
       {"0712345679", 403}, {"0712 45678", 400}, {"254712345678x", 400},
   };
-  for (const auto& c : cases) EXPECT_EQ(ask(c.phone, "cashier@duka.co.ke").status, c.status) << c.phone;
+  for (const auto& c : cases) {
+    now += 60 * 60 * 1000;  // past the hourly limit of temporary PINs
+    EXPECT_EQ(ask(c.phone, "cashier@duka.co.ke").status, c.status) << c.phone;
+  }
+}
+
+TEST_F(DevicePinTest, SendsAMemberAtMostThreePinsAnHour) {
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(ask("254712345678", "cashier@duka.co.ke").status, 200) << i;
+  const auto fourth = ask("254712345678", "Cashier@duka.co.ke");
+  EXPECT_EQ(fourth.status, 429);
+  EXPECT_EQ(mailer.sent.size(), 3u);
+  // Another member is counted apart, and the hour passes.
+  addMember(storeId, "waiter@duka.co.ke", 2, "254722000000");
+  EXPECT_EQ(ask("254722000000", "waiter@duka.co.ke").status, 200);
+  now += 60 * 60 * 1000 + 1;
+  EXPECT_EQ(ask("254712345678", "cashier@duka.co.ke").status, 200);
 }
 
 TEST(TemporaryPin, IsFourRandomDigits) {
