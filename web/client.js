@@ -443,4 +443,36 @@ window.addEventListener('keydown', () => activity('keypress'), { passive: true }
 window.addEventListener('touchstart', () => activity('touch'), { passive: true });
 window.addEventListener('resize', throttle(() => send({ [KEY.type]: WIRE.width, w: window.innerWidth }), 250));
 
+// ---- idle-lock countdown ----------------------------------------------------------------------
+// The lock chip shows the seconds before a shared device locks. The server sends the time left
+// when it draws the chip and locks the device itself; the browser only counts down, and starts
+// again at the user's activity, so no page is drawn every second.
+const lockDeadlines = new WeakMap();  // countdown element -> { sent, deadline }
+function lockDeadline(el) {
+  const sent = el.getAttribute('data-lock-in');
+  let known = lockDeadlines.get(el);
+  if (!known || known.sent !== sent) {
+    known = { sent, deadline: Date.now() + Number(sent) };
+    lockDeadlines.set(el, known);
+  }
+  return known;
+}
+function showLockCountdowns() {
+  for (const el of document.querySelectorAll('[data-lock-in]')) {
+    if (el.getAttribute('data-held') === '1') {
+      el.textContent = String(Math.round(Number(el.getAttribute('data-idle')) / 1000));
+      continue;
+    }
+    el.textContent = String(Math.max(0, Math.floor((lockDeadline(el).deadline - Date.now() - 1) / 1000)));
+  }
+}
+function restartLockCountdowns() {
+  for (const el of document.querySelectorAll('[data-lock-in]'))
+    lockDeadline(el).deadline = Date.now() + Number(el.getAttribute('data-idle')) + 501;
+}
+for (const kind of ['mousemove', 'keydown', 'touchstart'])
+  window.addEventListener(kind, restartLockCountdowns, { passive: true });
+window.addEventListener('scroll', restartLockCountdowns, { passive: true, capture: true });
+setInterval(showLockCountdowns, 1000);
+
 connect();

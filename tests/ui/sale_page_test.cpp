@@ -245,7 +245,7 @@ TEST_F(SalePageTest, RecentSalesSearchListsABillMatchingTwoWordsOnce) {
 
 TEST_F(SalePageTest, PageStateIsKeptAcrossALockOnceAndForADay) {
   StoreContext& store = owner->store();
-  store.storeOfflineSettings["admins"] = Json::array({Json{{"id", 0}}});
+  store.updateStoreOfflineSettings([](Json& settings) { settings["admins"] = Json::array({Json{{"id", 0}}}); });
   fire(kPage, "setBillsView", kCashierEmail);
   store.corvane.saveUserState();
   app.settle();

@@ -94,4 +94,13 @@ std::string logRemovedMember(cloud::WriteBatch& batch, const ActingContext& cont
                                     {{"respondedTo", false}, {"data", member}}));
 }
 
+std::string logPinLockout(cloud::DocumentStore& store, const ActingContext& context, const Json& member) {
+  Json data = {{"id", field(member, "id")}, {"details", field(member, "details")}, {"pinFailures", field(member, "pinFailures")}};
+  return store.add(context.collection("logs"),
+                   logDocument(context, "Locked out after wrong PINs",
+                               text(field(member, "details"), "email") +
+                                   " typed 5 wrong PINs and is refused on this device for 15 minutes",
+                               6, {{"respondedTo", false}, {"data", std::move(data)}}));
+}
+
 }  // namespace vendrika

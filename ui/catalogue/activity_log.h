@@ -37,6 +37,9 @@ std::string logArchivedUnsettledBill(cloud::WriteBatch& batch, const ActingConte
 std::string logChangedMemberRights(cloud::WriteBatch& batch, const ActingContext& context, const Json& member,
                                    const std::string& changes);
 std::string logRemovedMember(cloud::WriteBatch& batch, const ActingContext& context, const Json& member);
+// A member refused on a shared device after too many wrong PINs; `member` is the device user
+// (its PIN hashes are left out of the log).
+std::string logPinLockout(cloud::DocumentStore& store, const ActingContext& context, const Json& member);
 
 // The log document of a deleted bill ("Deleted unsettled bill"), which its trash copy carries
 // as well: `archived`, `active`, `billID`, `storeID`, `archivedData` of the action "Delete",

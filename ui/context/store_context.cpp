@@ -97,6 +97,9 @@ void StoreContext::closeStore() {
   storesAdminsFields_ = nullptr;
   listsOpened_ = false;
   itemsSeen_ = false;
+  lockSetUp_ = false;
+  isPinModelOpen = false;
+  idleCheck_.cancel();
   operatingStore = nullptr;
   admin = nullptr;
   unsavedItems = Json::array();
@@ -215,7 +218,18 @@ void StoreContext::onStoreDocument(const cloud::Document& doc) {
     if (cleaningDue(field(operatingStore, "lastDataCleaned"), now())) cleanData();
   } else if (admin.is_null()) {
     bindAdmin();
+    if (lockSetUp_) lockScreenSettings();
   }
+  setUpLockOnce();
+}
+
+// The user mode is settled once per opening, when both documents of the store are known (the
+// acting admin's phone decides whether to ask).
+void StoreContext::setUpLockOnce() {
+  if (lockSetUp_ || !storeFields_.is_object() || !storesAdminsFields_.is_object()) return;
+  lockSetUp_ = true;
+  if (admin.is_null()) bindAdmin();
+  lockScreenSettings();
 }
 
 void StoreContext::onStoresAdminsDocument(const cloud::Document& doc) {
@@ -254,10 +268,16 @@ void StoreContext::onStoresAdminsDocument(const cloud::Document& doc) {
     if (current.is_null()) {
       removeUserFromDevice(admin);
       admin = nullptr;
+      // The member acting on a shared device has left the store: the next one unlocks it.
+      if (isMultiUser()) {
+        bindAdmin();
+        openLockScreen();
+      }
     } else {
       admin = current;
     }
   }
+  setUpLockOnce();
 }
 
 // ---- live lists -----------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "ui/common/record.h"
 #include "ui/common/record_list.h"
 #include "ui/context/app_services.h"
+#include "ui/context/idle_lock.h"
 #include "ui/context/shared_store_state.h"
 #include "ui/runtime/clock.h"
 #include "ui/runtime/event_stream.h"
@@ -58,7 +59,8 @@ class StoreContext {
   int lockingScreenIn = 30;
   int idleTimeSeconds = 30;
   std::optional<std::int64_t> lastActivity;
-  bool preventLockScreen = false;
+  // Whether a hold keeps the device from locking now (see holdLockScreen).
+  bool preventLockScreen() const { return lockHolds_.held(now()); }
   struct FilterSettings {
     std::string key = "totalSold";
     bool desc = true;
@@ -141,6 +143,38 @@ class StoreContext {
   Catalogue catalogue() const;
   std::vector<AlertText> isStockEnoughInLinkedItem(const Json& item, double quantity) const;
 
+  // ---- shared device and idle lock ----
+  // Multi-user mode: members share the device behind the lock screen.
+  bool isMultiUser() const;
+  // The acting admin is the signed-in account itself (in multi-user mode another member may act).
+  bool isAccountActing() const;
+  // Changes this device's settings for the store one field at a time: the stored record is read
+  // again, `change` applied to it and written, so two tabs of one browser never wipe each
+  // other's changes. storeOfflineSettings follows.
+  void updateStoreOfflineSettings(const std::function<void(Json& settings)>& change);
+  // Keeps the device from locking while the returned token lives (at most kMaxLockHoldMs).
+  [[nodiscard]] LockHolds::Token holdLockScreen();
+  // Sets up multi-user mode for the operating store: asks for the user mode once, asks the acting
+  // admin for a first PIN, and opens the lock screen.
+  void lockScreenSettings();
+  // The idle check: locks the device once the idle time has passed without activity. It runs
+  // when the lock is due (a timer, not a tick every second) and arms the next check.
+  void lockScreen();
+  // Pages save their state for the acting member, open alerts close, the lock screen covers all.
+  void lock();
+  // After an unlock: back to the page the member left (delivered when the page is next built).
+  void recoverState();
+  // The saved page state waiting for the page it belongs to, emitted on recoverRequestObservable.
+  void deliverRecoveredState();
+  // Milliseconds before the idle lock falls, for the browser's countdown; nullopt while no
+  // countdown runs (single user, locked, or held).
+  std::optional<std::int64_t> lockFallsIn() const;
+  // Asks for a new 4-digit device PIN ("Set your pin for the device"); `onPin` gets it.
+  void askDevicePin(std::function<void(const std::string& pin)> onPin);
+  // Hashes `pin` on the worker pool and stores it as the device PIN of `member` (an admin record),
+  // making the member a device user when it is not one. `done(error)` runs on the event thread.
+  void setDevicePin(const Json& member, const std::string& pin, std::function<void(const std::string& error)> done);
+
   // ---- report window ----
   void getFromTo();
   void queryArchives();
@@ -205,6 +239,12 @@ class StoreContext {
   void dismissMainLoader();
   void showError(const std::string& message, int durationMs = 3000);
   void runTrainingReminder();
+  // Opens the lock screen without saving page state (a store opening in multi-user mode).
+  void openLockScreen();
+  void armIdleCheck(std::int64_t dueAt);
+  // The rest of lockScreenSettings, once the user mode is known.
+  void continueLockSettings();
+  void setUpLockOnce();
 
   runtime::Session& session_;
   AppServices& services_;
@@ -224,6 +264,10 @@ class StoreContext {
   runtime::StreamSubscription stateChanges_;
   runtime::Timer trainingTimer_;
   runtime::Timer reloadTimer_;
+  runtime::Timer idleCheck_;
+  LockHolds lockHolds_;
+  bool lockSetUp_ = false;
+  std::optional<Json> pendingRecovery_;
   int routeListener_ = -1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -23,6 +23,16 @@ struct AlertInput {
   std::string keyFilter;       // optional client key filter (see html.h keyFilter)
 };
 
+// One radio choice of an alert.
+inline AlertInput radioChoice(std::string name, std::string label, std::string value) {
+  AlertInput input;
+  input.name = std::move(name);
+  input.type = "radio";
+  input.label = std::move(label);
+  input.value = std::move(value);
+  return input;
+}
+
 // What the user entered when a button was pressed.
 struct AlertResponse {
   std::map<std::string, std::string> values;  // text-like inputs by name

@@ -23,7 +23,8 @@ AppRoot::AppRoot(runtime::Session& session, AppServices& services)
       menu_(session, store_),
       login_(session, store_),
       selectStore_(session, store_),
-      newStore_(session, store_) {
+      newStore_(session, store_),
+      lockScreen_(session, store_) {
   handle(kit::kOpenMenuHandler, [this](const runtime::Event&) { menu_.open(); });
   routeListener_ = session.router().listen([this](const runtime::Url& url) { follow(url); });
   std::weak_ptr<bool> alive = alive_;
@@ -50,14 +51,21 @@ void AppRoot::follow(const runtime::Url& url) {
 }
 
 void AppRoot::render(runtime::Html& html) {
-  // Locking covers everything, whoever locked: the menu does not wait behind the lock screen.
-  if (store_.isPinModelOpen) menu_.close();
+  if (store_.isPinModelOpen) {
+    // The page goes with the member who left (it kept its state for them); the next member gets
+    // a fresh one, or theirs back.
+    menu_.close();
+    page_.reset();
+    html.el("div", {{"class", "app-root"}}, [&] { html.mount(lockScreen_, "lock"); });
+    return;
+  }
   if (!page_ || pageRoute_ != route_) {
     pageScope_ = std::make_shared<const bool>(true);
     store_.corvane.setPageScope(pageScope_);
     page_ = makePage(route_, session(), store_);
     pageRoute_ = route_;
   }
+  store_.deliverRecoveredState();
   html.el("div", {{"class", "app-root"}}, [&] {
     html.el("main", {{"class", "page-outlet"}}, [&] {
       html.mount(*page_, route_.page);
@@ -68,6 +76,7 @@ void AppRoot::render(runtime::Html& html) {
     html.mount(newStore_, "new-store");
     html.mount(selectStore_, "select");
     html.mount(login_, "login");
+    html.mount(lockScreen_, "lock");
   });
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 // app-root: the frame of the UI. It owns the session's StoreContext, shows the page of the
 // current route (redirecting addresses the routes send elsewhere), hosts the side menu and the
-// full-screen dialogs, and counts the user's activity for the idle lock.
+// full-screen dialogs, and counts the user's activity for the idle lock. While a shared device
+// is locked only the lock screen is mounted: no page, menu or dialog can be reached under it.
 #include "ui/context/app_services.h"
 #include "ui/context/store_context.h"
 #include "ui/context/login_dialog.h"
 #include "ui/context/new_store_dialog.h"
 #include "ui/context/select_store_dialog.h"
 #include "ui/runtime/component.h"
+#include "ui/shell/lock_screen.h"
 #include "ui/shell/routes.h"
 #include "ui/shell/side_menu.h"
 
@@ -35,6 +37,7 @@ class AppRoot : public runtime::Component {
   LoginDialog login_;
   SelectStoreDialog selectStore_;
   NewStoreDialog newStore_;
+  LockScreen lockScreen_;
   Route route_;
   // The page is built when next drawn, never while a handler of the page it replaces may still
   // be running (a page that navigates away from itself).

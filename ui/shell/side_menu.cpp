@@ -1,5 +1,7 @@
 #include "ui/shell/side_menu.h"
 
+#include "ui/kit/lock_chip.h"
+
 #include <algorithm>
 #include <string>
 
@@ -30,10 +32,10 @@ SideMenu::SideMenu(runtime::Session& session, StoreContext& store) : Component(s
     close();
     store_.logout();
   });
-  handle("lock", [this](const runtime::Event&) { lock(); });
+  handle(kit::kLockHandler, [this](const runtime::Event&) { lock(); });
 }
 
-bool SideMenu::isMultiUser() const { return field(store_.storeOfflineSettings, "lockScreen") == Json(true); }
+bool SideMenu::isMultiUser() const { return store_.isMultiUser(); }
 
 void SideMenu::goTo(const std::string& route) {
   close();
@@ -47,12 +49,9 @@ void SideMenu::toggleFullScreen(bool on) {
   });
 }
 
-// Pages keep their state for the member, then the lock screen covers everything.
 void SideMenu::lock() {
-  if (!isMultiUser()) return;
-  store_.corvane.saveUserState();
   close();
-  store_.isPinModelOpen = true;
+  store_.lock();
 }
 
 void SideMenu::render(Html& html) {
@@ -143,10 +142,7 @@ void SideMenu::renderEntries(Html& html) {
 void SideMenu::renderChips(Html& html) {
   html.el("div", {{"class", "menu-chips"}}, [&] {
     if (isMultiUser()) {
-      html.el("button", {{"class", "chip lock-chip"}, {"type", "button"}, on("click", "lock")}, [&] {
-        icon(html, Icon::lockClosed);
-        html.el("span", {}, std::to_string(store_.lockingScreenIn));
-      });
+      kit::lockChip(html, store_);
     } else {
       html.el("button", {{"class", "chip logout-chip"}, {"type", "button"}, on("click", "logout")}, [&] {
         icon(html, Icon::logOut);

@@ -7,6 +7,8 @@
 #include "ui/common/plain_text.h"
 #include "ui/kit/alert_text.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/lock_chip.h"
+#include "ui/context/device_users.h"
 #include "ui/kit/page_header.h"
 #include "ui/sales/bill.h"
 #include "ui/sales/cart_line.h"
@@ -124,6 +126,7 @@ SalePage::SalePage(runtime::Session& session, StoreContext& store)
   handle("closeSearch", [this](const Event&) { searchTerm.clear(); });
   handle("scanBarcode", [this](const Event&) { scanBarcode(); });
   handle("loadMore", [this](const Event&) { maxItems += growStep(); });
+  handle(kit::kLockHandler, [this](const runtime::Event&) { store_.lock(); });
   handle("openWiredPays", [this](const Event&) { this->session().router().setQueryParam("isWiredPaysModalOpen", "true"); });
   handle("closeWiredPays", [this](const Event&) { this->session().router().setQueryParam("isWiredPaysModalOpen", ""); });
   handle("raiseSheet", [this](const Event&) { showReceipt = true; });
@@ -277,14 +280,6 @@ void SalePage::followAddress(const runtime::Url& url) {
 
 namespace {
 constexpr std::int64_t kSavedStateLifeMs = 24LL * 60 * 60 * 1000;
-
-Json* adminEntry(Json& offlineSettings, const std::string& adminId) {
-  Json& admins = offlineSettings["admins"];
-  if (!admins.is_array() || adminId.empty()) return nullptr;
-  for (Json& entry : admins)
-    if (text(entry, "id") == adminId) return &entry;
-  return nullptr;
-}
 }  // namespace
 
 void SalePage::initializePage() {
@@ -307,11 +302,11 @@ void SalePage::saveUserState() {
   const runtime::Url& url = session().router().current();
   if (url.path != "/sale" || !url.query.empty()) return;
   const std::string adminId = text(store_.admin, "id");
-  Json* entry = adminEntry(store_.storeOfflineSettings, adminId);
-  if (!entry) return;
+  const Json memberId = field(store_.admin, "id");
+  if (!deviceUser(store_.storeOfflineSettings, memberId)) return;
   Json searched = Json::array();
   for (const Json* sale : searchedSales()) searched.push_back(*sale);
-  (*entry)["offlineData"] = Json{
+  const Json saved = Json{
       {"page", "/sale"},
       {"id", adminId},
       {"itemsView", "folder"},
@@ -336,7 +331,9 @@ void SalePage::saveUserState() {
       {"used", false},
       {"timeCreated", session().clock().now()},
   };
-  store_.saveStoreOfflineSettings();
+  store_.updateStoreOfflineSettings([&](Json& settings) {
+    if (Json* entry = deviceUser(settings, memberId)) (*entry)["offlineData"] = saved;
+  });
 }
 
 void SalePage::recoverUserState(const Json& savedEntry) {
@@ -363,14 +360,14 @@ void SalePage::recoverUserState(const Json& savedEntry) {
   if (const Json& pending = field(saved, "unsavedItems"); pending.is_array() && !pending.empty())
     store_.unsavedItems = pending;
   resetMaxItems();
-  const std::string adminId = text(savedEntry, "id");
+  const Json memberId = field(savedEntry, "id");
   std::weak_ptr<bool> alive = alive_;
-  markStateUsed_ = session().setTimeout(1000, [this, alive, adminId] {
+  markStateUsed_ = session().setTimeout(1000, [this, alive, memberId] {
     if (!alive.lock()) return;
-    if (Json* entry = adminEntry(store_.storeOfflineSettings, adminId); entry && field(*entry, "offlineData").is_object()) {
-      (*entry)["offlineData"]["used"] = true;
-      store_.saveStoreOfflineSettings();
-    }
+    store_.updateStoreOfflineSettings([&](Json& settings) {
+      if (Json* entry = deviceUser(settings, memberId); entry && field(*entry, "offlineData").is_object())
+        (*entry)["offlineData"]["used"] = true;
+    });
   });
 }
 
@@ -545,6 +542,7 @@ void SalePage::renderHeader(Html& html) {
         renderCatalogueControls(html, headerFilter_);
       }
       renderWiredPaysBadge(html);
+      kit::lockChip(html, store_);
     });
   });
 }

@@ -1,0 +1,237 @@
+// The shared device: multi-user opening, the lock screen and its PIN checks, the wrong-PIN limit,
+// temporary PINs, and the idle lock.
+#include "tests/ui/app_root_page.h"
+#include "tests/ui/store_service_host.h"
+#include "ui/context/device_pin.h"
+#include "ui/context/device_users.h"
+
+#include <gtest/gtest.h>
+
+namespace vendrika::testing {
+namespace {
+
+constexpr const char* kLock = "root/lock";
+constexpr const char* kCashierEmail = "otieno@duka.ke";
+
+bool contains(const std::string& haystack, const std::string& needle) { return haystack.find(needle) != std::string::npos; }
+
+Json member(int id, const std::string& email, const std::string& name, const std::string& phone, bool owner) {
+  return Json{{"id", id},
+              {"owner", owner},
+              {"details", {{"email", email}, {"displayName", name}, {"phone", phone}, {"photo", ""}}},
+              {"roles", {{"sale", true}, {"supervisor", owner}}}};
+}
+
+// Hashing is slow on purpose: one hash of "1234" serves every test.
+const std::string& ownerPinHash() {
+  static const std::string hash = hashPin("1234");
+  return hash;
+}
+
+class LockScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = &startAppRoot(app, "/sale", 1280);
+    addStore(app, kStoreId, "Mama Wanjiru Shop", "mama_wanjiru", kOwnerEmail);
+    app.store().update("storesAdmins", kStoreId,
+                       {cloud::FieldChange::set("lastDataCleaned", app.session.clock().now()),
+                        cloud::FieldChange::set("admins", Json::array({kOwnerEmail, kCashierEmail})),
+                        cloud::FieldChange::set("adminsDetails",
+                                                Json::array({member(0, kOwnerEmail, "Wanjiru", "254712000001", true),
+                                                             member(1, kCashierEmail, "Otieno", "254712000002", false)}))});
+    Json ownerUser = member(0, kOwnerEmail, "Wanjiru", "254712000001", true);
+    ownerUser["pin"] = ownerPinHash();
+    store().deviceSet(std::string("store") + kStoreId, Json{{"lockScreen", true}, {"admins", Json::array({ownerUser})}});
+    app.createAccount(kOwnerEmail, "Duka#2024");
+    store().signIn(kOwnerEmail, "Duka#2024", [](const std::optional<std::string>&) {});
+    app.settle();
+  }
+
+  StoreContext& store() { return root->store(); }
+  Json deviceSettings() { return store().deviceGet(std::string("store") + kStoreId).value_or(Json()); }
+  void fire(const std::string& handler, const std::string& arg = "") {
+    runtime::Event event;
+    event.arg = arg;
+    app.session.html();
+    app.session.fireOn(kLock, handler, event);
+    app.settle();
+  }
+  void typePin(const std::string& digits) {
+    for (char d : digits) fire("keyed", std::string(1, d));
+  }
+  std::string topAlert() {
+    const auto& alerts = app.session.overlays().alerts();
+    return alerts.empty() ? "" : alerts.back().options.header;
+  }
+  void closeAlerts() {
+    while (!app.session.overlays().alerts().empty()) app.session.overlays().pressAlertButton(0);
+    app.settle();
+  }
+
+  ReservedPort port;
+  AppFixture app{port.origin()};
+  StoreServiceHost service{app, port};
+  shell::AppRoot* root = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LockScreenTest, AMultiUserDeviceOpensLockedWithNothingElseReachable) {
+  ASSERT_TRUE(store().isPinModelOpen);
+  const std::string html = app.session.html();
+  EXPECT_TRUE(contains(html, "app-lock-screen"));
+  EXPECT_TRUE(contains(html, "Wanjiru"));
+  EXPECT_FALSE(contains(html, "page-outlet"));
+  // No page or menu handler can be fired under the lock.
+  EXPECT_ANY_THROW(app.session.fire("createNewBill"));
+  EXPECT_ANY_THROW(app.session.fire("openPage", "items"));
+}
+
+TEST_F(LockScreenTest, TheRightPinUnlocksAndAWrongOneIsRefused) {
+  fire("chooseUser", "0");
+  EXPECT_TRUE(contains(app.session.html(), " Enter User Pin! "));
+  EXPECT_FALSE(contains(app.session.html(), "lock-delete-user")) << "the account's own user has no bin";
+  typePin("12");
+  fire("keyed", "<");
+  fire("keyed", "3");
+  EXPECT_TRUE(contains(app.session.html(), ">**<"));
+  typePin("99");
+  EXPECT_EQ(topAlert(), "Wrong Pin");
+  EXPECT_TRUE(store().isPinModelOpen);
+  closeAlerts();
+  typePin("1234");
+  EXPECT_FALSE(store().isPinModelOpen);
+  EXPECT_EQ(text(field(store().admin, "details"), "email"), kOwnerEmail);
+  EXPECT_TRUE(contains(app.session.html(), "page-outlet"));
+}
+
+TEST_F(LockScreenTest, FiveWrongPinsLockTheMemberOutForFifteenMinutesAndAreLogged) {
+  fire("chooseUser", "0");
+  for (int attempt = 1; attempt <= 5; ++attempt) {
+    typePin("0000");
+    ASSERT_EQ(topAlert(), "Wrong Pin") << attempt;
+    closeAlerts();
+  }
+  // The right PIN now is refused too, without being checked.
+  typePin("1234");
+  EXPECT_EQ(topAlert(), "try again in 15 min");
+  EXPECT_TRUE(store().isPinModelOpen);
+  closeAlerts();
+  const auto logs = app.store().query(cloud::Query("logs"));
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0].data()["theLog"]["action"], "Locked out after wrong PINs");
+  EXPECT_FALSE(contains(logs[0].data().dump(), "argon2")) << "no PIN hash in the log";
+
+  app.advance(15 * 60 * 1000);
+  typePin("1234");
+  EXPECT_FALSE(store().isPinModelOpen);
+}
+
+TEST_F(LockScreenTest, ANewUserJoinsWithATemporaryPinThatBecomesTheirs) {
+  service.script("/sms/add-user-to-device", [&](const http::HttpRequest&) {
+    return http::HttpResponse::json(200, Json{{"pin", "4321"}, {"time", app.session.clock().now()}});
+  });
+  fire("newUser");
+  ASSERT_EQ(topAlert(), "Select user to add");
+  ASSERT_EQ(app.session.overlays().alerts().back().options.inputs.size(), 1u) << "the owner is on the device already";
+  app.session.overlays().alerts().back().entered.radio = "1";
+  app.session.overlays().pressAlertButton("Okay");
+  app.settle();
+  ASSERT_EQ(topAlert(), "Enter users Phone number");
+  app.session.overlays().typeIntoAlert("phone", "07120000");
+  app.session.overlays().pressAlertButton("Ok");
+  EXPECT_EQ(app.session.overlays().alerts().back().entered.errors["phone"], "Invalid phone number");
+  app.session.overlays().typeIntoAlert("phone", "0712000009");
+  app.session.overlays().pressAlertButton("Ok");
+  app.settle();
+  EXPECT_EQ(topAlert(), "phone number mismatch");
+  closeAlerts();
+
+  fire("newUser");
+  app.session.overlays().alerts().back().entered.radio = "1";
+  app.session.overlays().pressAlertButton("Okay");
+  app.settle();
+  app.session.overlays().typeIntoAlert("phone", "712000002");
+  app.session.overlays().pressAlertButton("Ok");
+  app.settle();
+  EXPECT_EQ(topAlert(), "Check SMS or Email. We have sent your temporary pin");
+  closeAlerts();
+  const Json afterRequest = deviceSettings();
+  const Json* cashier = deviceUser(afterRequest, Json(1));
+  ASSERT_NE(cashier, nullptr);
+  EXPECT_FALSE(contains(cashier->dump(), "4321")) << "only the hash is kept";
+  EXPECT_TRUE(contains(app.session.html(), "lock-delete-user")) << "the keypad of the new user is shown";
+
+  typePin("4321");
+  EXPECT_FALSE(store().isPinModelOpen);
+  EXPECT_EQ(text(field(store().admin, "details"), "email"), kCashierEmail);
+  const Json afterUnlock = deviceSettings();
+  const Json* now = deviceUser(afterUnlock, Json(1));
+  EXPECT_TRUE(field(*now, "tempPin").is_null());
+  EXPECT_TRUE(pinMatches(text(*now, "pin"), "4321"));
+}
+
+TEST_F(LockScreenTest, AnExpiredTemporaryPinIsRefused) {
+  Json settings = deviceSettings();
+  Json cashier = member(1, kCashierEmail, "Otieno", "254712000002", false);
+  cashier["tempPin"] = hashPin("4321");
+  cashier["tempPinTime"] = app.session.clock().now() - kTemporaryPinLifeMs - 1;
+  settings["admins"].push_back(cashier);
+  store().deviceSet(std::string("store") + kStoreId, settings);
+  store().storeOfflineSettings = settings;
+  fire("chooseUser", "1");
+  typePin("4321");
+  EXPECT_EQ(topAlert(), "the reset pin has expired, kindly reset again");
+  EXPECT_TRUE(store().isPinModelOpen);
+  EXPECT_TRUE(field(*deviceUser(deviceSettings(), Json(1)), "tempPin").is_null());
+}
+
+TEST_F(LockScreenTest, TheDeviceLocksWhenIdleUnlessHeldAndTheMemberGetsThePageBack) {
+  fire("chooseUser", "0");
+  typePin("1234");
+  ASSERT_FALSE(store().isPinModelOpen);
+  app.advance(30'000);
+  EXPECT_FALSE(store().isPinModelOpen) << "30 s idle: the chip shows 0";
+  app.advance(1'000);
+  EXPECT_TRUE(store().isPinModelOpen);
+
+  fire("chooseUser", "0");
+  typePin("1234");
+  ASSERT_FALSE(store().isPinModelOpen);
+  {
+    auto hold = store().holdLockScreen();
+    app.advance(120'000);
+    EXPECT_FALSE(store().isPinModelOpen) << "held";
+  }
+  app.advance(30'000);
+  EXPECT_FALSE(store().isPinModelOpen) << "the countdown starts again when the hold ends";
+  app.advance(2'000);
+  EXPECT_TRUE(store().isPinModelOpen);
+  const Json afterLock = deviceSettings();
+  const Json* saved = deviceUser(afterLock, Json(0));
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(text(field(*saved, "offlineData"), "page"), "/sale") << "the sale page kept its state at the lock";
+}
+
+TEST_F(LockScreenTest, RemovingAUserNeedsTheAccountsPin) {
+  Json settings = deviceSettings();
+  settings["admins"].push_back(member(1, kCashierEmail, "Otieno", "254712000002", false));
+  store().deviceSet(std::string("store") + kStoreId, settings);
+  store().storeOfflineSettings = settings;
+  fire("chooseUser", "1");
+  fire("deleteUser");
+  ASSERT_EQ(topAlert(), "Remove user from this device?");
+  app.session.overlays().typeIntoAlert("pin", "9999");
+  app.session.overlays().pressAlertButton("Ok");
+  app.settle();
+  EXPECT_EQ(topAlert(), "Wrong Pin");
+  closeAlerts();
+  fire("deleteUser");
+  app.session.overlays().typeIntoAlert("pin", "1234");
+  app.session.overlays().pressAlertButton("Ok");
+  app.settle();
+  EXPECT_EQ(deviceUser(deviceSettings(), Json(1)), nullptr);
+  EXPECT_EQ(deviceSettings()["admins"].size(), 1u);
+}
+
+}  // namespace vendrika::testing

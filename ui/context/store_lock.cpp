@@ -1,0 +1,212 @@
+// The store context's side of a shared device: its settings changed field by field, the user
+// mode and first PIN, the idle lock and the page a member gets back after unlocking.
+#include "ui/context/store_context.h"
+
+#include "ui/catalogue/item.h"
+#include "ui/common/plain_text.h"
+#include "ui/context/device_pin.h"
+#include "ui/context/device_users.h"
+#include "ui/runtime/console.h"
+
+#include <algorithm>
+
+namespace vendrika {
+
+bool StoreContext::isMultiUser() const { return field(storeOfflineSettings, "lockScreen") == Json(true); }
+
+bool StoreContext::isAccountActing() const {
+  if (!signedInUser || !admin.is_object()) return false;
+  return util::lowerCase(text(field(admin, "details"), "email")) == util::lowerCase(signedInUser->email);
+}
+
+void StoreContext::updateStoreOfflineSettings(const std::function<void(Json& settings)>& change) {
+  const std::string key = "store" + storeId();
+  Json settings;
+  try {
+    if (auto stored = deviceGet(key); stored && stored->is_object()) settings = *stored;
+  } catch (const std::exception& e) {
+    runtime::consoleLine("store context", std::string("device settings not read: ") + e.what());
+  }
+  if (!settings.is_object()) settings = Json::object();
+  change(settings);
+  storeOfflineSettings = settings;
+  saveStoreOfflineSettings();
+  // The idle setting or the mode may have changed: the next check follows them.
+  if (!isPinModelOpen) lockScreen();
+}
+
+LockHolds::Token StoreContext::holdLockScreen() { return lockHolds_.hold(now()); }
+
+// ---- user mode and first PIN -------------------------------------------------------------------
+
+void StoreContext::lockScreenSettings() {
+  if (!hasOperatingStore()) return;
+  Json settings = Json::object();
+  try {
+    if (auto stored = deviceGet("store" + storeId()); stored && stored->is_object()) settings = *stored;
+  } catch (const std::exception& e) {
+    runtime::consoleLine("store context", std::string("device settings not read: ") + e.what());
+  }
+  // A device without a user list yet gets its first user from the acting admin's PIN.
+  storeOfflineSettings = settings;
+
+  const bool chosen = settings.contains("lockScreen") && settings["lockScreen"].is_boolean();
+  if (chosen || text(field(admin, "details"), "phone").empty()) return continueLockSettings();
+
+  runtime::AlertOptions ask;
+  ask.header = "Select user mode";
+  ask.backdropDismiss = false;
+  ask.inputs.push_back(runtime::radioChoice("mode", "Single User", "single"));
+  ask.inputs.push_back(runtime::radioChoice("mode", "Multiple User", "multiple"));
+  ask.buttons.push_back({"OK", "", [this](runtime::AlertResponse& response) {
+                           const std::string mode = response.radio;
+                           updateStoreOfflineSettings([&](Json& s) { s["lockScreen"] = mode == "multiple"; });
+                           runtime::AlertOptions told;
+                           told.header = "User Mode " + mode + "selected";
+                           told.message = "to change, got to: settings > Device > multi user; ";
+                           told.backdropDismiss = false;
+                           told.buttons.push_back({"OK", "", nullptr});
+                           told.onDismiss = [this](const std::string&, const runtime::AlertResponse&) {
+                             continueLockSettings();
+                           };
+                           corvane.presentAlert(std::move(told));
+                           return true;
+                         }});
+  corvane.presentAlert(std::move(ask));
+}
+
+void StoreContext::continueLockSettings() {
+  if (!isMultiUser()) return;
+  if (!field(storeOfflineSettings, "admins").is_array()) {
+    if (!admin.is_object()) return openLockScreen();
+    auto hold = std::make_shared<LockHolds::Token>(holdLockScreen());
+    askDevicePin([this, hold](const std::string& pin) {
+      setDevicePin(admin, pin, [this, hold](const std::string& error) {
+        hold->reset();
+        if (!error.empty()) showError(error);
+        openLockScreen();
+      });
+    });
+    return;
+  }
+  openLockScreen();
+}
+
+void StoreContext::askDevicePin(std::function<void(const std::string& pin)> onPin) {
+  runtime::AlertOptions ask;
+  ask.header = "Set your pin for the device";
+  ask.cssClass = "normal";
+  ask.message = "Set your 4 digit pin";
+  ask.backdropDismiss = false;
+  runtime::AlertInput pin;
+  pin.name = "pin";
+  pin.type = "password";
+  pin.placeholder = "pin";
+  pin.maxLength = 4;
+  pin.keyFilter = "digits";
+  ask.inputs.push_back(std::move(pin));
+  ask.buttons.push_back({"Ok", "", [onPin = std::move(onPin)](runtime::AlertResponse& response) {
+                           const std::string pin = response.values["pin"];
+                           if (!isValidPin(pin)) {
+                             response.showUnder("pin", "use 4 digits (numbers only)");
+                             return false;
+                           }
+                           onPin(pin);
+                           return true;
+                         }});
+  corvane.presentAlert(std::move(ask));
+}
+
+void StoreContext::setDevicePin(const Json& member, const std::string& pin,
+                                std::function<void(const std::string& error)> done) {
+  std::weak_ptr<bool> alive = alive_;
+  services_.cloud.workers->run<std::string>(
+      [pin] { return hashPin(pin); },
+      [this, alive, member, done = std::move(done)](runtime::WorkResult<std::string> result) {
+        if (!alive.lock()) return;
+        if (!result.ok()) {
+          try {
+            result.value();
+          } catch (const std::exception& e) {
+            done(e.what());
+          }
+          session_.invalidate();
+          return;
+        }
+        const std::string hash = result.value();
+        updateStoreOfflineSettings([&](Json& settings) {
+          const Json* previous = deviceUser(settings, field(member, "id"));
+          Json user = refreshedDeviceUser(member, previous ? *previous : Json::object());
+          user["pin"] = hash;
+          putDeviceUser(settings, std::move(user));
+        });
+        done("");
+        session_.invalidate();
+      });
+}
+
+// ---- the idle lock ------------------------------------------------------------------------------
+
+void StoreContext::openLockScreen() {
+  // Whatever was asked of the member who left is no longer theirs to answer.
+  for (const auto& shown : std::vector(session_.overlays().alerts())) session_.overlays().dismissAlert(shown.id, "lock");
+  isPinModelOpen = true;
+  idleCheck_.cancel();
+  session_.invalidate();
+}
+
+void StoreContext::lock() {
+  if (!isMultiUser() || isPinModelOpen) return;
+  corvane.saveUserState();
+  openLockScreen();
+}
+
+void StoreContext::lockScreen() {
+  if (!isMultiUser() || isPinModelOpen || !hasOperatingStore()) {
+    idleCheck_.cancel();
+    return;
+  }
+  const std::int64_t at = now();
+  const bool held = preventLockScreen();
+  if (held || !lastActivity) lastActivity = at;
+  idleTimeSeconds = idleSeconds(storeOfflineSettings);
+  lockingScreenIn = secondsBeforeLock(idleTimeSeconds, *lastActivity, at);
+  if (lockingScreenIn < 0) {
+    lock();
+    return;
+  }
+  // While held, look again each second: the hold may end or expire.
+  armIdleCheck(held ? at + 1000 : lockFallsAt(idleTimeSeconds, *lastActivity));
+}
+
+void StoreContext::armIdleCheck(std::int64_t dueAt) {
+  std::weak_ptr<bool> alive = alive_;
+  idleCheck_ = session_.clock().after(std::max<std::int64_t>(dueAt - now(), 1), [this, alive] {
+    if (alive.lock()) lockScreen();
+  });
+}
+
+std::optional<std::int64_t> StoreContext::lockFallsIn() const {
+  if (!isMultiUser() || isPinModelOpen) return std::nullopt;
+  const int idle = idleSeconds(storeOfflineSettings);
+  if (preventLockScreen() || !lastActivity) return static_cast<std::int64_t>(idle) * 1000;
+  return std::max<std::int64_t>(lockFallsAt(idle, *lastActivity) - now(), 0);
+}
+
+void StoreContext::recoverState() {
+  const Json* user = deviceUser(storeOfflineSettings, field(admin, "id"));
+  if (!user) return;
+  const std::string page = text(field(*user, "offlineData"), "page");
+  if (page.empty()) return;
+  pendingRecovery_ = *user;
+  if (session_.router().current().path != page) session_.router().navigate(page, {.replace = true});
+}
+
+void StoreContext::deliverRecoveredState() {
+  if (!pendingRecovery_) return;
+  Json user = std::move(*pendingRecovery_);
+  pendingRecovery_.reset();
+  recoverRequestObservable.emit(user);
+}
+
+}  // namespace vendrika
