@@ -13,8 +13,6 @@ namespace {
 constexpr const char* kLock = "root/lock";
 constexpr const char* kCashierEmail = "otieno@duka.ke";
 
-bool contains(const std::string& haystack, const std::string& needle) { return haystack.find(needle) != std::string::npos; }
-
 Json member(int id, const std::string& email, const std::string& name, const std::string& phone, bool owner) {
   return Json{{"id", id},
               {"owner", owner},
@@ -58,6 +56,11 @@ class LockScreenTest : public ::testing::Test {
   }
   void typePin(const std::string& digits) {
     for (char d : digits) fire("keyed", std::string(1, d));
+  }
+  void chooseInAlert(const std::string& value) {
+    runtime::Event e;
+    e.arg = value;
+    app.session.fireOn("overlays", "alertRadio", e);
   }
   std::string topAlert() {
     const auto& alerts = app.session.overlays().alerts();
@@ -134,13 +137,13 @@ TEST_F(LockScreenTest, ANewUserJoinsWithATemporaryPinThatBecomesTheirs) {
   fire("newUser");
   ASSERT_EQ(topAlert(), "Select user to add");
   ASSERT_EQ(app.session.overlays().alerts().back().options.inputs.size(), 1u) << "the owner is on the device already";
-  app.session.overlays().alerts().back().entered.radio = "1";
+  chooseInAlert("1");
   app.session.overlays().pressAlertButton("Okay");
   app.settle();
   ASSERT_EQ(topAlert(), "Enter users Phone number");
   app.session.overlays().typeIntoAlert("phone", "07120000");
   app.session.overlays().pressAlertButton("Ok");
-  EXPECT_EQ(app.session.overlays().alerts().back().entered.errors["phone"], "Invalid phone number");
+  EXPECT_EQ(app.session.overlays().alerts().back().entered.errors.at("phone"), "Invalid phone number");
   app.session.overlays().typeIntoAlert("phone", "0712000009");
   app.session.overlays().pressAlertButton("Ok");
   app.settle();
@@ -148,12 +151,13 @@ TEST_F(LockScreenTest, ANewUserJoinsWithATemporaryPinThatBecomesTheirs) {
   closeAlerts();
 
   fire("newUser");
-  app.session.overlays().alerts().back().entered.radio = "1";
+  chooseInAlert("1");
   app.session.overlays().pressAlertButton("Okay");
   app.settle();
   app.session.overlays().typeIntoAlert("phone", "712000002");
   app.session.overlays().pressAlertButton("Ok");
   app.settle();
+  ASSERT_TRUE(runUntil(app, [&] { return !app.session.overlays().alerts().empty(); }));
   EXPECT_EQ(topAlert(), "Check SMS or Email. We have sent your temporary pin");
   closeAlerts();
   const Json afterRequest = deviceSettings();

@@ -166,15 +166,15 @@ TEST(Shell, UserModeDecidesChangeStoreLogoutOrTheLockChip) {
   EXPECT_EQ(html.find("lock-chip"), std::string::npos);
 
   root.store().storeOfflineSettings["lockScreen"] = true;
-  root.store().lockingScreenIn = 17;
+  root.store().lastActivity = app.session.clock().now() - 13'000;  // 17 s of the default 30 left
   html = app.session.html();
   EXPECT_EQ(html.find("CHANGE STORE"), std::string::npos);
   EXPECT_EQ(html.find("logout-chip"), std::string::npos);
   EXPECT_NE(html.find("lock-chip"), std::string::npos);
-  EXPECT_NE(html.find("<span>17</span>"), std::string::npos);
+  EXPECT_NE(html.find("data-held=\"0\">17</span>"), std::string::npos);
 
   // The chip locks: the menu closes and the lock screen opens.
-  app.session.fire("lock");
+  app.session.fireOn("root/menu", "lock", {});
   EXPECT_TRUE(root.store().isPinModelOpen);
   EXPECT_EQ(app.session.html().find("side-menu"), std::string::npos);
 }

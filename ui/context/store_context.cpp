@@ -415,14 +415,18 @@ void StoreContext::saveStoreOfflineSettings() {
 }
 
 void StoreContext::removeUserFromDevice(const Json& adminRecord) {
-  auto found = storeOfflineSettings.find("admins");
-  if (found == storeOfflineSettings.end() || !found->is_array()) return;
-  Json& users = *found;
   const Json id = field(adminRecord, "id");
-  auto it = std::find_if(users.begin(), users.end(), [&](const Json& u) { return field(u, "id") == id; });
-  if (it == users.end()) return;
-  users.erase(it);
-  saveStoreOfflineSettings();
+  auto onDevice = [&](const Json& settings) {
+    for (const Json& user : listField(settings, "admins"))
+      if (field(user, "id") == id) return true;
+    return false;
+  };
+  if (!onDevice(storeOfflineSettings)) return;
+  updateStoreOfflineSettings([&](Json& settings) {
+    if (!onDevice(settings)) return;
+    Json& users = settings["admins"];
+    users.erase(std::find_if(users.begin(), users.end(), [&](const Json& u) { return field(u, "id") == id; }));
+  });
 }
 
 void StoreContext::alertItsTrainingData() {
@@ -440,8 +444,7 @@ void StoreContext::alertItsTrainingData() {
 void StoreContext::runTrainingReminder() {
   if (!flag(operatingStore, "disableTrainingMode")) return alertItsTrainingData();
   isTrainingMode = false;
-  storeOfflineSettings["trainingMode"] = false;
-  saveStoreOfflineSettings();
+  updateStoreOfflineSettings([](Json& settings) { settings["trainingMode"] = false; });
   runtime::AlertOptions alert;
   alert.header = "Warning!!!";
   alert.subHeader = "Training mode has been switched off!";

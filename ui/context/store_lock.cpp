@@ -31,11 +31,19 @@ void StoreContext::updateStoreOfflineSettings(const std::function<void(Json& set
   change(settings);
   storeOfflineSettings = settings;
   saveStoreOfflineSettings();
-  // The idle setting or the mode may have changed: the next check follows them.
-  if (!isPinModelOpen) lockScreen();
+  // The idle setting or the mode may have changed: the next check, soon, follows them.
+  if (!isPinModelOpen && isMultiUser()) armIdleCheck(now());
 }
 
-LockHolds::Token StoreContext::holdLockScreen() { return lockHolds_.hold(now()); }
+LockHolds::Token StoreContext::holdLockScreen() {
+  auto hold = lockHolds_.hold(now());
+  std::weak_ptr<bool> alive = alive_;
+  // When the task ends the idle time starts again from then.
+  return LockHolds::Token(static_cast<void*>(nullptr), [this, alive, hold](void*) mutable {
+    hold.reset();
+    if (alive.lock()) lastActivity = now();
+  });
+}
 
 // ---- user mode and first PIN -------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 namespace vendrika::shell {
 
 using kit::icon;
+using kit::Icon;
 using runtime::arg;
 using runtime::Attr;
 using runtime::Html;
@@ -27,6 +28,11 @@ struct PinCheck {
 };
 
 std::string emailOf(const Json& record) { return text(field(record, "details"), "email"); }
+// A member who never gave a display name is shown by their e-mail.
+std::string nameOf(const Json& record) {
+  const std::string name = text(field(record, "details"), "displayName");
+  return name.empty() ? emailOf(record) : name;
+}
 }  // namespace
 
 LockScreen::LockScreen(runtime::Session& session, StoreContext& store) : Component(session), store_(store) {
@@ -356,7 +362,7 @@ void LockScreen::renderUserList(Html& html) {
               [&] {
                 if (text(details, "photo").empty()) html.el("span", {{"class", "lock-user-photo"}}, [&] { icon(html, Icon::person); });
                 else html.el("img", {{"class", "lock-user-photo"}, {"src", text(details, "photo")}, {"alt", ""}});
-                html.el("span", {{"class", "lock-user-name"}}, text(details, "displayName"));
+                html.el("span", {{"class", "lock-user-name"}}, nameOf(deviceUserEntry));
               });
     }
   });
@@ -379,7 +385,7 @@ void LockScreen::renderPinEntry(Html& html) {
     html.el("p", {{"class", "color-corvane-love"}}, " Enter User Pin! ");
     if (text(details, "photo").empty()) html.el("span", {{"class", "lock-user-photo"}}, [&] { icon(html, Icon::person); });
     else html.el("img", {{"class", "lock-user-photo"}, {"src", text(details, "photo")}, {"alt", ""}});
-    html.el("div", {{"class", "lock-user-name"}}, text(details, "displayName"));
+    html.el("div", {{"class", "lock-user-name"}}, nameOf(user));
     html.el("div", {{"class", "chip lock-pin-dots"}, {"aria-label", "digits typed"}}, std::string(pin.size(), '*'));
     html.el("div", {{"class", "lock-keypad"}}, [&] {
       for (const char* key : keys) {
