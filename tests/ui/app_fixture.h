@@ -73,6 +73,8 @@ class AppFixture {
 
   cloud::DocumentStore& store() { return *cloud_->store; }
   cloud::Cloud& cloud() { return *cloud_; }
+  // The data folder: the outbox of the mail sent lies under it.
+  const std::filesystem::path& dataDir() const { return dir_; }
 
   boost::asio::io_context io;
 

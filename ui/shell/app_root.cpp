@@ -4,6 +4,7 @@
 #include "ui/catalogue/pages/items_page.h"
 #include "ui/kit/page_header.h"
 #include "ui/sales/pages/sale_page.h"
+#include "ui/settings/participants_page.h"
 #include "ui/shell/placeholder_page.h"
 
 namespace vendrika::shell {
@@ -13,6 +14,7 @@ std::unique_ptr<runtime::Component> makePage(const Route& route, runtime::Sessio
                                              StoreContext& store) {
   if (route.page == "activities") return std::make_unique<ActivitiesPage>(session, store);
   if (route.page == "items") return std::make_unique<ItemsPage>(session, store);
+  if (route.page == "participants") return std::make_unique<ParticipantsPage>(session, store);
   if (route.page == "sale") return std::make_unique<SalePage>(session, store);
   return std::make_unique<PlaceholderPage>(session, store, pageTitle(route.page));
 }
