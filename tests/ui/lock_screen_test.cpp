@@ -217,6 +217,37 @@ TEST_F(LockScreenTest, TheDeviceLocksWhenIdleUnlessHeldAndTheMemberGetsThePageBa
   EXPECT_EQ(text(field(*saved, "offlineData"), "page"), "/sale") << "the sale page kept its state at the lock";
 }
 
+TEST_F(LockScreenTest, TheSameMemberComesBackToTheOpenAddressAnotherStartsAfresh) {
+  Json settings = deviceSettings();
+  Json cashier = member(1, kCashierEmail, "Otieno", "254712000002", false);
+  cashier["pin"] = ownerPinHash();
+  settings["admins"].push_back(cashier);
+  store().deviceSet(std::string("store") + kStoreId, settings);
+  store().storeOfflineSettings = settings;
+  fire("chooseUser", "0");
+  typePin("1234");
+  ASSERT_FALSE(store().isPinModelOpen);
+  app.session.browse("/sale?invoiceNumber=INV-7");
+  app.settle();
+  store().unsavedItems = Json::array({Json{{"name", "Tea"}}});
+
+  app.advance(31'000);
+  ASSERT_TRUE(store().isPinModelOpen);
+  fire("chooseUser", "0");
+  typePin("1234");
+  EXPECT_EQ(app.session.session().router().url(), "/sale?invoiceNumber=INV-7");
+  EXPECT_EQ(store().unsavedItems.size(), 1u);
+
+  store().lock();
+  app.settle();
+  fire("chooseUser", "1");
+  typePin("1234");
+  ASSERT_FALSE(store().isPinModelOpen);
+  EXPECT_EQ(text(field(store().admin, "details"), "email"), kCashierEmail);
+  EXPECT_EQ(app.session.session().router().url(), "/sale") << "not the owner's open bill";
+  EXPECT_TRUE(store().unsavedItems.empty()) << "not the owner's pending lines";
+}
+
 TEST_F(LockScreenTest, RemovingAUserNeedsTheAccountsPin) {
   Json settings = deviceSettings();
   settings["admins"].push_back(member(1, kCashierEmail, "Otieno", "254712000002", false));

@@ -162,7 +162,15 @@ class StoreContext {
   void lockScreen();
   // Pages save their state for the acting member, open alerts close, the lock screen covers all.
   void lock();
+  // An unlock: `record` (a member's admin record) becomes the acting admin. Another member than
+  // the one who locked starts without the lines the other had picked and not confirmed (they are
+  // in that member's saved page state).
+  void actAs(const Json& record);
+  // Counts the unlocks by another member than the one who locked: the page the other member left
+  // is theirs, and the root builds a fresh one.
+  int actingMemberChanges() const { return actingMemberChanges_; }
   // After an unlock: back to the page the member left (delivered when the page is next built).
+  // Another member than the one who locked is never left on the address the other had open.
   void recoverState();
   // The saved page state waiting for the page it belongs to, emitted on recoverRequestObservable.
   void deliverRecoveredState();
@@ -268,6 +276,8 @@ class StoreContext {
   LockHolds lockHolds_;
   bool lockSetUp_ = false;
   std::optional<Json> pendingRecovery_;
+  Json lockedBy_;  // the acting admin's id when the device locked
+  int actingMemberChanges_ = 0;
   int routeListener_ = -1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -159,6 +159,7 @@ void StoreContext::openLockScreen() {
   // Whatever was asked of the member who left is no longer theirs to answer.
   for (const auto& shown : std::vector(session_.overlays().alerts())) session_.overlays().dismissAlert(shown.id, "lock");
   isPinModelOpen = true;
+  lockedBy_ = field(admin, "id");
   idleCheck_.cancel();
   session_.invalidate();
 }
@@ -201,13 +202,25 @@ std::optional<std::int64_t> StoreContext::lockFallsIn() const {
   return std::max<std::int64_t>(lockFallsAt(idle, *lastActivity) - now(), 0);
 }
 
+void StoreContext::actAs(const Json& record) {
+  if (field(record, "id") != lockedBy_) {
+    ++actingMemberChanges_;
+    unsavedItems = Json::array();
+    unsavedItemsBill.clear();
+    otherPendingOrders_.clear();
+  }
+  admin = record;
+}
+
 void StoreContext::recoverState() {
+  const bool sameMember = field(admin, "id") == lockedBy_;
   const Json* user = deviceUser(storeOfflineSettings, field(admin, "id"));
-  if (!user) return;
-  const std::string page = text(field(*user, "offlineData"), "page");
-  if (page.empty()) return;
-  pendingRecovery_ = *user;
-  if (session_.router().current().path != page) session_.router().navigate(page, {.replace = true});
+  // A state already restored once is no longer the member's latest: the address is.
+  const Json& saved = user ? field(*user, "offlineData") : Json();
+  std::string page = flag(saved, "used") ? "" : text(saved, "page");
+  if (!page.empty()) pendingRecovery_ = *user;
+  else if (!sameMember) page = "/sale";
+  if (!page.empty() && session_.router().url() != page) session_.router().navigate(page, {.replace = true});
 }
 
 void StoreContext::deliverRecoveredState() {

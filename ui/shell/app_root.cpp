@@ -54,14 +54,14 @@ void AppRoot::follow(const runtime::Url& url) {
 
 void AppRoot::render(runtime::Html& html) {
   if (store_.isPinModelOpen) {
-    // The page goes with the member who left (it kept its state for them); the next member gets
-    // a fresh one, or theirs back.
+    // Nothing but the lock screen is drawn, so nothing else can be reached. The page is kept for
+    // the member who locked; another member gets a fresh one (or their saved state back).
     menu_.close();
-    page_.reset();
     html.el("div", {{"class", "app-root"}}, [&] { html.mount(lockScreen_, "lock"); });
     return;
   }
-  if (!page_ || pageRoute_ != route_) {
+  if (!page_ || pageRoute_ != route_ || pageMember_ != store_.actingMemberChanges()) {
+    pageMember_ = store_.actingMemberChanges();
     pageScope_ = std::make_shared<const bool>(true);
     store_.corvane.setPageScope(pageScope_);
     page_ = makePage(route_, session(), store_);

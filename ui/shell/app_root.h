@@ -43,6 +43,7 @@ class AppRoot : public runtime::Component {
   // be running (a page that navigates away from itself).
   std::unique_ptr<runtime::Component> page_;
   Route pageRoute_;
+  int pageMember_ = 0;  // the store context's acting-member changes the page was built for
   // Lives as long as the page: alerts the page left open do nothing once it is replaced.
   std::shared_ptr<const bool> pageScope_;
   int routeListener_ = -1;

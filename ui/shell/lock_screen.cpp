@@ -164,7 +164,7 @@ void LockScreen::openApp(const Json& deviceUserEntry) {
     store_.removeUserFromDevice(deviceUserEntry);
     return backToList();
   }
-  store_.admin = record;
+  store_.actAs(record);
   const Json refreshed = refreshedDeviceUser(record, deviceUserEntry);
   store_.updateStoreOfflineSettings([&](Json& settings) { putDeviceUser(settings, refreshed); });
   store_.recoverState();

@@ -1,0 +1,167 @@
+// Members and a shared till in Chromium: the owner adds a member (who is mailed, registers and
+// sees the store) and changes the member's rights live; the till goes multi-user with a PIN,
+// locks and unlocks for the owner and for the member (who joins with a temporary PIN from the
+// mail), locks itself when idle and gives the open bill back, refuses a sixth wrong PIN, and
+// the owner hands the store over through the mailed link.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { answerAlert, register as registerOn, signIn as signInOn, withServerAndBrowser } from './support.mjs';
+
+const env = withServerAndBrowser();
+const owner = 'amani@duka.ke';
+const member = 'juma@duka.ke';
+
+// The texts of the mails sent to `to`, oldest first (each part's base64 decoded).
+function mailsTo(to) {
+  const dir = join(env.server.data, 'outbox');
+  let files = [];
+  try { files = readdirSync(dir).sort(); } catch { return []; }
+  return files.map((f) => readFileSync(join(dir, f), 'utf8'))
+    .filter((m) => new RegExp(`^To: .*${to.replace('.', '\\.')}`, 'mi').test(m))
+    .map((m) => [...m.matchAll(/Content-Transfer-Encoding: base64\r?\n\r?\n([A-Za-z0-9+/=\r\n]+)/g)]
+      .map((p) => Buffer.from(p[1].replace(/\s/g, ''), 'base64').toString('utf8')).join('\n'));
+}
+async function waitForMail(to, pattern) {
+  for (let i = 0; i < 100; i++) {
+    const found = mailsTo(to).reverse().map((m) => m.match(pattern)).find(Boolean);
+    if (found) return found;
+    await new Promise((ok) => setTimeout(ok, 100));
+  }
+  throw new Error(`no mail to ${to} matching ${pattern}`);
+}
+
+async function typePin(page, digits) {
+  for (const d of digits) await page.click(`app-lock-screen .lock-key:text-is("${d}")`);
+}
+async function unlock(page, name, pin) {
+  await page.click(`app-lock-screen .lock-user-tile:has-text("${name}")`);
+  await typePin(page, pin);
+  await page.waitForSelector('app-lock-screen', { state: 'detached', timeout: 20000 });
+}
+
+test('members, a shared till with PINs and the idle lock, and a handover', async () => {
+  const till = await (await env.browser.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
+  const errors = [];
+  till.on('pageerror', (e) => errors.push(e.message));
+  await registerOn(till, env.server.origin, owner);
+  await till.waitForSelector('#new-store-storeName', { timeout: 20000 });
+  await till.fill('#new-store-storeName', 'Amani Cafe');
+  await till.type('#new-store-userName', 'amani_cafe');
+  await till.check('#new-store-termsAndConditions');
+  await till.waitForSelector('.new-store-submit:not([disabled])');
+  await till.click('.new-store-submit');
+  await till.waitForURL(/\/items$/, { timeout: 20000 });
+  // The owner's phone, as the profile page keeps it (multi-user mode asks for one).
+  execFileSync('sqlite3', [join(env.server.data, 'vendrika.db'),
+    `UPDATE documents SET data = json_set(data, '$.adminsDetails[0].details.phone', '254712000001',
+       '$.adminsDetails[0].details.displayName', 'Amani') WHERE collection = 'storesAdmins'`]);
+
+  // One item to sell.
+  await till.goto(env.server.origin + '/items');
+  await till.click('.action-tile:has-text("Bulk Upload")');
+  const csv = 'name,markedPrice,trackStock,type,startingStock,buyingPrice\r\nChai,50,FALSE,service,,20\r\n';
+  const [chooser] = await Promise.all([till.waitForEvent('filechooser'), till.click('#bulk-upload-file')]);
+  await chooser.setFiles({ name: 'menu.csv', mimeType: 'text/csv', buffer: Buffer.from(csv) });
+  await till.waitForSelector('.alert-message:has-text("1 created")', { timeout: 20000 });
+  await till.click('.alert-button:text("OK")');
+
+  // The owner adds a member, who is mailed a welcome.
+  await till.goto(env.server.origin + '/settings/participants');
+  await till.click('.participant-chip:has-text("Add Participant")');
+  await till.fill('#participant-name', 'Juma');
+  await till.fill('#participant-email', 'Juma@Duka.ke');
+  await till.fill('#participant-phone', '0712000002');
+  await till.click('.participant-dialog button:text("Save")');
+  await till.waitForSelector(`.participant-chip:has-text("${member}")`, { timeout: 20000 });
+  await waitForMail(member, /Amani Cafe/);
+
+  // The member registers on a phone and sees the store; a right given by the owner shows live.
+  const phone = await (await env.browser.newContext({ viewport: { width: 390, height: 800 } })).newPage();
+  phone.on('pageerror', (e) => errors.push(e.message));
+  await registerOn(phone, env.server.origin, member);
+  await phone.waitForSelector('.store-card:has-text("Amani Cafe")', { timeout: 20000 });
+  await phone.click('.store-card:has-text("Amani Cafe")');
+  await phone.goto(env.server.origin + '/settings/my-profile');
+  await phone.waitForSelector('text=Sale Items', { timeout: 20000 });
+  assert.equal(await phone.locator('li:text-is("Supervise")').count(), 0);
+  await till.click(`.participant-chip:has-text("${member}")`);
+  await till.click('.participant-dialog button:has-text("Update")');
+  await till.click('.participant-dialog label:has-text("Supervisor")');
+  await till.click('.participant-dialog button:text("Update")');
+  await phone.waitForSelector('li:text-is("Supervise")', { timeout: 20000 });
+
+  // The till goes multi-user: the owner sets a PIN and the lock screen shows; the owner unlocks.
+  await till.goto(env.server.origin + '/settings/device');
+  await till.click('label.setting-row:has-text("Multi User") input');
+  await till.waitForSelector('.alert:has-text("Set your pin for the device")', { timeout: 20000 });
+  await answerAlert(till, '12a4', 'Ok');
+  await till.waitForSelector('text=use 4 digits (numbers only)');
+  await answerAlert(till, '1234', 'Ok');
+  await till.waitForSelector('app-lock-screen .lock-user-tile', { timeout: 20000 });
+  await unlock(till, 'Amani', '1234');
+
+  // The idle lock after 5 s gives the open bill back.
+  await till.goto(env.server.origin + '/settings/device');
+  await till.fill('label.setting-row:has-text("Screen Lock Timeout") input', '5');
+  await till.press('label.setting-row:has-text("Screen Lock Timeout") input', 'Tab');
+  await till.goto(env.server.origin + '/sale');
+  await till.click('.new-bill');
+  await till.click('.item-thumbnail:has-text("Chai")');
+  await till.click('.order-modal button:text("Okay")');
+  await till.click('button:text("Confirm")');
+  await till.click('.alert-button:text("Ok")');
+  await till.waitForSelector('.bill-actions');
+  const billAddress = till.url();
+  await till.waitForSelector('app-lock-screen', { timeout: 20000 });
+  await unlock(till, 'Amani', '1234');
+  await till.waitForSelector('.bill-actions', { timeout: 20000 });
+  assert.equal(till.url(), billAddress);
+
+  // The member joins the till with a temporary PIN from the mail, which becomes theirs.
+  await till.click('.lock-chip');
+  await till.waitForSelector('app-lock-screen');
+  await till.click('.lock-new-user');
+  await till.click(`.alert label:has-text("${member}")`);
+  await till.click('.alert-button:text("Okay")');
+  await answerAlert(till, '0712000002', 'Ok');
+  await till.waitForSelector('.alert:has-text("We have sent your temporary pin")', { timeout: 20000 });
+  await till.click('.alert-button:text("okay")');
+  const [, temporaryPin] = await waitForMail(member, /temporary PIN for Amani Cafe is (\d{4})/);
+  await typePin(till, temporaryPin);
+  await till.waitForSelector('app-lock-screen', { state: 'detached', timeout: 20000 });
+  await till.click('button[aria-label="menu"]');
+  await till.waitForSelector(`.menu-admin-email:text("${member}")`);
+
+  // A sixth wrong PIN is refused without being checked.
+  await till.click('.lock-chip');
+  await till.click('app-lock-screen .lock-user-tile:has-text("Juma")');
+  const wrong = temporaryPin === '0000' ? '1111' : '0000';
+  for (let attempt = 0; attempt < 5; attempt++) {
+    await typePin(till, wrong);
+    await till.waitForSelector('.alert:has-text("Wrong Pin")', { timeout: 20000 });
+    await till.click('.alert-button:text("ok")');
+  }
+  await typePin(till, temporaryPin);
+  await till.waitForSelector('.alert:has-text("try again in 15 min")', { timeout: 20000 });
+  await till.click('.alert-button:text("ok")');
+  await till.click('app-lock-screen button[aria-label="back"]');
+
+  // The owner hands the store to the member through the mailed link.
+  await unlock(till, 'Amani', '1234');
+  await till.goto(env.server.origin + '/settings/participants');
+  await till.click('.participant-chip:has-text("Transfer store ownership")');
+  await till.click(`.alert label:has-text("${member}")`);
+  await till.click('.alert-button:text("Okay")');
+  await till.waitForSelector('.alert:has-text("we have sent confirmation link to your email")', { timeout: 20000 });
+  await till.click('.alert-button:text("okay")');
+  const [link] = await waitForMail(owner, /\S*\/v1\/change_owner\/confirm\?token=[\w-]+/);
+  const confirmPage = await (await env.browser.newContext()).newPage();
+  await confirmPage.goto(env.server.origin + link.slice(link.indexOf('/v1/')));
+  await confirmPage.click('button:text("Confirm")');
+  await phone.goto(env.server.origin + '/settings/my-profile');
+  await phone.waitForSelector('li:text-is("Store Owner")', { timeout: 20000 });
+  assert.deepEqual(errors, []);
+});
