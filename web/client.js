@@ -261,6 +261,20 @@ async function answerPermission(m) {
   }
 }
 
+// The device's position, for the store's location. A page that may not ask (no permission, an
+// insecure origin, no fix) answers not ok, and the server offers to type it instead.
+function answerPosition(m) {
+  const refuse = (why) => send({ [KEY.type]: WIRE.bridgeAnswer, id: m.id, ok: false, value: String(why) });
+  if (!window.isSecureContext || !navigator.geolocation) return refuse('unavailable');
+  navigator.geolocation.getCurrentPosition(
+    (p) => send({
+      [KEY.type]: WIRE.bridgeAnswer, id: m.id, ok: true,
+      value: { accuracy: p.coords.accuracy, latitude: p.coords.latitude, longitude: p.coords.longitude },
+    }),
+    (error) => refuse(error.message || 'refused'),
+    { enableHighAccuracy: true, timeout: 30000, maximumAge: 60000 });
+}
+
 function chooseFile(m) {
   const input = document.createElement('input');
   input.type = 'file';
@@ -301,6 +315,7 @@ function runCommand(m) {
     case 'sound': new Audio(m.url).play().catch(() => {}); break;
     case 'bridge': callBridge(m); break;
     case 'permission': answerPermission(m); break;
+    case 'position': answerPosition(m); break;
     case 'insertPicture': insertPicture(m); break;
     case 'chooseFile': chooseFile(m); break;
     default: console.warn('unknown command', m[KEY.command]);

@@ -49,4 +49,15 @@ std::string monthDayTime(std::int64_t ms) {
   return text;
 }
 
+std::string mediumDateTime(std::int64_t ms) {
+  const std::tm local = localTime(ms);
+  char month[8];
+  std::strftime(month, sizeof month, "%b", &local);
+  const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+  char text[48];
+  std::snprintf(text, sizeof text, "%s %d, %d, %d:%02d:%02d %s", month, local.tm_mday, local.tm_year + 1900, hour,
+                local.tm_min, local.tm_sec, local.tm_hour < 12 ? "AM" : "PM");
+  return text;
+}
+
 }  // namespace vendrika::util

@@ -12,6 +12,9 @@ std::string dateString(std::int64_t ms);
 // Month, day, hour and minute in local time, as bill cards show a bill's opening: "Dec 3, 9:05 PM".
 std::string monthDayTime(std::int64_t ms);
 
+// Date and time with seconds in local time, the medium form: "Jun 15, 2015, 9:03:01 AM".
+std::string mediumDateTime(std::int64_t ms);
+
 // The moment `ms` (milliseconds since the epoch) in the device's local time.
 std::tm localTime(std::int64_t ms);
 

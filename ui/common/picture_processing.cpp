@@ -18,7 +18,7 @@ constexpr const char* kDamaged = "This picture could not be read: it may be dama
 
 constexpr int kOriginalQuality = 80;  // what the camera delivers
 constexpr int kDerivedQuality = 100;  // the smaller pictures are made at full quality
-constexpr const char* kMediaType = "image/jpeg";
+enum class Format { jpeg, png };
 
 // The loaders uploads may reach, as vips names the loader it detects; every other loader is
 // blocked, as most were never meant for untrusted files.
@@ -62,8 +62,14 @@ struct GFree {
   void operator()(void* memory) const { g_free(memory); }
 };
 
-// The upright size of the picture and its pixel count, read from its header alone.
-PictureSize uprightSize(std::string_view bytes, const PictureLimits& limits) {
+struct Header {
+  PictureSize upright;
+  bool alpha = false;
+};
+
+// The upright size of the picture and whether it has transparency, read from its header alone;
+// refused when it has too many pixels.
+Header readHeader(std::string_view bytes, const PictureLimits& limits) {
   const char* loader = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
   if (!loader || std::find(kAcceptedLoaders.begin(), kAcceptedLoaders.end(), loader) == kAcceptedLoaders.end()) {
     vips_error_clear();
@@ -82,12 +88,14 @@ PictureSize uprightSize(std::string_view bytes, const PictureLimits& limits) {
                        " million pixels, and at most " + std::to_string(limits.maxPixels / 1'000'000) +
                        " million are accepted.");
   }
-  if (vips_image_get_orientation_swap(header.get())) return {height, width};
-  return {width, height};
+  const bool alpha = vips_image_hasalpha(header.get());
+  if (vips_image_get_orientation_swap(header.get())) return {{height, width}, alpha};
+  return {{width, height}, alpha};
 }
 
-// The picture upright at `size`, encoded as JPEG at `quality` without metadata.
-EncodedPicture encode(std::string_view bytes, PictureSize size, int quality, const PictureLimits& limits) {
+// The picture upright at `size`, encoded without metadata: as JPEG at `quality`, or as PNG.
+EncodedPicture encode(std::string_view bytes, PictureSize size, int quality, const PictureLimits& limits,
+                      Format format = Format::jpeg) {
   VipsImage* made = nullptr;
   // The loader stops at a picture cut short rather than filling the rest with grey.
   if (vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), &made, size.width, "height", size.height,
@@ -96,7 +104,7 @@ EncodedPicture encode(std::string_view bytes, PictureSize size, int quality, con
     throw PictureError(kDamaged);
   }
   Image picture(made);
-  if (vips_image_hasalpha(picture.get())) {
+  if (format == Format::jpeg && vips_image_hasalpha(picture.get())) {
     // JPEG has no transparency: transparent parts become white, as they show on a white page.
     VipsArrayDouble* white = vips_array_double_newv(1, 255.0);
     VipsImage* flat = nullptr;
@@ -110,14 +118,18 @@ EncodedPicture encode(std::string_view bytes, PictureSize size, int quality, con
   }
   void* buffer = nullptr;
   std::size_t length = 0;
-  if (vips_jpegsave_buffer(picture.get(), &buffer, &length, "Q", quality, "strip", TRUE, nullptr) != 0) {
+  const int failed = format == Format::png
+                         ? vips_pngsave_buffer(picture.get(), &buffer, &length, "strip", TRUE, nullptr)
+                         : vips_jpegsave_buffer(picture.get(), &buffer, &length, "Q", quality, "strip", TRUE, nullptr);
+  if (failed != 0) {
     consoleVipsError("cannot encode");
     throw PictureError(kDamaged);
   }
   std::unique_ptr<void, GFree> owned(buffer);
   if (length > limits.maxFileBytes)
     throw PictureError("This picture is too large to store, even compressed: choose a smaller one.");
-  return EncodedPicture{kMediaType, std::string(static_cast<const char*>(buffer), length), size};
+  return EncodedPicture{format == Format::png ? "image/png" : "image/jpeg",
+                        std::string(static_cast<const char*>(buffer), length), size};
 }
 
 }  // namespace
@@ -132,12 +144,28 @@ PictureSize scaledSize(PictureSize upright, int maxWidth, int maxHeight) {
 ItemPictures makeItemPictures(std::string_view bytes, const PictureLimits& limits) {
   if (bytes.empty()) throw PictureError(kNotAPicture);
   startVips();
-  const PictureSize upright = uprightSize(bytes, limits);
+  const PictureSize upright = readHeader(bytes, limits).upright;
   ItemPictures pictures;
   pictures.original = encode(bytes, upright, kOriginalQuality, limits);
   pictures.compressed = encode(bytes, scaledSize(upright, 360, 450), kDerivedQuality, limits);
   pictures.thumbnail = encode(bytes, scaledSize(upright, 90, 130), kDerivedQuality, limits);
   return pictures;
+}
+
+LogoPictures makeLogoPictures(std::string_view bytes, const PictureLimits& limits) {
+  if (bytes.empty()) throw PictureError(kNotAPicture);
+  startVips();
+  const Header header = readHeader(bytes, limits);
+  const Format format = header.alpha ? Format::png : Format::jpeg;
+  // Never enlarged: a small logo keeps its size.
+  const PictureSize upright = header.upright;
+  const double scale = std::min({1.0, static_cast<double>(kLogoSide) / upright.width,
+                                 static_cast<double>(kLogoSide) / upright.height});
+  auto side = [scale](int length) { return std::max(1, static_cast<int>(std::lround(length * scale))); };
+  LogoPictures logo;
+  logo.big = encode(bytes, {side(upright.width), side(upright.height)}, kDerivedQuality, limits, format);
+  logo.small = encode(bytes, scaledSize(upright, 100, 100), kDerivedQuality, limits, format);
+  return logo;
 }
 
 void makeItemPicturesOnPool(runtime::WorkerPool& workers, std::string bytes, PictureLimits limits,

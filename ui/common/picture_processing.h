@@ -37,7 +37,7 @@ struct PictureSize {
 };
 
 struct EncodedPicture {
-  std::string mediaType;  // "image/jpeg"
+  std::string mediaType;  // "image/jpeg" or "image/png"
   std::string bytes;
   PictureSize size;
 };
@@ -67,6 +67,18 @@ PictureSize scaledSize(PictureSize upright, int maxWidth, int maxHeight);
 // of an accepted format, are damaged or cut short, have more than limits.maxPixels pixels, or
 // make a picture over limits.maxFileBytes. Safe to call from several threads at once.
 ItemPictures makeItemPictures(std::string_view bytes, const PictureLimits& limits = {});
+
+// The two pictures of a store logo: `big`, the logo re-encoded within kLogoSide pixels a side,
+// and `small`, scaled by the smallest of 0.5, 100 ÷ width and 100 ÷ height, at full quality. A
+// logo with transparency stays PNG, so that it keeps its shape on any background; any other
+// becomes JPEG. Never the bytes as uploaded: they may carry metadata or be far larger than a logo
+// needs. Throws PictureError as makeItemPictures.
+struct LogoPictures {
+  EncodedPicture big;
+  EncodedPicture small;
+};
+inline constexpr int kLogoSide = 1024;
+LogoPictures makeLogoPictures(std::string_view bytes, const PictureLimits& limits = {});
 
 // makeItemPictures on the worker pool: `done` gets the pictures, or the PictureError, on the
 // event thread.

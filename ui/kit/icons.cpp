@@ -64,6 +64,18 @@ std::string_view pathOf(Icon which) {
     case Icon::trash: return "M4.5 6.5h15M9.5 6.5V4.5h5v2M6.5 6.5l1 13h9l1-13M10 10v6.5M14 10v6.5";
     case Icon::checkmark: return "M4.5 12.5l5 5L19.5 7";
     case Icon::create: return "M4 20l1-4.5L15.5 5a2.1 2.1 0 0 1 3 3L8 18.5zM13.5 7l3 3M4 20h16";
+    case Icon::chevronForward: return "M9 5l7 7-7 7";
+    case Icon::location:
+      return "M12 21s-6.5-6-6.5-11a6.5 6.5 0 0 1 13 0c0 5-6.5 11-6.5 11zM12 7.5a2.5 2.5 0 1 0 0 5a2.5 2.5 0 1 0 0-5z";
+    case Icon::school: return "M2.5 9L12 4.5 21.5 9 12 13.5zM6.5 11v5c1.5 1.5 3.5 2.5 5.5 2.5s4-1 5.5-2.5v-5M21.5 9v5.5";
+    case Icon::phonePortrait: return "M7.5 2.5h9a1 1 0 0 1 1 1v17a1 1 0 0 1-1 1h-9a1 1 0 0 1-1-1v-17a1 1 0 0 1 1-1zM11 18.5h2";
+    case Icon::people:
+      return "M9 5a3.5 3.5 0 1 0 0 7a3.5 3.5 0 1 0 0-7zM2.5 20a6.5 6.5 0 0 1 13 0M16 5.2a3.5 3.5 0 0 1 0 6.6"
+             "M18 14.2a6.5 6.5 0 0 1 3.5 5.8";
+    case Icon::print:
+      return "M7 8V3.5h10V8M7 17H4.5a1 1 0 0 1-1-1v-7a1 1 0 0 1 1-1h15a1 1 0 0 1 1 1v7a1 1 0 0 1-1 1H17"
+             "M7 13.5h10v7H7z";
+    case Icon::image: return "M4 4.5h16v15H4zM4 16l5-5 4 4 2.5-2.5L20 17M15.5 8.5h.01";
   }
   return "";
 }

@@ -44,6 +44,13 @@ enum class Icon {
   trash,
   checkmark,
   create,
+  chevronForward,
+  location,
+  school,
+  phonePortrait,
+  people,
+  print,
+  image,
 };
 
 // <svg class="icon {cssClass}">; the size comes from the style sheet (1em unless the class says).

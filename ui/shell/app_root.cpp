@@ -5,6 +5,8 @@
 #include "ui/kit/page_header.h"
 #include "ui/sales/pages/sale_page.h"
 #include "ui/settings/participants_page.h"
+#include "ui/settings/my_store_page.h"
+#include "ui/settings/settings_page.h"
 #include "ui/shell/placeholder_page.h"
 
 namespace vendrika::shell {
@@ -16,6 +18,8 @@ std::unique_ptr<runtime::Component> makePage(const Route& route, runtime::Sessio
   if (route.page == "items") return std::make_unique<ItemsPage>(session, store);
   if (route.page == "participants") return std::make_unique<ParticipantsPage>(session, store);
   if (route.page == "sale") return std::make_unique<SalePage>(session, store);
+  if (route.page == "settings") return std::make_unique<SettingsPage>(session, store);
+  if (route.page == "my-store") return std::make_unique<MyStorePage>(session, store);
   return std::make_unique<PlaceholderPage>(session, store, pageTitle(route.page));
 }
 }  // namespace

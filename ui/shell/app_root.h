@@ -26,6 +26,8 @@ class AppRoot : public runtime::Component {
 
   StoreContext& store() { return store_; }
   const Route& route() const { return route_; }
+  // The page of the route last drawn (null before the first render).
+  runtime::Component* page() const { return page_.get(); }
 
  private:
   // Follows the address: a redirect replaces it, any other route becomes the current one.
