@@ -64,6 +64,10 @@ std::string_view pathOf(Icon which) {
     case Icon::trash: return "M4.5 6.5h15M9.5 6.5V4.5h5v2M6.5 6.5l1 13h9l1-13M10 10v6.5M14 10v6.5";
     case Icon::checkmark: return "M4.5 12.5l5 5L19.5 7";
     case Icon::create: return "M4 20l1-4.5L15.5 5a2.1 2.1 0 0 1 3 3L8 18.5zM13.5 7l3 3M4 20h16";
+    case Icon::people:
+      return "M9 5a3.2 3.2 0 1 0 0 6.4a3.2 3.2 0 1 0 0-6.4zM2.5 19.5a6.5 6.5 0 0 1 13 0"
+             "M16 5.4a3 3 0 0 1 0 5.8M18 13.6a6.5 6.5 0 0 1 3.5 5.9";
+    case Icon::school: return "M2 9l10-5 10 5-10 5zM6 11v5c3.5 2.7 8.5 2.7 12 0v-5M22 9v6";
   }
   return "";
 }

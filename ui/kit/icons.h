@@ -44,6 +44,8 @@ enum class Icon {
   trash,
   checkmark,
   create,
+  people,
+  school,
 };
 
 // <svg class="icon {cssClass}">; the size comes from the style sheet (1em unless the class says).

@@ -4,6 +4,8 @@
 #include "ui/catalogue/pages/items_page.h"
 #include "ui/kit/page_header.h"
 #include "ui/sales/pages/sale_page.h"
+#include "ui/settings/device_page.h"
+#include "ui/settings/my_profile_page.h"
 #include "ui/shell/placeholder_page.h"
 
 namespace vendrika::shell {
@@ -14,6 +16,8 @@ std::unique_ptr<runtime::Component> makePage(const Route& route, runtime::Sessio
   if (route.page == "activities") return std::make_unique<ActivitiesPage>(session, store);
   if (route.page == "items") return std::make_unique<ItemsPage>(session, store);
   if (route.page == "sale") return std::make_unique<SalePage>(session, store);
+  if (route.page == "device") return std::make_unique<DevicePage>(session, store);
+  if (route.page == "my-profile") return std::make_unique<MyProfilePage>(session, store);
   return std::make_unique<PlaceholderPage>(session, store, pageTitle(route.page));
 }
 }  // namespace
