@@ -94,6 +94,7 @@ function receive(message) {
   }
   watchVisibility();
   mountIslands();
+  mountCroppers();
 }
 
 // ---- islands ---------------------------------------------------------------------------
@@ -171,6 +172,60 @@ async function mountIslands() {
   for (const [key, editor] of richTextEditors) {
     if (!document.body.contains(editor.root)) richTextEditors.delete(key);
   }
+}
+
+// Croppers: a picture framed by the user with a square box. The picture stays on the server; an
+// element that names the cropper's island (data-crop-of) sends the box, in the shown picture's
+// pixels, as its value.
+let cropperLibrary = null;
+function loadCropper() {
+  if (!cropperLibrary) {
+    cropperLibrary = new Promise((resolve, reject) => {
+      const style = document.createElement('link');
+      style.rel = 'stylesheet';
+      style.href = 'vendor/cropper.css';
+      document.head.appendChild(style);
+      const script = document.createElement('script');
+      script.src = 'vendor/cropper.js';
+      script.onload = () => resolve(window.Cropper);
+      script.onerror = () => { cropperLibrary = null; reject(new Error('cropper not loaded')); };
+      document.head.appendChild(script);
+    });
+  }
+  return cropperLibrary;
+}
+
+const croppers = new Map();  // island key -> cropper
+
+async function mountCroppers() {
+  for (const el of root.querySelectorAll('[data-island="cropper"]:not([data-island-ready])')) {
+    el.setAttribute('data-island-ready', '');
+    let Cropper;
+    try {
+      Cropper = await loadCropper();
+    } catch (error) {
+      el.removeAttribute('data-island-ready');
+      continue;
+    }
+    const image = el.querySelector('img');
+    if (!image) continue;
+    croppers.set(el.getAttribute('data-island-key'), new Cropper(image, {
+      aspectRatio: 1, viewMode: 1, autoCropArea: 0.9, background: false, rotatable: false, zoomable: false,
+    }));
+  }
+  for (const [key, cropper] of croppers) {
+    if (!document.body.contains(cropper.element)) {
+      cropper.destroy();
+      croppers.delete(key);
+    }
+  }
+}
+
+function cropBoxOf(element) {
+  const cropper = croppers.get(element.getAttribute('data-crop-of'));
+  if (!cropper) return '';
+  const { x, y, width, height } = cropper.getData(true);
+  return JSON.stringify({ x, y, width, height });
 }
 
 // A picture the server stored for an editor: placed where the cursor is.
@@ -285,7 +340,14 @@ function chooseFile(m) {
     const file = input.files[0];
     input.remove();
     if (file) await fetch(m.url, { method: 'POST', body: file, headers: { 'Content-Type': file.type || 'application/octet-stream' } });
+    else cancelled();
   };
+  // A chooser closed without a file sends an empty one, so the page can end what it started.
+  const cancelled = () => {
+    input.remove();
+    fetch(m.url, { method: 'POST', body: '' }).catch(() => {});
+  };
+  input.addEventListener('cancel', cancelled);
   document.body.appendChild(input);
   input.click();
 }
@@ -344,7 +406,8 @@ function sendEvent(element, handler, extra = {}) {
     [KEY.component]: componentOf(element),
     [KEY.handler]: handler,
     arg: element.getAttribute('data-arg') || '',
-    value: 'value' in element ? String(element.value ?? '') : '',
+    value: element.hasAttribute('data-crop-of') ? cropBoxOf(element)
+      : 'value' in element ? String(element.value ?? '') : '',
     checked: !!element.checked,
     ...extra,
   });

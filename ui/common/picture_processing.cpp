@@ -14,11 +14,14 @@ namespace vendrika::util {
 namespace {
 
 constexpr const char* kNotAPicture = "This file is not a picture: choose a JPEG, PNG, WebP or HEIC photo.";
+constexpr const char* kNoCrop = "Choose the part of the picture to keep.";
 constexpr const char* kDamaged = "This picture could not be read: it may be damaged or cut short.";
 
 constexpr int kOriginalQuality = 80;  // what the camera delivers
 constexpr int kDerivedQuality = 100;  // the smaller pictures are made at full quality
 enum class Format { jpeg, png };
+constexpr int kPreviewQuality = 85;   // only looked at while cropping
+constexpr const char* kMediaType = "image/jpeg";
 
 // The loaders uploads may reach, as vips names the loader it detects; every other loader is
 // blocked, as most were never meant for untrusted files.
@@ -105,6 +108,9 @@ EncodedPicture encode(std::string_view bytes, PictureSize size, int quality, con
   }
   Image picture(made);
   if (format == Format::jpeg && vips_image_hasalpha(picture.get())) {
+// The picture as JPEG at `quality` without metadata; transparent parts turn white.
+EncodedPicture saveJpeg(Image picture, PictureSize size, int quality, const PictureLimits& limits) {
+  if (vips_image_hasalpha(picture.get())) {
     // JPEG has no transparency: transparent parts become white, as they show on a white page.
     VipsArrayDouble* white = vips_array_double_newv(1, 255.0);
     VipsImage* flat = nullptr;
@@ -130,6 +136,18 @@ EncodedPicture encode(std::string_view bytes, PictureSize size, int quality, con
     throw PictureError("This picture is too large to store, even compressed: choose a smaller one.");
   return EncodedPicture{format == Format::png ? "image/png" : "image/jpeg",
                         std::string(static_cast<const char*>(buffer), length), size};
+}
+
+// The picture upright at `size`, encoded as JPEG at `quality` without metadata.
+EncodedPicture encode(std::string_view bytes, PictureSize size, int quality, const PictureLimits& limits) {
+  VipsImage* made = nullptr;
+  // The loader stops at a picture cut short rather than filling the rest with grey.
+  if (vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), &made, size.width, "height", size.height,
+                            "size", VIPS_SIZE_FORCE, "option_string", "fail_on=truncated", nullptr) != 0) {
+    consoleVipsError("cannot scale");
+    throw PictureError(kDamaged);
+  }
+  return saveJpeg(Image(made), size, quality, limits);
 }
 
 }  // namespace
@@ -166,6 +184,56 @@ LogoPictures makeLogoPictures(std::string_view bytes, const PictureLimits& limit
   logo.big = encode(bytes, {side(upright.width), side(upright.height)}, kDerivedQuality, limits, format);
   logo.small = encode(bytes, scaledSize(upright, 100, 100), kDerivedQuality, limits, format);
   return logo;
+EncodedPicture makeCropPreview(std::string_view bytes, const PictureLimits& limits) {
+  if (bytes.empty()) throw PictureError(kNotAPicture);
+  startVips();
+  const PictureSize upright = uprightSize(bytes, limits);
+  const double scale = std::min({1.0, static_cast<double>(kCropPreviewSide) / upright.width,
+                                 static_cast<double>(kCropPreviewSide) / upright.height});
+  auto side = [scale](int length) { return std::max(1, static_cast<int>(std::lround(length * scale))); };
+  return encode(bytes, {side(upright.width), side(upright.height)}, kPreviewQuality, limits);
+}
+
+EncodedPicture makeProfilePicture(std::string_view bytes, CropBox box, PictureSize shown, const PictureLimits& limits) {
+  if (bytes.empty()) throw PictureError(kNotAPicture);
+  const bool readable = std::isfinite(box.x) && std::isfinite(box.y) && std::isfinite(box.width) &&
+                        std::isfinite(box.height) && box.width > 0 && box.height > 0 && shown.width > 0 &&
+                        shown.height > 0;
+  if (!readable) throw PictureError(kNoCrop);
+  startVips();
+  const PictureSize upright = uprightSize(bytes, limits);
+  // From the shown copy's pixels to the picture's, cut to the picture.
+  const double sx = static_cast<double>(upright.width) / shown.width;
+  const double sy = static_cast<double>(upright.height) / shown.height;
+  auto at = [](double value, int limit) {
+    return static_cast<int>(std::clamp(std::round(value), 0.0, static_cast<double>(limit)));
+  };
+  const int left = at(box.x * sx, upright.width), top = at(box.y * sy, upright.height);
+  const int right = at((box.x + box.width) * sx, upright.width), bottom = at((box.y + box.height) * sy, upright.height);
+  if (right <= left || bottom <= top) throw PictureError(kNoCrop);
+  const PictureSize cut{right - left, bottom - top};
+
+  Image loaded(vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr));
+  VipsImage* turned = nullptr;
+  if (!loaded || vips_autorot(loaded.get(), &turned, nullptr) != 0) {
+    consoleVipsError("cannot read");
+    throw PictureError(kDamaged);
+  }
+  Image turnedUp(turned);
+  VipsImage* part = nullptr;
+  if (vips_extract_area(turnedUp.get(), &part, left, top, cut.width, cut.height, nullptr) != 0) {
+    consoleVipsError("cannot crop");
+    throw PictureError(kDamaged);
+  }
+  Image cropped(part);
+  const PictureSize size = scaledSize(cut, 100, 125);
+  VipsImage* scaled = nullptr;
+  if (vips_resize(cropped.get(), &scaled, static_cast<double>(size.width) / cut.width, "vscale",
+                  static_cast<double>(size.height) / cut.height, nullptr) != 0) {
+    consoleVipsError("cannot scale");
+    throw PictureError(kDamaged);
+  }
+  return saveJpeg(Image(scaled), size, kDerivedQuality, limits);
 }
 
 void makeItemPicturesOnPool(runtime::WorkerPool& workers, std::string bytes, PictureLimits limits,

@@ -79,6 +79,27 @@ struct LogoPictures {
 };
 inline constexpr int kLogoSide = 1024;
 LogoPictures makeLogoPictures(std::string_view bytes, const PictureLimits& limits = {});
+// A part of a picture in the pixels of a copy of it shown at some size (the crop dialog's).
+struct CropBox {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+};
+
+// The copy the crop dialog shows: upright, scaled to fit kCropPreviewSide by kCropPreviewSide
+// (never enlarged), JPEG without metadata. A phone photo is far larger than any screen, and the
+// browser needs only this much to let the user frame a face.
+inline constexpr int kCropPreviewSide = 1024;
+EncodedPicture makeCropPreview(std::string_view bytes, const PictureLimits& limits = {});
+
+// A profile picture: the part `box` of the upright picture, where `box` is given in the pixels of
+// a copy of it `shown` large (the crop preview), scaled by the smallest of 0.5, 100 ÷ width and
+// 125 ÷ height, JPEG at full quality without metadata. The box comes from the browser: a box
+// reaching outside the picture is cut to it; an empty or unreadable one is refused with a
+// PictureError, as are the pictures makeItemPictures refuses.
+EncodedPicture makeProfilePicture(std::string_view bytes, CropBox box, PictureSize shown,
+                                  const PictureLimits& limits = {});
 
 // makeItemPictures on the worker pool: `done` gets the pictures, or the PictureError, on the
 // event thread.

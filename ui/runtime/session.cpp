@@ -305,9 +305,13 @@ void Session::askClient(const std::string& question, const json& args,
 }
 
 void Session::chooseFile(const std::string& accept, bool capture,
-                         std::function<void(std::string, std::string)> onFile) {
+                         std::function<void(std::string, std::string)> onFile, std::function<void()> onCancel) {
   if (!host_) return consoleLine(id_, "file choice without a server");
-  std::string url = host_->offerUpload(id_, wrap(std::move(onFile)));
+  auto chosen = [onFile = std::move(onFile), onCancel = std::move(onCancel)](std::string bytes, std::string type) {
+    if (!bytes.empty()) onFile(std::move(bytes), std::move(type));
+    else if (onCancel) onCancel();
+  };
+  std::string url = host_->offerUpload(id_, wrap(std::move(chosen)));
   sendCommand("chooseFile", {{"url", url}, {"accept", accept}, {"capture", capture}});
 }
 

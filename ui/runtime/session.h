@@ -88,9 +88,11 @@ class Session {
   void askClient(const std::string& question, const nlohmann::json& args,
                  std::function<void(bool ok, const nlohmann::json& value)> onAnswer);
   // Lets the user take a picture or choose a file (`accept` as in a file input; `capture` asks
-  // the camera on phones); `onFile` gets its bytes and type.
+  // the camera on phones); `onFile` gets its bytes and type. `onCancel`, when given, runs when the
+  // user closes the chooser without a file (the browser then sends an empty file).
   void chooseFile(const std::string& accept, bool capture,
-                  std::function<void(std::string bytes, std::string contentType)> onFile);
+                  std::function<void(std::string bytes, std::string contentType)> onFile,
+                  std::function<void()> onCancel = {});
 
   const std::string& id() const { return id_; }
   const ClientInfo& client() const { return client_; }

@@ -7,6 +7,8 @@
 #include "ui/settings/participants_page.h"
 #include "ui/settings/my_store_page.h"
 #include "ui/settings/settings_page.h"
+#include "ui/settings/device_page.h"
+#include "ui/settings/my_profile_page.h"
 #include "ui/shell/placeholder_page.h"
 
 namespace vendrika::shell {
@@ -20,6 +22,8 @@ std::unique_ptr<runtime::Component> makePage(const Route& route, runtime::Sessio
   if (route.page == "sale") return std::make_unique<SalePage>(session, store);
   if (route.page == "settings") return std::make_unique<SettingsPage>(session, store);
   if (route.page == "my-store") return std::make_unique<MyStorePage>(session, store);
+  if (route.page == "device") return std::make_unique<DevicePage>(session, store);
+  if (route.page == "my-profile") return std::make_unique<MyProfilePage>(session, store);
   return std::make_unique<PlaceholderPage>(session, store, pageTitle(route.page));
 }
 }  // namespace

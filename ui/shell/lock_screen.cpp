@@ -13,6 +13,7 @@
 
 namespace vendrika::shell {
 
+using kit::Icon;
 using kit::icon;
 using kit::Icon;
 using runtime::arg;

@@ -70,6 +70,8 @@ class Participants : public ::testing::Test {
       return made;
     });
     app.createAccount(email, "Duka#2024");
+    // A device whose user mode is chosen: members with a phone are not asked at opening.
+    root->store.deviceSet(std::string("store") + kStoreId, Json{{"lockScreen", false}});
     root->store.signIn(email, "Duka#2024", [](const std::optional<std::string>&) {});
     app.settle();
     ASSERT_TRUE(root->store.hasOperatingStore());

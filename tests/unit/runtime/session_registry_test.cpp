@@ -83,6 +83,42 @@ TEST(SessionRegistry, AnUploadThatArrivesAfterItsSessionEndedIsRefused) {
   EXPECT_EQ(registry.serveTransfer(late)->status, 404);
 }
 
+// A chooser closed without a file sends an empty one: the page that asked to hear of it ends its
+// flow, and a page that did not sees nothing, as before.
+TEST(SessionRegistry, AnEmptyUploadIsAChooserClosedWithoutAFile) {
+  ManualClock clock;
+  server::SessionRegistry registry(clock, "http://127.0.0.1:1", 30000);
+  struct Camera : Component {
+    explicit Camera(Session& s) : Component(s) {
+      session().chooseFile(
+          "image/*", false, [this](std::string, std::string) { ++pictures; }, [this] { ++cancelled; });
+      session().chooseFile("image/*", false, [this](std::string, std::string) { ++pictures; });
+    }
+    void render(Html& h) override { h.el("p", {}, std::to_string(pictures) + "/" + std::to_string(cancelled)); }
+    int pictures = 0;
+    int cancelled = 0;
+  };
+  Camera* camera = nullptr;
+  registry.setRootFactory([&](Session& s) {
+    auto made = std::make_unique<Camera>(s);
+    camera = made.get();
+    return made;
+  });
+  std::vector<std::string> urls;
+  registry.connect("", {"device-a", "10.0.0.2", ""}, "/", 400, [&](std::string m) {
+    auto message = nlohmann::json::parse(m);
+    if (message.value("cmd", "") == "chooseFile") urls.push_back(message["url"]);
+  });
+  clock.settle();
+  ASSERT_EQ(urls.size(), 2u);
+  for (const auto& url : urls) {
+    http::HttpRequest closed{"POST", url, {}, {}, "", ""};
+    EXPECT_EQ(registry.serveTransfer(closed)->status, 200);
+  }
+  EXPECT_EQ(camera->pictures, 0);
+  EXPECT_EQ(camera->cancelled, 1);
+}
+
 // Pages come and go by the thousand on a busy server: once their grace is over, every page, its
 // timers and its one-time addresses are gone, round after round.
 TEST(SessionRegistry, RoundsOfSessionsThatComeAndGoAreAllFreed) {
