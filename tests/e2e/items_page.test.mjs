@@ -3,28 +3,14 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
-import { answerAlert, withServerAndBrowser } from './support.mjs';
+import { answerAlert, registerWithStore, withServerAndBrowser } from './support.mjs';
 
 const shelfPhoto = fileURLToPath(new URL('../fixtures/shelf.jpg', import.meta.url));
 
 const env = withServerAndBrowser();
 
 async function newShop(page, email = 'akinyi@duka.ke', handle = 'akinyi_drinks') {
-  await page.goto(env.server.origin + '/');
-  await page.waitForSelector('#login-email');
-  await page.click('text=Register Email');
-  await page.waitForSelector('#login-password1');
-  await page.fill('#login-email', email);
-  await page.fill('#login-password0', 'Duka#2024ok');
-  await page.fill('#login-password1', 'Duka#2024ok');
-  await page.click('.auth-submit');
-  await page.waitForSelector('#new-store-storeName', { timeout: 20000 });
-  await page.fill('#new-store-storeName', 'Akinyi Drinks');
-  await page.type('#new-store-userName', handle);
-  await page.check('#new-store-termsAndConditions');
-  await page.waitForSelector('.new-store-submit:not([disabled])');
-  await page.click('.new-store-submit');
-  await page.waitForURL(/\/items$/, { timeout: 20000 });
+  await registerWithStore(page, env.server.origin, email, 'Akinyi Drinks', handle);
   await page.waitForSelector('text=Create Folder', { timeout: 20000 });
 }
 

@@ -5,10 +5,9 @@
 // the owner hands the store over through the mailed link.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { answerAlert, register as registerOn, signIn as signInOn, withServerAndBrowser } from './support.mjs';
+import { answerAlert, register as registerOn, registerWithStore, withServerAndBrowser } from './support.mjs';
 
 const env = withServerAndBrowser();
 const owner = 'amani@duka.ke';
@@ -33,6 +32,18 @@ async function waitForMail(to, pattern) {
   throw new Error(`no mail to ${to} matching ${pattern}`);
 }
 
+async function answerAlertButton(page, header, button) {
+  await page.waitForSelector(`.alert:has-text("${header}")`, { timeout: 20000 });
+  await page.click(`.alert:has-text("${header}") .alert-button:text("${button}")`);
+  await page.waitForSelector(`.alert:has-text("${header}")`, { state: 'detached' });
+}
+
+async function lockFromMenu(page) {
+  await page.click('button[aria-label="menu"] >> visible=true');
+  await page.click('.side-menu .lock-chip');
+  await page.waitForSelector('app-lock-screen');
+}
+
 async function typePin(page, digits) {
   for (const d of digits) await page.click(`app-lock-screen .lock-key:text-is("${d}")`);
 }
@@ -46,27 +57,34 @@ test('members, a shared till with PINs and the idle lock, and a handover', async
   const till = await (await env.browser.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
   const errors = [];
   till.on('pageerror', (e) => errors.push(e.message));
-  await registerOn(till, env.server.origin, owner);
-  await till.waitForSelector('#new-store-storeName', { timeout: 20000 });
-  await till.fill('#new-store-storeName', 'Amani Cafe');
-  await till.type('#new-store-userName', 'amani_cafe');
-  await till.check('#new-store-termsAndConditions');
-  await till.waitForSelector('.new-store-submit:not([disabled])');
-  await till.click('.new-store-submit');
-  await till.waitForURL(/\/items$/, { timeout: 20000 });
-  // The owner's phone, as the profile page keeps it (multi-user mode asks for one).
-  execFileSync('sqlite3', [join(env.server.data, 'vendrika.db'),
-    `UPDATE documents SET data = json_set(data, '$.adminsDetails[0].details.phone', '254712000001',
-       '$.adminsDetails[0].details.displayName', 'Amani') WHERE collection = 'storesAdmins'`]);
+  await registerWithStore(till, env.server.origin, owner, 'Amani Cafe', 'amani_cafe');
+  // The owner's name and phone on the profile (multi-user mode needs a phone).
+  await till.goto(env.server.origin + '/settings/my-profile');
+  const name = till.locator('.profile-card .form-field input').first();
+  await name.fill('Amani');
+  await name.blur();
+  await answerAlertButton(till, 'Change Your Display Name !', 'change');
+  await till.click('button[aria-label="edit phone"]');
+  await till.fill('input[data-bind="phone"]', '0712000001');
+  await till.click('button[aria-label="save phone"]');
+  await answerAlertButton(till, 'Change You Phone number !', 'change');
+  await till.waitForSelector('text=Phone: 254712000001');
 
   // One item to sell.
+  // With a phone, the next opening of the store asks for the user mode once; no choice is single.
   await till.goto(env.server.origin + '/items');
+  await answerAlertButton(till, 'Select user mode', 'OK');
+  await answerAlertButton(till, 'User Mode ', 'OK');
+  await till.click('.action-tile:has-text("New Folder")');
+  await answerAlert(till, 'Kitchen', 'Create');
+  await till.click('.folder-open');
   await till.click('.action-tile:has-text("Bulk Upload")');
   const csv = 'name,markedPrice,trackStock,type,startingStock,buyingPrice\r\nChai,50,FALSE,service,,20\r\n';
   const [chooser] = await Promise.all([till.waitForEvent('filechooser'), till.click('#bulk-upload-file')]);
   await chooser.setFiles({ name: 'menu.csv', mimeType: 'text/csv', buffer: Buffer.from(csv) });
   await till.waitForSelector('.alert-message:has-text("1 created")', { timeout: 20000 });
   await till.click('.alert-button:text("OK")');
+  await till.click('.bulk-upload-modal button[aria-label="close"]');
 
   // The owner adds a member, who is mailed a welcome.
   await till.goto(env.server.origin + '/settings/participants');
@@ -82,9 +100,10 @@ test('members, a shared till with PINs and the idle lock, and a handover', async
   const phone = await (await env.browser.newContext({ viewport: { width: 390, height: 800 } })).newPage();
   phone.on('pageerror', (e) => errors.push(e.message));
   await registerOn(phone, env.server.origin, member);
-  await phone.waitForSelector('.store-card:has-text("Amani Cafe")', { timeout: 20000 });
-  await phone.click('.store-card:has-text("Amani Cafe")');
+  // A member of one store opens it straight away.
+  await phone.waitForSelector('#login-email', { state: 'hidden', timeout: 20000 });
   await phone.goto(env.server.origin + '/settings/my-profile');
+  await phone.waitForSelector(`text=${member}`, { timeout: 20000 });
   await phone.waitForSelector('text=Sale Items', { timeout: 20000 });
   assert.equal(await phone.locator('li:text-is("Supervise")').count(), 0);
   await till.click(`.participant-chip:has-text("${member}")`);
@@ -95,7 +114,7 @@ test('members, a shared till with PINs and the idle lock, and a handover', async
 
   // The till goes multi-user: the owner sets a PIN and the lock screen shows; the owner unlocks.
   await till.goto(env.server.origin + '/settings/device');
-  await till.click('label.setting-row:has-text("Multi User") input');
+  await till.click('input[data-bind="lockScreen"]');
   await till.waitForSelector('.alert:has-text("Set your pin for the device")', { timeout: 20000 });
   await answerAlert(till, '12a4', 'Ok');
   await till.waitForSelector('text=use 4 digits (numbers only)');
@@ -103,11 +122,14 @@ test('members, a shared till with PINs and the idle lock, and a handover', async
   await till.waitForSelector('app-lock-screen .lock-user-tile', { timeout: 20000 });
   await unlock(till, 'Amani', '1234');
 
-  // The idle lock after 5 s gives the open bill back.
+  // The idle lock after 5 s gives the open bill back. (Each opening of a shared till is locked.)
   await till.goto(env.server.origin + '/settings/device');
-  await till.fill('label.setting-row:has-text("Screen Lock Timeout") input', '5');
-  await till.press('label.setting-row:has-text("Screen Lock Timeout") input', 'Tab');
+  await unlock(till, 'Amani', '1234');
+  await till.fill('input.idle-time', '5');
+  await till.press('input.idle-time', 'Tab');
+  await till.waitForFunction(() => document.querySelector('input.idle-time')?.value === '5');
   await till.goto(env.server.origin + '/sale');
+  await unlock(till, 'Amani', '1234');
   await till.click('.new-bill');
   await till.click('.item-thumbnail:has-text("Chai")');
   await till.click('.order-modal button:text("Okay")');
@@ -121,8 +143,8 @@ test('members, a shared till with PINs and the idle lock, and a handover', async
   assert.equal(till.url(), billAddress);
 
   // The member joins the till with a temporary PIN from the mail, which becomes theirs.
-  await till.click('.lock-chip');
-  await till.waitForSelector('app-lock-screen');
+  await till.screenshot({ path: `${env.server.data}/../vendrika-bill-back.png` }).catch(() => {});
+  await lockFromMenu(till);
   await till.click('.lock-new-user');
   await till.click(`.alert label:has-text("${member}")`);
   await till.click('.alert-button:text("Okay")');
@@ -136,7 +158,8 @@ test('members, a shared till with PINs and the idle lock, and a handover', async
   await till.waitForSelector(`.menu-admin-email:text("${member}")`);
 
   // A sixth wrong PIN is refused without being checked.
-  await till.click('.lock-chip');
+  await till.click('.side-menu-backdrop');
+  await lockFromMenu(till);
   await till.click('app-lock-screen .lock-user-tile:has-text("Juma")');
   const wrong = temporaryPin === '0000' ? '1111' : '0000';
   for (let attempt = 0; attempt < 5; attempt++) {
@@ -152,6 +175,7 @@ test('members, a shared till with PINs and the idle lock, and a handover', async
   // The owner hands the store to the member through the mailed link.
   await unlock(till, 'Amani', '1234');
   await till.goto(env.server.origin + '/settings/participants');
+  await unlock(till, 'Amani', '1234');
   await till.click('.participant-chip:has-text("Transfer store ownership")');
   await till.click(`.alert label:has-text("${member}")`);
   await till.click('.alert-button:text("Okay")');

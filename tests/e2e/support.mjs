@@ -78,6 +78,18 @@ export async function register(page, origin, email, password = testPassword) {
   await page.click('.auth-submit');
 }
 
+// Registers `email` and creates its store, as a new shop owner does; ends on the items page.
+export async function registerWithStore(page, origin, email, storeName, handle) {
+  await register(page, origin, email);
+  await page.waitForSelector('#new-store-storeName', { timeout: 20000 });
+  await page.fill('#new-store-storeName', storeName);
+  await page.type('#new-store-userName', handle);
+  await page.check('#new-store-termsAndConditions');
+  await page.waitForSelector('.new-store-submit:not([disabled])');
+  await page.click('.new-store-submit');
+  await page.waitForURL(/\/items$/, { timeout: 20000 });
+}
+
 // Types into the sign-in dialog and submits; the caller waits for what it expects next.
 export async function signIn(page, origin, email, password = testPassword) {
   await page.goto(origin + '/');

@@ -14,14 +14,13 @@ namespace vendrika::util {
 namespace {
 
 constexpr const char* kNotAPicture = "This file is not a picture: choose a JPEG, PNG, WebP or HEIC photo.";
-constexpr const char* kNoCrop = "Choose the part of the picture to keep.";
 constexpr const char* kDamaged = "This picture could not be read: it may be damaged or cut short.";
 
 constexpr int kOriginalQuality = 80;  // what the camera delivers
 constexpr int kDerivedQuality = 100;  // the smaller pictures are made at full quality
 enum class Format { jpeg, png };
+constexpr const char* kNoCrop = "Choose the part of the picture to keep.";
 constexpr int kPreviewQuality = 85;   // only looked at while cropping
-constexpr const char* kMediaType = "image/jpeg";
 
 // The loaders uploads may reach, as vips names the loader it detects; every other loader is
 // blocked, as most were never meant for untrusted files.
@@ -96,21 +95,9 @@ Header readHeader(std::string_view bytes, const PictureLimits& limits) {
   return {{width, height}, alpha};
 }
 
-// The picture upright at `size`, encoded without metadata: as JPEG at `quality`, or as PNG.
-EncodedPicture encode(std::string_view bytes, PictureSize size, int quality, const PictureLimits& limits,
-                      Format format = Format::jpeg) {
-  VipsImage* made = nullptr;
-  // The loader stops at a picture cut short rather than filling the rest with grey.
-  if (vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), &made, size.width, "height", size.height,
-                            "size", VIPS_SIZE_FORCE, "option_string", "fail_on=truncated", nullptr) != 0) {
-    consoleVipsError("cannot scale");
-    throw PictureError(kDamaged);
-  }
-  Image picture(made);
+// The picture without metadata: as JPEG at `quality` (transparent parts white), or as PNG.
+EncodedPicture save(Image picture, PictureSize size, int quality, const PictureLimits& limits, Format format) {
   if (format == Format::jpeg && vips_image_hasalpha(picture.get())) {
-// The picture as JPEG at `quality` without metadata; transparent parts turn white.
-EncodedPicture saveJpeg(Image picture, PictureSize size, int quality, const PictureLimits& limits) {
-  if (vips_image_hasalpha(picture.get())) {
     // JPEG has no transparency: transparent parts become white, as they show on a white page.
     VipsArrayDouble* white = vips_array_double_newv(1, 255.0);
     VipsImage* flat = nullptr;
@@ -138,8 +125,9 @@ EncodedPicture saveJpeg(Image picture, PictureSize size, int quality, const Pict
                         std::string(static_cast<const char*>(buffer), length), size};
 }
 
-// The picture upright at `size`, encoded as JPEG at `quality` without metadata.
-EncodedPicture encode(std::string_view bytes, PictureSize size, int quality, const PictureLimits& limits) {
+// The picture upright at `size`, encoded as `save` does.
+EncodedPicture encode(std::string_view bytes, PictureSize size, int quality, const PictureLimits& limits,
+                      Format format = Format::jpeg) {
   VipsImage* made = nullptr;
   // The loader stops at a picture cut short rather than filling the rest with grey.
   if (vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), &made, size.width, "height", size.height,
@@ -147,7 +135,7 @@ EncodedPicture encode(std::string_view bytes, PictureSize size, int quality, con
     consoleVipsError("cannot scale");
     throw PictureError(kDamaged);
   }
-  return saveJpeg(Image(made), size, quality, limits);
+  return save(Image(made), size, quality, limits, format);
 }
 
 }  // namespace
@@ -184,10 +172,19 @@ LogoPictures makeLogoPictures(std::string_view bytes, const PictureLimits& limit
   logo.big = encode(bytes, {side(upright.width), side(upright.height)}, kDerivedQuality, limits, format);
   logo.small = encode(bytes, scaledSize(upright, 100, 100), kDerivedQuality, limits, format);
   return logo;
+}
+
+void makeItemPicturesOnPool(runtime::WorkerPool& workers, std::string bytes, PictureLimits limits,
+                            std::function<void(runtime::WorkResult<ItemPictures>)> done) {
+  auto shared = std::make_shared<const std::string>(std::move(bytes));
+  workers.run<ItemPictures>([shared, limits] { return makeItemPictures(*shared, limits); }, std::move(done));
+}
+
+
 EncodedPicture makeCropPreview(std::string_view bytes, const PictureLimits& limits) {
   if (bytes.empty()) throw PictureError(kNotAPicture);
   startVips();
-  const PictureSize upright = uprightSize(bytes, limits);
+  const PictureSize upright = readHeader(bytes, limits).upright;
   const double scale = std::min({1.0, static_cast<double>(kCropPreviewSide) / upright.width,
                                  static_cast<double>(kCropPreviewSide) / upright.height});
   auto side = [scale](int length) { return std::max(1, static_cast<int>(std::lround(length * scale))); };
@@ -201,7 +198,7 @@ EncodedPicture makeProfilePicture(std::string_view bytes, CropBox box, PictureSi
                         shown.height > 0;
   if (!readable) throw PictureError(kNoCrop);
   startVips();
-  const PictureSize upright = uprightSize(bytes, limits);
+  const PictureSize upright = readHeader(bytes, limits).upright;
   // From the shown copy's pixels to the picture's, cut to the picture.
   const double sx = static_cast<double>(upright.width) / shown.width;
   const double sy = static_cast<double>(upright.height) / shown.height;
@@ -233,13 +230,7 @@ EncodedPicture makeProfilePicture(std::string_view bytes, CropBox box, PictureSi
     consoleVipsError("cannot scale");
     throw PictureError(kDamaged);
   }
-  return saveJpeg(Image(scaled), size, kDerivedQuality, limits);
-}
-
-void makeItemPicturesOnPool(runtime::WorkerPool& workers, std::string bytes, PictureLimits limits,
-                            std::function<void(runtime::WorkResult<ItemPictures>)> done) {
-  auto shared = std::make_shared<const std::string>(std::move(bytes));
-  workers.run<ItemPictures>([shared, limits] { return makeItemPictures(*shared, limits); }, std::move(done));
+  return save(Image(scaled), size, kDerivedQuality, limits, Format::jpeg);
 }
 
 }  // namespace vendrika::util

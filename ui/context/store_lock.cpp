@@ -32,6 +32,7 @@ void StoreContext::updateStoreOfflineSettings(const std::function<void(Json& set
   storeOfflineSettings = settings;
   saveStoreOfflineSettings();
   // The idle setting or the mode may have changed: the next check, soon, follows them.
+  idleTimeSeconds = idleSeconds(storeOfflineSettings);
   if (!isPinModelOpen && isMultiUser()) armIdleCheck(now());
 }
 

@@ -29,6 +29,19 @@ struct PinCheck {
 };
 
 std::string emailOf(const Json& record) { return text(field(record, "details"), "email"); }
+
+// An alert input that takes digits only (a phone, a PIN).
+runtime::AlertInput digitsInput(std::string name, std::string type, std::string label, std::string placeholder,
+                                int maxLength) {
+  runtime::AlertInput input;
+  input.name = std::move(name);
+  input.type = std::move(type);
+  input.label = std::move(label);
+  input.placeholder = std::move(placeholder);
+  input.maxLength = maxLength;
+  input.keyFilter = "digits";
+  return input;
+}
 // A member who never gave a display name is shown by their e-mail.
 std::string nameOf(const Json& record) {
   const std::string name = text(field(record, "details"), "displayName");
@@ -212,14 +225,7 @@ void LockScreen::sendUserPin(const Json& member) {
   ask.cssClass = "normal";
   ask.message = "Confirmation sms will be send to the number and reset pin";
   ask.backdropDismiss = false;
-  runtime::AlertInput phone;
-  phone.name = "phone";
-  phone.type = "tel";
-  phone.label = "Mobile Phone";
-  phone.placeholder = "Mobile phone (10 digits)";
-  phone.maxLength = 12;
-  phone.keyFilter = "digits";
-  ask.inputs.push_back(std::move(phone));
+  ask.inputs.push_back(digitsInput("phone", "tel", "Mobile Phone", "Mobile phone (10 digits)", 12));
   ask.buttons.push_back({"cancel", "cancel", nullptr});
   ask.buttons.push_back({"Ok", "", [this, member](runtime::AlertResponse& response) {
                            const std::string typed = response.values["phone"];
@@ -287,13 +293,7 @@ void LockScreen::deleteUser() {
   ask.message = "Confirm your own this device by entering your pin";
   ask.cssClass = "normal";
   ask.backdropDismiss = false;
-  runtime::AlertInput pin;
-  pin.name = "pin";
-  pin.type = "password";
-  pin.label = "pin";
-  pin.maxLength = 4;
-  pin.keyFilter = "digits";
-  ask.inputs.push_back(std::move(pin));
+  ask.inputs.push_back(digitsInput("pin", "password", "pin", "", 4));
   ask.buttons.push_back({"cancel", "cancel", nullptr});
   ask.buttons.push_back({"Ok", "", [this](runtime::AlertResponse& response) {
                            removeChosenUser(response.values["pin"]);
