@@ -200,12 +200,17 @@ void ParticipantsPage::saveNewMember() {
     sendWelcome(emailOf(added.member));
     closeDialog();
   } catch (const std::exception& e) {
-    closeDialog();
-    isEdit_ = true;
-    kit::presentAlertText(store_.corvane, {kPensive, "Error saving user", e.what(), {"OK"}});
-    if (loading_) store_.corvane.dismissLoading(*loading_);
-    loading_.reset();
+    saveFailed(e.what());
   }
+}
+
+// A write that failed at once: back to the edit form, with the error.
+void ParticipantsPage::saveFailed(const std::string& error) {
+  closeDialog();
+  isEdit_ = true;
+  kit::presentAlertText(store_.corvane, {kPensive, "Error saving user", error, {"OK"}});
+  if (loading_) store_.corvane.dismissLoading(*loading_);
+  loading_.reset();
 }
 
 void ParticipantsPage::saveRights() {
@@ -222,11 +227,7 @@ void ParticipantsPage::saveRights() {
     roles_ = Json::object();
     if (refusal) kit::presentAlertText(store_.corvane, *refusal);
   } catch (const std::exception& e) {
-    closeDialog();
-    isEdit_ = true;
-    kit::presentAlertText(store_.corvane, {kPensive, "Error saving user", e.what(), {"OK"}});
-    if (loading_) store_.corvane.dismissLoading(*loading_);
-    loading_.reset();
+    saveFailed(e.what());
   }
 }
 

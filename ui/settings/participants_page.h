@@ -41,6 +41,7 @@ class ParticipantsPage : public runtime::Component {
   bool newMemberChecked();
   void saveNewMember();
   void saveRights();
+  void saveFailed(const std::string& error);
   void sendWelcome(const std::string& email);
   void askNewOwner(const Json& candidates);
   void requestOwnerChange(const Json& newAdmin);

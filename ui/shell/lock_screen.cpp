@@ -13,7 +13,6 @@
 
 namespace vendrika::shell {
 
-using kit::Icon;
 using kit::icon;
 using kit::Icon;
 using runtime::arg;
