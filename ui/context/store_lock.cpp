@@ -6,6 +6,7 @@
 #include "ui/common/plain_text.h"
 #include "ui/context/device_pin.h"
 #include "ui/context/device_users.h"
+#include "ui/context/stored_device_settings.h"
 #include "ui/runtime/console.h"
 
 #include <algorithm>
@@ -20,14 +21,7 @@ bool StoreContext::isAccountActing() const {
 }
 
 void StoreContext::updateStoreOfflineSettings(const std::function<void(Json& settings)>& change) {
-  const std::string key = "store" + storeId();
-  Json settings;
-  try {
-    if (auto stored = deviceGet(key); stored && stored->is_object()) settings = *stored;
-  } catch (const std::exception& e) {
-    runtime::consoleLine("store context", std::string("device settings not read: ") + e.what());
-  }
-  if (!settings.is_object()) settings = Json::object();
+  Json settings = storedDeviceSettings(*this);
   change(settings);
   storeOfflineSettings = settings;
   saveStoreOfflineSettings();
@@ -50,12 +44,7 @@ LockHolds::Token StoreContext::holdLockScreen() {
 
 void StoreContext::lockScreenSettings() {
   if (!hasOperatingStore()) return;
-  Json settings = Json::object();
-  try {
-    if (auto stored = deviceGet("store" + storeId()); stored && stored->is_object()) settings = *stored;
-  } catch (const std::exception& e) {
-    runtime::consoleLine("store context", std::string("device settings not read: ") + e.what());
-  }
+  const Json settings = storedDeviceSettings(*this);
   // A device without a user list yet gets its first user from the acting admin's PIN.
   storeOfflineSettings = settings;
 

@@ -7,6 +7,7 @@
 #include "ui/common/plain_text.h"
 #include "ui/context/device_pin.h"
 #include "ui/context/device_users.h"
+#include "ui/context/stored_device_settings.h"
 #include "ui/context/pin_attempts.h"
 #include "ui/kit/icons.h"
 #include "ui/runtime/console.h"
@@ -84,12 +85,7 @@ void LockScreen::backToList() {
 }
 
 Json LockScreen::freshUser() const {
-  Json settings = Json::object();
-  try {
-    if (auto stored = store_.deviceGet("store" + store_.storeId()); stored && stored->is_object()) settings = *stored;
-  } catch (const std::exception& e) {
-    runtime::consoleLine("lock screen", std::string("device settings not read: ") + e.what());
-  }
+  const Json settings = storedDeviceSettings(store_);
   const Json* found = deviceUser(settings, field(user, "id"));
   return found ? *found : Json();
 }
