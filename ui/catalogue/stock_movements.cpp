@@ -241,9 +241,11 @@ void drawLinkedStock(cloud::DocumentStore& store, const ActingContext& context, 
   commitDraws(store, context, linkedStockDraws(catalogue, line));
 }
 
-void recordSales(cloud::DocumentStore& store, const ActingContext& context, const Json& bill, std::int64_t time) {
+std::vector<std::string> addSaleEntries(cloud::WriteBatch& batch, const ActingContext& context, const Json& bill,
+                                        std::int64_t time, const std::function<bool(const std::string& itemId)>& isStored) {
   struct Sold {
     std::string itemId;
+    std::string name;
     double quantity = 0;
     bool individual = false;
   };
@@ -252,20 +254,22 @@ void recordSales(cloud::DocumentStore& store, const ActingContext& context, cons
   for (const Json& line : listField(bill, "cart")) {
     if (flag(line, "unique")) continue;  // an ad-hoc line has no catalogue item
     auto [found, added] = positionOf.try_emplace(itemId(line), soldItems.size());
-    if (added) soldItems.push_back({itemId(line), 0, isIndividualItem(line)});
+    if (added) soldItems.push_back({itemId(line), itemName(line), 0, isIndividualItem(line)});
     soldItems[found->second].quantity += num(line, "orderQuantity");
   }
   const std::string collection = context.collection("items");
-  IndependentWrites writes;
+  std::vector<std::string> skipped;
   for (const Sold& sold : soldItems) {
+    if (!isStored(sold.itemId)) {
+      skipped.push_back(sold.name);
+      continue;
+    }
     const Json entry = {{"quantity", number(sold.quantity)}, {"time", time}, {"saleID", text(bill, "id")}};
-    writes.attempt([&] {
-      store.update(collection, sold.itemId,
-                   {cloud::FieldChange::arrayUnion("sales", Json::array({entry})),
-                    cloud::FieldChange::set("active", !sold.individual)});
-    });
+    batch.update(collection, sold.itemId,
+                 {cloud::FieldChange::arrayUnion("sales", Json::array({entry})),
+                  cloud::FieldChange::set("active", !sold.individual)});
   }
-  writes.finish();
+  return skipped;
 }
 
 }  // namespace vendrika

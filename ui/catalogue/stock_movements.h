@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace vendrika {
@@ -90,11 +92,13 @@ void removeLinkedStock(cloud::DocumentStore& store, const ActingContext& context
 void drawLinkedStock(cloud::DocumentStore& store, const ActingContext& context, const Catalogue& catalogue,
                      const Json& line);
 
-// The sale entries of a settled bill, timed at its settlement: every line of a catalogue item
-// appends `SaleEntry` {`quantity`, `time`, `saleID`} to its item by array union and sets the
-// item's `active` (false for an "individual item"). Lines of one item are recorded as one entry
-// of their summed quantity, because equal entries would collapse into one under array union.
-// Like the draws, a failing item does not stop the rest.
-void recordSales(cloud::DocumentStore& store, const ActingContext& context, const Json& bill, std::int64_t time);
+// The sale entries of a settled bill, timed at its settlement, added to the batch that settles
+// it: every line of a catalogue item appends `SaleEntry` {`quantity`, `time`, `saleID`} to its
+// item by array union and sets the item's `active` (false for an "individual item"). Lines of
+// one item are recorded as one entry of their summed quantity, because equal entries would
+// collapse into one under array union. Lines whose item `isStored` says is gone get no entry,
+// so that a deleted item cannot keep a sale from closing; their names are returned.
+std::vector<std::string> addSaleEntries(cloud::WriteBatch& batch, const ActingContext& context, const Json& bill,
+                                        std::int64_t time, const std::function<bool(const std::string& itemId)>& isStored);
 
 }  // namespace vendrika

@@ -251,7 +251,7 @@ TEST_F(StockMovementsTest, ReturnedDrawsPutTheStockBack) {
   EXPECT_EQ(ledger("B").size(), 4u);
 }
 
-TEST_F(StockMovementsTest, SettledBillRecordsOneSaleEntryPerItem) {
+TEST_F(StockMovementsTest, SettledBillRecordsOneSaleEntryPerStoredItem) {
   tracked("soda", 10);
   Json vase = tracked("vase", 1);
   vase["trackStock"] = false;
@@ -262,8 +262,12 @@ TEST_F(StockMovementsTest, SettledBillRecordsOneSaleEntryPerItem) {
                       {{{"id", "soda"}, {"type", "track stock"}, {"orderQuantity", 1}},
                        {{"id", "vase"}, {"type", "individual item"}, {"orderQuantity", 1}},
                        {{"id", "1700000000001"}, {"unique", true}, {"orderQuantity", 1}},
+                       {{"id", "gone"}, {"name", "Cake"}, {"orderQuantity", 1}},
                        {{"id", "soda"}, {"type", "track stock"}, {"orderQuantity", 1}}}}};
-  recordSales(*store, context, bill, now);
+  cloud::WriteBatch batch;
+  const auto skipped = addSaleEntries(batch, context, bill, now, [&](const std::string& id) { return id != "gone"; });
+  ASSERT_TRUE(store->commit(batch));
+  EXPECT_EQ(skipped, std::vector<std::string>{"Cake"});
   EXPECT_EQ(entries("soda", "sales"), (Json{{{"quantity", 2}, {"time", now}, {"saleID", "bill-7"}}}));
   EXPECT_EQ(store->get("items", "soda").data()["active"], true);
   EXPECT_EQ(entries("vase", "sales").size(), 1u);

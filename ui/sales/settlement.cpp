@@ -1,0 +1,147 @@
+#include "ui/sales/settlement.h"
+
+#include "ui/catalogue/stock_movements.h"
+#include "ui/catalogue/stored_batch.h"
+#include "ui/common/bill_lines.h"
+#include "ui/catalogue/item.h"
+#include "ui/common/money.h"
+#include "ui/sales/clients.h"
+
+#include <algorithm>
+
+namespace vendrika {
+
+namespace {
+
+constexpr const char* kWiredPayments = "stkToolDirectPays";
+
+const AlertText kAlreadySettled{"save Pay", "", "This bill is already settled or no longer open", {"okay"}};
+const AlertText kExcessChanged{"save Pay", "", "The bill changed meanwhile; check the payments and save again",
+                               {"okay"}};
+const AlertText kNoClient{"save Pay", "", "Select the client for the credit first", {"okay"}};
+const AlertText kClientGone{"save Pay", "", "The client of the credit is no longer in the store", {"okay"}};
+const AlertText kWiredUsed{"The Bill already used", "", "", {"okay"}};
+const AlertText kWiredInTraining{"Wired Payments", "", "Wired payments are not used in training mode", {"okay"}};
+
+// A typed amount in cents; text that is not a positive amount pays nothing.
+std::int64_t enteredCents(const Json& typed) { return std::max<std::int64_t>(0, toCents(num(typed))); }
+
+std::int64_t sumCents(const Json& list) {
+  std::int64_t cents = 0;
+  for (const Json& entry : asList(list)) cents += toCents(num(entry, "amount"));
+  return cents;
+}
+
+Json appended(const Json& list, const Json& more) {
+  Json all = asList(list);
+  for (const Json& element : more) all.push_back(element);
+  return all;
+}
+
+// What the customer still owes on the stored bill, in cents.
+std::int64_t owedCents(const Json& bill) {
+  return toCents(util::total(bill)) - sumCents(field(bill, "payments")) + sumCents(field(bill, "debits"));
+}
+
+}  // namespace
+
+PaymentPlan planPayments(const Json& bill, const EnteredPayments& entered, const ActingContext& context,
+                         std::int64_t time) {
+  PaymentPlan plan;
+  const std::int64_t owed = owedCents(bill);
+  std::int64_t money = enteredCents(entered.cash);
+  for (const Json& account : asList(entered.accounts)) money += enteredCents(field(account, "amount"));
+
+  // Discount, then credit, make up only what the money leaves unpaid.
+  std::int64_t room = std::max<std::int64_t>(0, owed - money);
+  const std::int64_t discount = std::min(enteredCents(entered.discount), room);
+  room -= discount;
+  const std::int64_t credit = std::min(enteredCents(entered.credit), room);
+  plan.discount = fromCents(discount);
+  plan.credit = fromCents(credit);
+
+  if (discount > 0) plan.payments.push_back(billPayment("discount", "", plan.discount, time, context));
+  for (const Json& account : asList(entered.accounts)) {
+    const std::int64_t amount = enteredCents(field(account, "amount"));
+    if (amount <= 0) continue;
+    Json entry = account;
+    entry.erase("id");
+    plan.payments.push_back(accountPayment(std::move(entry), fromCents(amount), text(account, "transactionID"), time));
+  }
+  if (const std::int64_t cash = enteredCents(entered.cash); cash > 0)
+    plan.payments.push_back(billPayment("cash", "", fromCents(cash), time, context));
+  if (credit > 0) plan.payments.push_back(billPayment("credit", "", plan.credit, time, context));
+  plan.excess = fromCents(money + discount + credit - owed);
+  return plan;
+}
+
+SaveOutcome savePayments(cloud::DocumentStore& store, const ActingContext& context, const std::string& billId,
+                         const EnteredPayments& entered, std::optional<DebitRole> excessRole) {
+  SaveOutcome outcome;
+  const std::string clientId = text(entered.client, "id");
+  if (enteredCents(entered.credit) > 0 && clientId.empty()) {
+    outcome.refusal = kNoClient;
+    return outcome;
+  }
+  const std::string bills = context.collection("bills");
+  outcome.refusal = commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
+    outcome = {};
+    const cloud::Document current = stored.read(bills, billId);
+    if (!current.exists || !flag(current.data(), "active")) return kAlreadySettled;
+    const std::int64_t now = context.now();
+    const PaymentPlan plan = planPayments(current.data(), entered, context, now);
+    if (plan.excess > 0 && !excessRole) return kExcessChanged;
+
+    std::vector<cloud::FieldChange> changes{
+        cloud::FieldChange::set("payments", appended(field(current.data(), "payments"), plan.payments)),
+        cloud::FieldChange::set("accounts", Json::array())};
+    if (plan.credit > 0) {
+      const std::string clients = context.collection(kClientsCollection);
+      if (!stored.read(clients, clientId).exists) return kClientGone;
+      stored.batch.update(clients, clientId,
+                          {cloud::FieldChange::arrayUnion("transactions",
+                                                          Json::array({debtTransaction(plan.credit, now, billId)}))});
+    }
+    if (plan.settles()) {
+      Json debits = asList(field(current.data(), "debits"));
+      if (plan.excess > 0) debits.push_back(billDebit(plan.excess, *excessRole, now));
+      changes.push_back(cloud::FieldChange::set("debits", std::move(debits)));
+      changes.push_back(cloud::FieldChange::set("active", false));
+      changes.push_back(cloud::FieldChange::set("closingTime", now));
+      Json settled = current.data();
+      settled["id"] = billId;
+      const std::string items = context.collection("items");
+      outcome.skipped = addSaleEntries(stored.batch, context, settled, now,
+                                       [&](const std::string& itemId) { return store.get(items, itemId).exists; });
+      outcome.settled = true;
+      outcome.excess = std::max(0.0, plan.excess);
+    }
+    stored.batch.update(bills, billId, std::move(changes));
+    return std::nullopt;
+  });
+  return outcome;
+}
+
+std::optional<AlertText> payWithWiredPayment(cloud::DocumentStore& store, const ActingContext& context,
+                                             const std::string& billId, const std::string& wiredPaymentId) {
+  if (context.isTrainingMode) return kWiredInTraining;
+  const std::string bills = context.collection("bills");
+  return commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
+    const cloud::Document wired = stored.read(kWiredPayments, wiredPaymentId);
+    if (!wired.exists || flag(wired.data(), "used") || text(wired.data(), "storeID") != context.storeId) return kWiredUsed;
+    const cloud::Document bill = stored.read(bills, billId);
+    if (!bill.exists || !flag(bill.data(), "active")) return kAlreadySettled;
+    const Json& pay = wired.data();
+    const Json payment = billPayment(text(pay, "TransactionType"), text(pay, "BusinessShortCode"),
+                                     num(pay, "TransAmount"), context.now(), context, text(pay, "TransID"));
+    stored.batch.update(bills, billId,
+                        {cloud::FieldChange::set("payments", appended(field(bill.data(), "payments"),
+                                                                       Json::array({payment})))});
+    stored.batch.update(kWiredPayments, wiredPaymentId,
+                        {cloud::FieldChange::set("used", true), cloud::FieldChange::set("billID", billId),
+                         cloud::FieldChange::set("invoiceNumber", text(bill.data(), "invoiceNumber"))});
+    return std::nullopt;
+  });
+}
+
+}  // namespace vendrika
