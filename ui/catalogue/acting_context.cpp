@@ -10,6 +10,8 @@ bool ActingContext::isSupervisor() const { return flag(field(admin, "roles"), "s
 
 bool ActingContext::isOwner() const { return flag(admin, "owner"); }
 
+bool ActingContext::holds(std::string_view right) const { return isOwner() || flag(field(admin, "roles"), right); }
+
 std::string ActingContext::collection(std::string_view name) const {
   return (isTrainingMode ? "training-" : "") + std::string(name);
 }

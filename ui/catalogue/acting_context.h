@@ -24,6 +24,8 @@ struct ActingContext {
   // Rights of the acting admin, read from its `roles` and `owner`.
   bool isSupervisor() const;
   bool isOwner() const;
+  // Whether the acting admin holds the right of `roles` named `right`; the owner holds them all.
+  bool holds(std::string_view right) const;
   // The collection of the current mode: training mode works on the "training-" twins.
   std::string collection(std::string_view name) const;
 };

@@ -79,6 +79,15 @@ std::string logArchivedUnsettledBill(cloud::WriteBatch& batch, const ActingConte
   return addLogDocument(batch, context, logDocument(context, "Archived unsettled bill", reason, 1, {{"archivedData", archived}}));
 }
 
+std::string logClientPayment(cloud::WriteBatch& batch, const ActingContext& context, const Json& client, double total) {
+  Json data = {{"id", field(client, "id")}, {"name", field(client, "name")}, {"phone", field(client, "phone")}};
+  return addLogDocument(batch, context,
+                        logDocument(context, "Received client payment",
+                                    "Received " + jsNumber(total) + " from " + text(client, "name") + " (" +
+                                        text(client, "phone") + ")",
+                                    1, {{"respondedTo", false}, {"data", std::move(data)}}));
+}
+
 std::string logChangedMemberRights(cloud::WriteBatch& batch, const ActingContext& context, const Json& member,
                                    const std::string& changes) {
   return addLogDocument(batch, context,

@@ -32,6 +32,10 @@ std::string logTransferredTableOwnership(cloud::WriteBatch& batch, const ActingC
 std::string logArchivedUnsettledBill(cloud::WriteBatch& batch, const ActingContext& context,
                                      const std::string& invoiceNumber, const std::string& newInvoiceNumber);
 
+// A client paying back what they owe, added to the batch that records the payment; `client` is
+// the client's record with its `id`, `total` the sum paid.
+std::string logClientPayment(cloud::WriteBatch& batch, const ActingContext& context, const Json& client, double total);
+
 // The logs of member changes, added to the batch that makes the change. `member` is the member's
 // record as it is after a rights change, or as it was before a removal.
 std::string logChangedMemberRights(cloud::WriteBatch& batch, const ActingContext& context, const Json& member,

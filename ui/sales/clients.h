@@ -35,7 +35,8 @@ Json debtTransaction(double amount, std::int64_t time, const std::string& billId
 std::vector<std::string> searchClient(const RecordList& clients, std::string_view term);
 
 // The form check of a new client, in the order the form shows them: "Enter client Name!",
-// "Missing phone number!", "Kindly enter phone correctly!"; nothing when the form is good.
+// "Missing phone number!" (blank counts as none), "Kindly enter phone correctly!" (the phone
+// must read as a Kenyan mobile number, util::validatePhone); nothing when the form is good.
 std::optional<std::string> newClientError(const std::string& name, const std::string& phone);
 
 struct SavedClient {
@@ -45,10 +46,11 @@ struct SavedClient {
   Json client;  // the client found or added, with its `id`
 };
 
-// `saveClient`: adds a client of the store (name, normalised phone, trimmed national id or empty
-// text, `storeID`, empty `transactions`, the creation log entry) unless a client of the store
-// has that phone or national id. Call only when newClientError found nothing. Throws
-// cloud::StoreError when the store fails; nothing is written then.
+// `saveClient`: adds a client of the store to the clients of the current mode (trimmed name,
+// normalised phone, trimmed national id when one was given, `storeID`, empty `transactions`,
+// the creation log entry) unless a client of the store has that phone or national id. Call only
+// when newClientError found nothing. Throws cloud::StoreError when the store fails or the phone
+// is not valid; nothing is written then.
 SavedClient saveClient(cloud::DocumentStore& store, const ActingContext& context, const std::string& name,
                        const std::string& phone, const std::string& nationalID);
 
@@ -59,14 +61,17 @@ struct ClientPaymentInput {
   std::string transactionId;  // as typed for an account payment; may be empty
 };
 
-// The "Pay" entries of the inputs whose amount is above zero, accounts first in the order
-// given, timed `time` and attributed to the acting admin.
+// The "Pay" entries of the inputs whose amount is a number above zero (taken to the cent),
+// accounts first in the order given, then cash; timed `time` and attributed to the acting admin.
+// An account entry carries `transactionsId` only when a reference was typed.
 Json clientPayments(const std::vector<ClientPaymentInput>& inputs, const ActingContext& context, std::int64_t time);
 
-// `Save Pay`: appends the entries to the client's `transactions` and logs the payment in the
-// activity log, together or not at all. Needs the acting admin's `receivePayments` right;
-// answers the refusal to show, or nothing when written. Throws cloud::StoreError when the store
-// fails (nothing written), also when the client no longer exists.
+// `Save Pay`: appends the entries to the client's `transactions` (array union) and logs the
+// payment in the activity log ("Received client payment"), together or not at all. Needs the
+// acting admin's `receivePayments` right (the owner holds every right); answers the refusal to
+// show ("No payment detected" for no entries), or nothing when written. Throws cloud::StoreError
+// when the store fails (nothing written), also when the client no longer exists or is another
+// store's.
 std::optional<std::string> recordClientPayments(cloud::DocumentStore& store, const ActingContext& context,
                                                 const std::string& clientId, const Json& entries);
 
