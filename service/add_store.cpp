@@ -44,7 +44,9 @@ http::HttpResponse addStore(StoreServiceContext& context, const ServiceCall& cal
   creation.set(kStoresAdmins, storeId,
                Json{{"name", storeName},
                     {"admins", Json::array({call.caller.email})},
-                    {"adminsDetails", Json::array({owningMember(call.caller, now)})}});
+                    {"adminsDetails", Json::array({owningMember(call.caller, now)})},
+                    // A new shop takes cash from its first sale; the owner turns it off if not.
+                    {"allowCash", true}});
   if (!context.store.commit(creation)) throw ServiceError(409, "username " + userName + " already taken");
   return http::HttpResponse::json(200, Json{{"storeID", storeId}, {"userName", handle}});
 }

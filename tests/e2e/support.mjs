@@ -41,12 +41,12 @@ export async function startServer(binary = 'src/main/vendrika-server', extraArgs
   };
 }
 
-// A server and a browser for the tests of one file, started before them and stopped after:
-// read them as env.server and env.browser inside the tests.
-export function withServerAndBrowser() {
+// A server (with `serverArgs`) and a browser for the tests of one file, started before them and
+// stopped after: read them as env.server and env.browser inside the tests.
+export function withServerAndBrowser(serverArgs = []) {
   const env = {};
   before(async () => {
-    env.server = await startServer();
+    env.server = await startServer(undefined, serverArgs);
     env.browser = await launchBrowser();
   });
   after(async () => {

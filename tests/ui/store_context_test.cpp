@@ -151,7 +151,7 @@ TEST_F(StoreContextTest, TrainingModeReadsTheTrainingTwinsAndReminds) {
   EXPECT_EQ(fb.collection("stkToolDirectPays"), "stkToolDirectPays");
   ASSERT_EQ(fb.allLogs().size(), 1u);
   EXPECT_EQ(fb.allLogs()[0]["theLog"]["action"], "t");
-  EXPECT_EQ(fb.wiredPays().size(), 1u);
+  EXPECT_EQ(fb.wiredPays().size(), 0u) << "a practice sale never takes a real customer's payment";
   ASSERT_EQ(f.session.overlays().alerts().size(), 1u);
   EXPECT_EQ(f.session.overlays().alerts()[0].options.header, "Training Mode is on");
   f.session.overlays().pressAlertButton("Ok");

@@ -83,10 +83,13 @@ void SharedStoreState::open() {
                             [](SharedStoreState& self, const cloud::QuerySnapshot& snapshot) {
                               self.allClients_.apply(snapshot);
                             });
-  wiredPaysListener_ = listen(byStore("stkToolDirectPays").where("used", "==", false), "wiredPays",
-                              [](SharedStoreState& self, const cloud::QuerySnapshot& snapshot) {
-                                self.wiredPays_.apply(snapshot);
-                              });
+  // Wired payments are real customers' money, which a practice sale must never take: training
+  // mode offers none.
+  if (!isTrainingMode_)
+    wiredPaysListener_ = listen(byStore("stkToolDirectPays").where("used", "==", false), "wiredPays",
+                                [](SharedStoreState& self, const cloud::QuerySnapshot& snapshot) {
+                                  self.wiredPays_.apply(snapshot);
+                                });
 }
 
 cloud::Subscription SharedStoreState::listen(

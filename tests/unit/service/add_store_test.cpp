@@ -82,6 +82,7 @@ TEST_F(AddStoreTest, MakesBothDocumentsWithTheCallerAsOwner) {
   const Json admins = storeAdmins(storeId);
   EXPECT_EQ(admins["name"], "Mama Njeri Shop");
   EXPECT_EQ(admins["admins"], Json::array({"njeri@mail.co.ke"}));
+  EXPECT_EQ(admins["allowCash"], true) << "a new shop takes cash";
   ASSERT_EQ(admins["adminsDetails"].size(), 1u);
   const Json& owner = admins["adminsDetails"][0];
   EXPECT_EQ(owner["id"], 0);

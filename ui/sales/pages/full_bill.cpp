@@ -15,6 +15,9 @@
 #include "ui/sales/pages/combine_dialog.h"
 #include "ui/sales/pages/mini_bill.h"
 #include "ui/sales/pages/split_dialog.h"
+#include "ui/cloud/store_service_paths.h"
+#include "ui/common/barcode_reader.h"
+#include "ui/common/money.h"
 
 #include <cstdio>
 
@@ -60,6 +63,12 @@ FullBill::FullBill(runtime::Session& session, StoreContext& store, Host host)
   handle("openCombine", [this](const Event&) { openCombine(); });
   handle("openSplit", [this](const Event&) { openSplit(); });
   handle("openCaptainOrder", [this](const Event&) { openCaptainOrder(); });
+  handle("processPaymentReq", [this](const Event&) { processPaymentReq(); });
+  handle("backProcessPayment", [this](const Event&) { backProcessPayment(); });
+  handle("savePayments", [this](const Event&) {
+    if (payment_) payment_->savePayments();
+  });
+  handle("genQR", [this](const Event&) { genQR(); });
   std::weak_ptr<bool> alive = alive_;
   routeListener_ = session.router().listen([this, alive](const runtime::Url& url) {
     if (alive.lock()) followAddress(url);
@@ -81,6 +90,74 @@ void FullBill::followAddress(const runtime::Url& url) {
     closedDialog_ = std::move(dialog_);
     dialogParameter_.clear();
   }
+  if (payment_ && !url.query.count("processPaymentReq")) closedPayment_ = std::move(payment_);
+}
+
+// ---- payments ------------------------------------------------------------------------------------
+
+void FullBill::processPaymentReq() {
+  const Json* bill = host_.bill();
+  if (!bill || !flag(*bill, "active") || !store_.actingContext().holds("receivePayments")) return;
+  if (!isStored(*bill)) return;  // payments are taken on a bill once its first lines are saved
+  closedDialog_ = std::move(dialog_);
+  dialogParameter_.clear();
+  payment_ = std::make_unique<PaymentPanel>(session(), store_,
+                                            PaymentPanel::Host{[this] { return host_.bill(); }, [this] { backProcessPayment(); }});
+  session().router().setQueryParam("processPaymentReq", "true");
+}
+
+void FullBill::backProcessPayment() {
+  // The panel may be the caller: it is let go after this render.
+  closedPayment_ = std::move(payment_);
+  session().router().setQueryParam("processPaymentReq", "");
+}
+
+void FullBill::genQR() {
+  const Json* bill = host_.bill();
+  if (!bill || !isStored(*bill)) return;
+  const double owed = balance(*bill, Json::array(), {});
+  if (owed <= 0 || text(mpesaQr_, "state") == "pending") return;
+  const std::string billId = text(*bill, "id");
+  mpesaQr_ = Json{{"state", "pending"}};
+  mpesaQrBill_ = billId;
+  std::weak_ptr<bool> alive = alive_;
+  store_.callStoreService(
+      endpoints::getMpesaQR, Json{{"storeID", store_.storeId()}, {"invoiceNo", text(*bill, "invoiceNumber")}, {"total", owed}},
+      [this, alive, billId, owed](const cloud::ServiceAnswer& answer) {
+        if (!alive.lock() || mpesaQrBill_ != billId) return;
+        const std::string png = text(field(answer.body, "body"), "QRCode");
+        if (!answer.ok() || num(answer.body, "statusCode") != 200 || png.empty()) {
+          mpesaQr_["state"] = "complete";
+          store_.corvane.presentToast({answer.ok() ? "No M-Pesa QR code came back" : answer.error, "", "top", 3000, "danger"});
+          return;
+        }
+        // The code is read back on a worker: what is printed is the text a wallet app will read.
+        const std::string dataUrl = "data:image/png;base64," + png;
+        store_.services().cloud.workers->run<std::optional<std::string>>(
+            [dataUrl] { return util::decodeQRCodeFromDataURL(dataUrl); },
+            [this, alive, billId, owed, dataUrl, png](runtime::WorkResult<std::optional<std::string>> decoded) {
+              if (!alive.lock() || mpesaQrBill_ != billId) return;
+              mpesaQr_["state"] = "complete";
+              if (!decoded.ok() || !decoded.value()) return;
+              mpesaQr_["qrBody"] = dataUrl;
+              mpesaQr_["plainQR"] = png;
+              mpesaQr_["decodedText"] = *decoded.value();
+              mpesaQr_["total"] = number(owed);
+            });
+      });
+}
+
+void FullBill::renderQrBlock(Html& html, const Json& bill, double owed) {
+  if (!flag(store_.operatingStore, "mpesaQRCodeActive") || owed <= 0) return;
+  const bool mine = mpesaQrBill_ == text(bill, "id");
+  const bool pending = mine && text(mpesaQr_, "state") == "pending";
+  const bool current = mine && field(mpesaQr_, "total").is_number() && sameMoney(num(mpesaQr_, "total"), owed);
+  html.el("div", {{"class", "mpesa-qr"}}, [&] {
+    if (pending) html.el("span", {{"class", "spinner"}, {"role", "status"}, {"aria-label", "loading"}});
+    else if (!current)
+      html.el("button", {{"class", "chip color-corvane"}, {"type", "button"}, runtime::on("click", "genQR")}, " get mpesa QR code ");
+    if (current) html.el("img", {{"class", "mpesa-qr-image"}, {"src", text(mpesaQr_, "qrBody")}, {"alt", "M-Pesa QR code"}});
+  });
 }
 
 void FullBill::closeDialog(const char* parameter) {
@@ -345,8 +422,15 @@ void FullBill::renderPayments(Html& html, const Json& bill) {
               text(debit, "role") + " -" + util::monthDayTime(static_cast<std::int64_t>(num(debit, "time"))) + " Ksh ." +
                   util::formatMoney(num(debit, "amount")));
   }
-  const double paid = totalPay(bill, {});
-  const double owed = balance(bill, Json::array(), {});
+  // While payments are taken, the figures count what is entered, as a save would record it.
+  double paid = totalPay(bill, {});
+  double owed = balance(bill, Json::array(), {});
+  if (payment_) {
+    html.mount(*payment_, "payment-panel");
+    const PaymentPlan plan = payment_->plan(bill);
+    owed = -plan.excess;
+    paid = moneyDifference(util::total(bill), owed);
+  }
   html.el("p", {{"class", "bill-total"}}, [&] {
     html.el("span", {}, "Payments:");
     html.el("b", {}, util::formatMoney(paid));
@@ -376,7 +460,10 @@ void FullBill::renderActions(Html& html, const Json& bill) {
 
 void FullBill::render(Html& html) {
   closedDialog_.reset();
+  closedPayment_.reset();
   const Json* bill = host_.bill();
+  // Adding a pending line, or the bill closing elsewhere, ends payment taking.
+  if (payment_ && (!bill || !flag(*bill, "active") || !asList(store_.unsavedItems).empty())) backProcessPayment();
   html.el("app-full-bill", {{"class", "full-bill"}}, [&] {
     if (!bill) return;
     const bool open = flag(*bill, "active");
@@ -452,13 +539,27 @@ void FullBill::render(Html& html) {
         });
         return;
       }
-      if (!pending.empty())
+      if (!pending.empty()) {
         html.el("div", {{"class", "form-buttons"}}, [&] {
           html.el("button", {{"type", "button"}, {"class", "color-medium"}, runtime::on("click", "cancelOrder")}, "cancel");
           html.el("button", {{"type", "button"}, {"class", "color-corvane"}, runtime::on("click", "confirmOrder")}, "Confirm");
         });
-      else
-        renderActions(html, *bill);
+        return;
+      }
+      if (payment_) {
+        html.el("div", {{"class", "form-buttons"}}, [&] {
+          html.el("button", {{"type", "button"}, {"class", "color-medium"}, runtime::on("click", "backProcessPayment")}, "Back");
+          html.el("button", {{"type", "button"}, {"class", "color-corvane"}, runtime::on("click", "savePayments")}, "Save");
+        });
+        return;
+      }
+      renderActions(html, *bill);
+      renderQrBlock(html, *bill, balance(*bill, Json::array(), {}));
+      if (isStored(*bill) && store_.actingContext().holds("receivePayments"))
+        html.el("div", {{"class", "form-buttons"}}, [&] {
+          html.el("button", {{"type", "button"}, {"class", "color-corvane"}, runtime::on("click", "processPaymentReq")},
+                  "Get Payments");
+        });
     });
     if (dialog_) html.mount(*dialog_, "dialog");
   });

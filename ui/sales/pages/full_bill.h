@@ -5,6 +5,7 @@
 // `bill`, so every device shows each change as it lands.
 #include "ui/context/store_context.h"
 #include "ui/runtime/component.h"
+#include "ui/sales/pages/payment_panel.h"
 
 #include "ui/catalogue/alert_text.h"
 
@@ -45,6 +46,12 @@ class FullBill : public runtime::Component {
   void openCombine();
   void openSplit();
   void openCaptainOrder();
+  // "Get Payments" (`processPaymentReq`, members with `receivePayments`): opens the payment
+  // panel, mirrored in the address as `processPaymentReq`; "Back" (`backProcessPayment`) closes it.
+  void processPaymentReq();
+  void backProcessPayment();
+  // " get mpesa QR code ": asks the store service for a payment QR code for the balance.
+  void genQR();
 
  private:
   bool isStored(const Json& bill) const;
@@ -59,6 +66,7 @@ class FullBill : public runtime::Component {
   void printCaptainOrder(const Json& bill, const Json& lines, std::function<void(bool printed)> done);
   void closeDialog(const char* parameter);
   void renderLine(runtime::Html& html, const Json& line, bool pending, std::size_t index);
+  void renderQrBlock(runtime::Html& html, const Json& bill, double owed);
 
   StoreContext& store_;
   Host host_;
@@ -70,6 +78,12 @@ class FullBill : public runtime::Component {
   std::unique_ptr<runtime::Component> dialog_;
   std::unique_ptr<runtime::Component> closedDialog_;  // let go at the next render
   std::string dialogParameter_;
+  std::unique_ptr<PaymentPanel> payment_;  // while payments are taken
+  std::unique_ptr<PaymentPanel> closedPayment_;
+  // The payment QR code of the bill shown (`mpesaQr`): `state`, `qrBody`, `plainQR`,
+  // `decodedText`, `total`; never stored.
+  Json mpesaQr_;
+  std::string mpesaQrBill_;  // the bill it was asked for
   int routeListener_ = -1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -13,6 +13,7 @@
 #include "ui/sales/bill.h"
 #include "ui/sales/cart_line.h"
 #include "ui/sales/pages/mini_bill.h"
+#include "ui/sales/wired_payments.h"
 
 #include <algorithm>
 #include <charconv>
@@ -29,14 +30,6 @@ constexpr std::size_t kMaxFolderDepth = 64;
 
 std::vector<const Json*> firstOf(const std::vector<const Json*>& items, int maxItems) {
   return {items.begin(), items.begin() + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(items.size()), maxItems)};
-}
-
-// "20261203091500" → "2026/12/03 09:15"; what is not 12 digits is shown as it came.
-std::string wiredPayTime(const std::string& transTime) {
-  if (transTime.size() < 12 || !std::all_of(transTime.begin(), transTime.begin() + 12, [](char c) { return c >= '0' && c <= '9'; }))
-    return transTime;
-  return transTime.substr(0, 4) + "/" + transTime.substr(4, 2) + "/" + transTime.substr(6, 2) + " " + transTime.substr(8, 2) +
-         ":" + transTime.substr(10, 2);
 }
 
 }  // namespace
@@ -586,9 +579,7 @@ void SalePage::renderWiredPays(Html& html) {
     });
     for (const Json& pay : store_.wiredPays())
       html.keyed(text(pay, "TransID"), [&] {
-        html.el("p", {{"class", "card wired-pay"}},
-                text(pay, "TransID") + ", " + text(pay, "BusinessShortCode") + " has received ksh " + text(pay, "TransAmount") +
-                    " from " + text(pay, "FirstName") + " " + text(pay, "MSISDN") + " at " + wiredPayTime(text(pay, "TransTime")));
+        html.el("p", {{"class", "card wired-pay"}}, wiredPaymentText(pay));
       });
   });
 }

@@ -1,0 +1,128 @@
+// Taking money in Chromium: a bill paid in cash with change; a credit sale to a client added at
+// the till, paid back later on the clients page; an M-Pesa confirmation posted to the server
+// appearing on two tills, applied to a bill on one and gone from the other; and two tills
+// applying one payment at once, of which exactly one bill gets it.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { registerWithStore, signIn as signInOn, withServerAndBrowser } from './support.mjs';
+
+const token = 'e2e-c2b-token';
+const env = withServerAndBrowser(['--mpesa-token', token]);
+
+async function signIn(page, email) {
+  await signInOn(page, env.server.origin, email);
+  await page.waitForSelector('#login-email', { state: 'hidden', timeout: 20000 });
+}
+
+// Starts a bill of `count` sodas at 60 and confirms it; the panel stays open on it.
+async function sodaBill(page, count) {
+  await page.goto(env.server.origin + '/sale');
+  await page.click('.new-bill');
+  await page.click('.item-thumbnail:has-text("Soda")');
+  await page.fill('.order-modal input[data-bind="orderQuantity"]', String(count));
+  await page.click('.order-modal button:text("Okay")');
+  await page.waitForSelector('.order-modal', { state: 'detached' });
+  await page.click('button:text("Confirm")');
+  await page.click('.alert-button:text("Ok")');
+  await page.waitForSelector('button:text("Get Payments")', { timeout: 20000 });
+}
+
+async function answer(page, header, button) {
+  await page.waitForSelector(`.alert:has-text("${header}")`, { timeout: 20000 });
+  await page.click(`.alert-button:text("${button}")`);
+}
+
+async function postConfirmation(payment) {
+  const response = await fetch(`${env.server.origin}/c2b/confirm/${token}`, {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(payment),
+  });
+  assert.equal(response.status, 200);
+  assert.equal((await response.json()).ResultCode, 0);
+}
+
+test('cash with change, credit to a new client, M-Pesa applied once across two tills', async () => {
+  const till = await env.browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await till.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await registerWithStore(page, env.server.origin, 'baraka@duka.ke', 'Baraka Shop', 'baraka_shop');
+
+  // One item, by bulk upload: soda at 60.
+  await page.click('.action-tile:has-text("Bulk Upload")');
+  const csv = 'name,markedPrice,trackStock,type,startingStock,buyingPrice\r\nSoda,60,TRUE,,100,40\r\n';
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#bulk-upload-file')]);
+  await chooser.setFiles({ name: 'menu.csv', mimeType: 'text/csv', buffer: Buffer.from(csv) });
+  await page.waitForSelector('.alert-message:has-text("1 created")', { timeout: 20000 });
+  await page.click('.alert-button:text("OK")');
+
+  // Cash with change: 3 sodas (180) paid with 200.
+  await sodaBill(page, 3);
+  await page.click('button:text("Get Payments")');
+  await page.click('.payment-section-head:has-text("Cash")');
+  await page.fill('input[data-bind="cash"]', '200');
+  await page.waitForSelector('.bill-total:has-text("-20.00")');
+  await page.click('.form-buttons button:text("Save")');
+  await answer(page, 'save Pay', 'Ok');
+  await page.waitForSelector('.alert:has-text("paid excess 20")');
+  await page.click('.alert-button:text("OK")');
+  await page.waitForSelector('button:text(" close ")', { timeout: 20000 });
+  await page.waitForSelector('.bill-payment:has-text("change")');
+  await page.screenshot({ path: `${env.server.data}/../vendrika-payments-cash.png` }).catch(() => {});
+  await page.click('button:text(" close ")');
+
+  // Credit: 2 sodas (120) to a client added at the till.
+  await sodaBill(page, 2);
+  await page.click('button:text("Get Payments")');
+  await page.click('button:text("Pay on Credit")');
+  await page.click('.client-dialog button:text(" Add client ")');
+  await page.fill('.client-popover input[data-bind="name"]', 'Achieng');
+  await page.fill('.client-popover input[data-bind="phone"]', '0712345678');
+  await page.click('.client-popover button:text("Save")');
+  await page.click('.client-popover button:text("Select ")');
+  await page.waitForSelector('input[data-bind="credit"]');
+  assert.equal(await page.inputValue('input[data-bind="credit"]'), '120');
+  await page.click('.form-buttons button:text("Save")');
+  await answer(page, 'save Pay', 'Ok');
+  await page.waitForSelector('button:text(" close ")', { timeout: 20000 });
+  await page.waitForSelector('.bill-payment:has-text("credit")');
+  await page.click('button:text(" close ")');
+
+  // M-Pesa: the owner sets the till number; a second till opens the store.
+  await page.goto(env.server.origin + '/settings/my-store');
+  await page.fill('input[data-bind="shortCode"]', '5566771');
+  await page.click('button:text("Save Number")');
+  await page.waitForSelector('text=M-Pesa number saved', { timeout: 20000 });
+  const phoneContext = await env.browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const phone = await phoneContext.newPage();
+  phone.on('pageerror', (e) => errors.push(e.message));
+  await signIn(phone, 'baraka@duka.ke');
+
+  await sodaBill(page, 5);  // 300
+  await page.click('button:text("Get Payments")');
+  await sodaBill(phone, 5);
+  await phone.click('button:text("Get Payments")');
+  await postConfirmation({ TransactionType: 'Buy Goods', TransID: 'TLM3XK9', TransTime: '20261215101500',
+                           TransAmount: '300.00', BusinessShortCode: '5566771', BillRefNumber: '', MSISDN: '254722000111',
+                           FirstName: 'Otieno', OrgAccountBalance: '12000.00' });
+  for (const p of [page, phone]) await p.waitForSelector('.payment-wired .badge:text("1")', { timeout: 20000 });
+
+  // Both tills open the payment; the till applies it first, the phone is told it is used.
+  await page.click('.payment-wired');
+  await phone.click('.payment-wired');
+  await page.waitForSelector('.wired-pays-dialog:has-text("TLM3XK9, 5566771 has received ksh 300.00 from Otieno")');
+  await phone.waitForSelector('.wired-pays-dialog:has-text("TLM3XK9")');
+  await phone.click('.wired-pays-dialog button:text(" use ")');
+  await page.click('.wired-pays-dialog button:text(" use ")');
+  await answer(page, 'Use this Bill?', 'okay');
+  await page.waitForSelector('button:text(" close ")', { timeout: 20000 });
+  await answer(phone, 'Use this Bill?', 'okay');
+  await phone.waitForSelector('.alert:has-text("The Bill already used")', { timeout: 20000 });
+  await phone.click('.alert-button:text("okay")');
+  await phone.waitForSelector('.wired-pays-dialog:has-text("No wired payments")', { timeout: 20000 });
+  await phone.screenshot({ path: `${env.server.data}/../vendrika-payments-phone.png` }).catch(() => {});
+  assert.equal(await phone.locator('.bill-payment').count(), 0, 'the phone\'s bill got nothing');
+
+  assert.deepEqual(errors, []);
+  await till.close();
+  await phoneContext.close();
+});
