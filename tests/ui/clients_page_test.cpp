@@ -239,3 +239,39 @@ TEST_F(ClientsPageTest, TheLockKeepsIdsAndTheUnlockShowsTheCurrentBalance) {
 }
 
 }  // namespace
+
+namespace {
+
+class TrainingClientsPageTest : public ClientsPageTest {
+ protected:
+  void SetUp() override {
+    open("/clients", {{"lockScreen", false}, {"trainingMode", true}}, kOwnerPhone,
+         {{"accounts", Json::array()}, {"allowCash", true}});
+  }
+};
+
+TEST_F(TrainingClientsPageTest, ClientsPaymentsAndBillsComeFromTheTrainingCollections) {
+  ASSERT_TRUE(store().isTrainingMode);
+  addClient("Real Client", "254712345678");
+  const std::string billId = app.store().add("training-bills", Json{{"storeID", kStoreId}, {"active", false},
+                                                                    {"invoiceNumber", "INV-T1"}, {"cart", Json::array()}});
+  const std::string id = app.store().add("training-storeClients",
+                                         Json{{"name", "Trainee"}, {"phone", "254700000001"}, {"storeID", kStoreId},
+                                              {"transactions", Json::array({debtTransaction(100, 1714995000000, billId)})}});
+  app.settle();
+  EXPECT_EQ(cards(), std::vector<std::string>{id});
+
+  fire("openClient", id);
+  fire("toggleSection", "cash");
+  type("cash", "40");
+  fire("savePay");
+  press("Ok");
+  EXPECT_EQ(app.store().get("training-storeClients", id).data()["transactions"].size(), 2u);
+  EXPECT_EQ(app.store().query(cloud::Query("training-logs")).size(), 1u);
+  EXPECT_TRUE(app.store().query(cloud::Query("logs")).empty());
+
+  fire("openBill", billId);
+  EXPECT_TRUE(contains(html(), "REF: INV-T1"));
+}
+
+}  // namespace
