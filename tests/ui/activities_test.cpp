@@ -75,6 +75,13 @@ TEST(ShortDateTime, MonthDayYearAndTwelveHourClock) {
   }
 }
 
+TEST(ShortDateTime, ClientTransactionsPutTheDayFirstAndHyphenTheHalfOfTheDay) {
+  NairobiTime nairobi;
+  EXPECT_EQ(dayMonthTime(1714995000000), "6/5/24 2:30-PM");
+  EXPECT_EQ(dayMonthTime(1735592700000), "31/12/24 12:05-AM");
+  EXPECT_EQ(dayMonthTime(1735722000000), "1/1/25 12:00-PM");
+}
+
 TEST(ActivitiesPage, CardsNewestFirstWithWarningsInTheDangerColour) {
   NairobiTime nairobi;
   AppFixture app;

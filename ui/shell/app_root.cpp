@@ -1,6 +1,7 @@
 #include "ui/shell/app_root.h"
 
 #include "ui/backoffice/activities_page.h"
+#include "ui/backoffice/clients_page.h"
 #include "ui/catalogue/pages/items_page.h"
 #include "ui/kit/page_header.h"
 #include "ui/sales/pages/sale_page.h"
@@ -17,6 +18,7 @@ namespace {
 std::unique_ptr<runtime::Component> makePage(const Route& route, runtime::Session& session,
                                              StoreContext& store) {
   if (route.page == "activities") return std::make_unique<ActivitiesPage>(session, store);
+  if (route.page == "clients") return std::make_unique<ClientsPage>(session, store);
   if (route.page == "items") return std::make_unique<ItemsPage>(session, store);
   if (route.page == "participants") return std::make_unique<ParticipantsPage>(session, store);
   if (route.page == "sale") return std::make_unique<SalePage>(session, store);
