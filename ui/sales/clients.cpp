@@ -1,5 +1,6 @@
 #include "ui/sales/clients.h"
 
+#include "ui/catalogue/item.h"
 #include "ui/common/money.h"
 
 namespace vendrika {
