@@ -1,5 +1,6 @@
 #include "service/data_cleaning.h"
 
+#include "service/client_fold.h"
 #include "service/ledger_fold.h"
 #include "service/store_access.h"
 
@@ -10,12 +11,18 @@ namespace vendrika::service {
 namespace {
 
 constexpr const char* kItemCollections[] = {"items", "training-items"};
+constexpr const char* kClientCollections[] = {"storeClients", "training-storeClients"};
 constexpr int64_t kDayMs = 24 * 60 * 60 * 1000;
 
 struct ItemCleaning {
   const char* collection;
   std::string id;
   std::vector<LedgerFold> folds;
+};
+
+struct ClientCleaning {
+  const char* collection;
+  std::string id;
 };
 
 std::vector<cloud::FieldChange> changesOf(const std::vector<LedgerFold>& folds) {
@@ -42,13 +49,30 @@ http::HttpResponse cleanStoreData(StoreServiceContext& context, const ServiceCal
       if (!folds.empty()) waiting.push_back({collection, item.id, std::move(folds)});
     }
   }
-  const std::size_t batch = std::min(waiting.size(), std::max<std::size_t>(1, context.cleaningBatchSize));
-  for (std::size_t i = 0; i < batch; ++i)
-    context.store.update(waiting[i].collection, waiting[i].id, changesOf(waiting[i].folds));
+  std::vector<ClientCleaning> clients;
+  for (const char* collection : kClientCollections) {
+    for (const cloud::Document& client : context.store.query(cloud::Query(collection).where("storeID", "==", storeId)))
+      if (foldClientTransactions(client.data(), context.clientFolding)) clients.push_back({collection, client.id});
+  }
 
-  // How many items still wait lets the caller see that each call gains ground.
-  if (waiting.size() > batch)
-    return http::HttpResponse::json(200, Json{{"requestRecleaning", true}, {"remaining", waiting.size() - batch}});
+  const std::size_t total = waiting.size() + clients.size();
+  const std::size_t batch = std::min(total, std::max<std::size_t>(1, context.cleaningBatchSize));
+  for (std::size_t i = 0; i < std::min(batch, waiting.size()); ++i)
+    context.store.update(waiting[i].collection, waiting[i].id, changesOf(waiting[i].folds));
+  for (std::size_t i = waiting.size(); i < batch; ++i) {
+    // Folded from the list as it is at the write, so a debt or payment appended meanwhile is
+    // neither lost nor folded twice.
+    const ClientCleaning& client = clients[i - waiting.size()];
+    context.store.modify(client.collection, client.id, [&context](const Json& current) {
+      std::vector<cloud::FieldChange> changes;
+      if (auto folded = foldClientTransactions(current, context.clientFolding))
+        changes.push_back(cloud::FieldChange::set("transactions", std::move(*folded)));
+      return changes;
+    });
+  }
+
+  // How many documents still wait lets the caller see that each call gains ground.
+  if (total > batch) return http::HttpResponse::json(200, Json{{"requestRecleaning", true}, {"remaining", total - batch}});
   return http::HttpResponse::json(200, Json{{"requestRecleaning", false}, {"time", now}});
 }
 

@@ -1,12 +1,13 @@
 #pragma once
-// /v1/data_cleaning: folds the old stock history of a store's items (normal and training) in
-// batches; the caller repeats the request while more remains.
+// /v1/data_cleaning: folds the old stock history of a store's items and the oldest transactions
+// of its clients with long lists (normal and training), in batches; the caller repeats the
+// request while more remains.
 #include "service/service_call.h"
 
 namespace vendrika::service {
 
-// Body: `storeID`. Members only. Folds up to `cleaningBatchSize` items; answers
-// {"requestRecleaning": true, "remaining": items still waiting} when more items wait, else
+// Body: `storeID`. Members only. Folds up to `cleaningBatchSize` items and clients; answers
+// {"requestRecleaning": true, "remaining": documents still waiting} when more wait, else
 // {"requestRecleaning": false, "time"}.
 http::HttpResponse cleanStoreData(StoreServiceContext& context, const ServiceCall& call);
 

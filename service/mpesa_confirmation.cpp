@@ -2,7 +2,6 @@
 
 #include "service/payment_short_code.h"
 #include "ui/cloud/crypto.h"
-#include "ui/common/record_cleaning.h"
 
 #include <sodium.h>
 
@@ -13,11 +12,11 @@ namespace vendrika::service {
 
 namespace {
 
-// The confirmation fields kept on the wired payment; anything else in the request is dropped.
-constexpr const char* kPaymentFields[] = {"TransactionType", "TransID",     "TransTime",         "TransAmount",
-                                          "BusinessShortCode", "BillRefNumber", "InvoiceNumber", "OrgAccountBalance",
-                                          "ThirdPartyTransID", "MSISDN",      "FirstName",         "MiddleName",
-                                          "LastName"};
+// The confirmation fields kept on the wired payment; anything else in the request is dropped,
+// the till's whole balance (`OrgAccountBalance`) above all: cashiers see wired payments.
+constexpr const char* kPaymentFields[] = {"TransactionType", "TransID",       "TransTime",     "TransAmount",
+                                          "BusinessShortCode", "BillRefNumber", "InvoiceNumber", "ThirdPartyTransID",
+                                          "MSISDN",          "FirstName",     "MiddleName",    "LastName"};
 constexpr std::size_t kMaxFieldLength = 200;
 // M-Pesa's C2B result codes.
 constexpr const char* kInvalidAmount = "C2B00013";
@@ -37,6 +36,21 @@ bool isTransactionId(const std::string& id) {
 std::string paymentText(const Json& payment, const char* name) {
   const Json& value = field(payment, name);
   return value.is_string() || value.is_number() ? text(value) : std::string();
+}
+
+// The kept fields of the confirmation, in the order M-Pesa sends them.
+Json paymentFields(const Json& payment) {
+  Json fields = Json::object();
+  for (const char* name : kPaymentFields) {
+    const Json& value = field(payment, name);
+    if (value.is_number() || value.is_string()) fields[name] = value;
+  }
+  return fields;
+}
+
+// Whether the path after `prefix` is the configured token.
+bool hasToken(const http::HttpRequest& request, std::string_view prefix, const std::string& configured) {
+  return isMpesaToken(request.path.substr(std::min(request.path.size(), prefix.size())), configured);
 }
 
 // The payment field over the length a confirmation field can have, if any.
@@ -72,9 +86,7 @@ bool isMpesaToken(const std::string& presented, const std::string& configured) {
 }
 
 http::HttpResponse confirmMpesaPayment(StoreServiceContext& context, const http::HttpRequest& request) {
-  if (!isMpesaToken(request.path.substr(std::min(request.path.size(), std::string_view(kMpesaConfirmationPrefix).size())),
-                    context.mpesaToken))
-    return http::HttpResponse::error(404, "Not found");
+  if (!hasToken(request, kC2bConfirmationPrefix, context.mpesaToken)) return http::HttpResponse::error(404, "Not found");
 
   const Json payment = Json::parse(request.body, nullptr, false);
   if (payment.is_discarded() || !payment.is_object())
@@ -85,19 +97,25 @@ http::HttpResponse confirmMpesaPayment(StoreServiceContext& context, const http:
     return acknowledge(400, kInvalidAmount, "Rejected: missing or invalid TransAmount");
   if (const char* name = overlongField(payment))
     return acknowledge(400, kOtherError, std::string("Rejected: ") + name + " is longer than 200 characters");
-  const auto storeId = storeOfShortCode(context.store, paymentText(payment, "BusinessShortCode"));
-  if (!storeId) return acknowledge(200, kInvalidShortCode, "Rejected: unknown BusinessShortCode");
+  const std::string shortCode = paymentText(payment, "BusinessShortCode");
+  if (!isValidShortCode(shortCode))
+    return acknowledge(400, kInvalidShortCode, "Rejected: missing or invalid BusinessShortCode");
 
-  // M-Pesa repeats a confirmation it thinks was lost; the payment must not be written twice,
-  // nor reset to unused after a cashier has applied it.
-  if (!context.store.get(kWiredPayments, transactionId).exists) {
-    Json wired{{"storeID", *storeId}, {"used", false}};
-    for (const char* name : kPaymentFields) {
-      const Json& value = field(payment, name);
-      if (value.is_number() || value.is_string()) wired[name] = value;
-    }
-    context.store.set(kWiredPayments, transactionId, util::removeEmptyInObj(wired));
+  // M-Pesa repeats a confirmation it thinks was lost: creating under the TransID writes it once,
+  // and never resets a payment a cashier has applied to unused.
+  const Json fields = paymentFields(payment);
+  if (const auto storeId = storeOfShortCode(context.store, shortCode)) {
+    context.store.create(kWiredPayments, transactionId, wiredPayment(fields, *storeId));
+  } else if (holdPayment(context.store, transactionId, fields, shortCode)) {
+    // A store that claimed the number while the payment was being held did not see it.
+    if (const auto claimant = storeOfShortCode(context.store, shortCode))
+      releaseHeldPayments(context.store, shortCode, *claimant);
   }
+  return acknowledge(200, 0, "Accepted");
+}
+
+http::HttpResponse validateMpesaPayment(StoreServiceContext& context, const http::HttpRequest& request) {
+  if (!hasToken(request, kC2bValidationPrefix, context.mpesaToken)) return http::HttpResponse::error(404, "Not found");
   return acknowledge(200, 0, "Accepted");
 }
 

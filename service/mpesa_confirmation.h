@@ -1,14 +1,17 @@
 #pragma once
-// The M-Pesa C2B confirmation endpoint: M-Pesa calls it for every payment into a registered till
-// or pay-bill number, and each payment becomes one wired payment (`stkToolDirectPays`) of the
-// store that owns the number, for the cashier to apply to a bill. The path carries a secret
-// token known only to the deployment and M-Pesa; without one configured the endpoint is off.
+// The M-Pesa C2B endpoints: M-Pesa calls the confirmation for every payment into a registered
+// till or pay-bill number, and each payment becomes one wired payment (`stkToolDirectPays`) of
+// the store that owns the number, for the cashier to apply to a bill. The paths carry a secret
+// token known only to the deployment and M-Pesa; without one configured the endpoints are off.
+// M-Pesa refuses callback addresses that contain "mpesa", "m-pesa" or "safaricom", so the paths
+// name neither.
+#include "service/held_payments.h"
 #include "service/service_call.h"
 
 namespace vendrika::service {
 
-inline constexpr const char* kWiredPayments = "stkToolDirectPays";
-inline constexpr const char* kMpesaConfirmationPrefix = "/mpesa/confirmation/";
+inline constexpr const char* kC2bConfirmationPrefix = "/c2b/confirm/";
+inline constexpr const char* kC2bValidationPrefix = "/c2b/validate/";
 
 // Whether `presented` is the configured token, in time independent of where they differ.
 bool isMpesaToken(const std::string& presented, const std::string& configured);
@@ -18,10 +21,17 @@ bool isMpesaToken(const std::string& presented, const std::string& configured);
 // after the point. Exponents, hexadecimal, infinities and dust are refused.
 bool isMpesaAmount(const Json& amount);
 
-// POST /mpesa/confirmation/<token>. Acknowledges with {"ResultCode": 0, "ResultDesc": "Accepted"}
-// after writing the payment under its TransID (a repeated confirmation writes nothing new); an
-// unknown short code, an amount that is not a payment (C2B00013), a field longer than 200
-// characters or a malformed payment is rejected with a C2B result code and writes nothing.
+// POST /c2b/confirm/<token>. Acknowledges with {"ResultCode": 0, "ResultDesc": "Accepted"} after
+// writing the payment under its TransID: as a wired payment of the store that claimed its
+// BusinessShortCode, or, when no store has, in the holding collection. A TransID recorded
+// before is never written again, not even by another server process. An amount that is not a
+// payment (C2B00013), a short code that is no till or pay-bill number (C2B00015), a field longer
+// than 200 characters or a malformed payment is rejected with a C2B result code and writes
+// nothing. The till's balance (`OrgAccountBalance`) is never stored.
 http::HttpResponse confirmMpesaPayment(StoreServiceContext& context, const http::HttpRequest& request);
+
+// POST /c2b/validate/<token>. Accepts every payment: which store it belongs to is settled when it
+// is confirmed.
+http::HttpResponse validateMpesaPayment(StoreServiceContext& context, const http::HttpRequest& request);
 
 }  // namespace vendrika::service

@@ -1,11 +1,17 @@
 #include "service/payment_short_code.h"
 
+#include "service/held_payments.h"
+#include "service/mpesa_confirmation.h"
 #include "service/store_access.h"
 
 #include <algorithm>
 #include <cctype>
 
 namespace vendrika::service {
+
+namespace {
+constexpr const char* kNumberSavedBut = "The number is saved, but M-Pesa will not send its payments here: ";
+}
 
 bool isValidShortCode(std::string_view code) {
   return code.size() >= 5 && code.size() <= 7 &&
@@ -19,7 +25,7 @@ std::optional<std::string> storeOfShortCode(cloud::DocumentStore& store, const s
   return text(claim.data(), "storeID");
 }
 
-http::HttpResponse setPaymentShortCode(StoreServiceContext& context, const ServiceCall& call) {
+void setPaymentShortCode(StoreServiceContext& context, const ServiceCall& call, http::HttpResponder respond) {
   const std::string& storeId = textField(call.body, "storeID");
   const std::string& code = textField(call.body, "shortCode");
   const std::string& kind = textField(call.body, "kind");
@@ -40,7 +46,29 @@ http::HttpResponse setPaymentShortCode(StoreServiceContext& context, const Servi
   // The store's former number is free for whoever really holds it.
   if (!previous.empty() && previous != code && storeOfShortCode(context.store, previous) == storeId)
     context.store.remove(kPaymentShortCodes, previous);
-  return http::HttpResponse::json(200, Json{{"mpesaShortCode", code}, {"mpesaShortCodeKind", kind}});
+  // Payments made to the number before it was claimed are the store's from now on.
+  releaseHeldPayments(context.store, code, storeId);
+
+  const Json saved{{"mpesaShortCode", code}, {"mpesaShortCodeKind", kind}};
+  if (!context.daraja) return respond(http::HttpResponse::json(200, saved));
+  // M-Pesa sends the number's payments only to addresses registered for it. A failed
+  // registration leaves the claim in place: the owner can save the number again to retry.
+  if (context.mpesaToken.empty())
+    return respond(http::HttpResponse::error(503, std::string(kNumberSavedBut) + "this server has no M-Pesa confirmation token"));
+  std::string site = context.publicUrl;
+  while (!site.empty() && site.back() == '/') site.pop_back();
+  callDaraja(
+      context,
+      [saved, code, confirmation = site + kC2bConfirmationPrefix + context.mpesaToken,
+       validation = site + kC2bValidationPrefix + context.mpesaToken](DarajaClient& daraja) {
+        try {
+          daraja.registerC2bUrls(code, confirmation, validation);
+        } catch (const DarajaError& e) {
+          return http::HttpResponse::error(e.status(), kNumberSavedBut + std::string(e.what()));
+        }
+        return http::HttpResponse::json(200, saved);
+      },
+      std::move(respond));
 }
 
 }  // namespace vendrika::service

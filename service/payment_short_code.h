@@ -18,7 +18,12 @@ bool isValidShortCode(std::string_view code);
 std::optional<std::string> storeOfShortCode(cloud::DocumentStore& store, const std::string& code);
 
 // Body: `storeID`, `shortCode`, `kind` ("till" or "paybill"). Owner only. Sets `mpesaShortCode`,
-// `mpesaShortCodeKind` and `mpesaQRCodeActive` true. Answers {"mpesaShortCode", "mpesaShortCodeKind"}.
-http::HttpResponse setPaymentShortCode(StoreServiceContext& context, const ServiceCall& call);
+// `mpesaShortCodeKind` and `mpesaQRCodeActive` true, and makes the payments held for the number
+// the store's wired payments. Answers {"mpesaShortCode", "mpesaShortCodeKind"}. With the M-Pesa
+// settings it first registers the store service's confirmation and validation addresses for the
+// number and answers once M-Pesa has; a failed registration keeps the claim (saving the number
+// again retries) and answers M-Pesa's status with "The number is saved, but M-Pesa will not send
+// its payments here: " and the reason.
+void setPaymentShortCode(StoreServiceContext& context, const ServiceCall& call, http::HttpResponder respond);
 
 }  // namespace vendrika::service

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <iostream>
 
 namespace vendrika::service {
 
@@ -51,5 +52,30 @@ const Json& objectField(const Json& record, std::string_view name) {
   return value;
 }
 
+http::HttpResponse errorAnswer(const std::exception_ptr& error, std::string_view where) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ServiceError& e) {
+    return http::HttpResponse::error(e.status(), e.what());
+  } catch (const DarajaError& e) {
+    return http::HttpResponse::error(e.status(), e.what());
+  } catch (const cloud::StoreError& e) {
+    return http::HttpResponse::error(503, e.what());
+  } catch (const std::exception& e) {
+    std::cerr << "store service: " << where << ": " << e.what() << '\n';
+  } catch (...) {
+    std::cerr << "store service: " << where << ": an unknown failure\n";
+  }
+  return http::HttpResponse::error(500, "The store service failed; please try again");
+}
+
+void callDaraja(StoreServiceContext& context, std::function<http::HttpResponse(DarajaClient&)> call,
+                http::HttpResponder respond) {
+  context.workers->run<http::HttpResponse>(
+      [daraja = context.daraja, call = std::move(call)] { return call(*daraja); },
+      [respond = std::move(respond)](runtime::WorkResult<http::HttpResponse> result) {
+        respond(result.ok() ? std::move(result.value()) : errorAnswer(result.error(), "M-Pesa"));
+      });
+}
 
 }  // namespace vendrika::service

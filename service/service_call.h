@@ -6,6 +6,8 @@
 #include "ui/common/plain_text.h"
 
 #include <cstddef>
+#include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,6 +45,17 @@ const std::string& textField(const Json& record, std::string_view name, std::siz
 double numberField(const Json& record, std::string_view name);            // finite number
 const Json& objectField(const Json& record, std::string_view name);
 [[noreturn]] void invalidField(std::string_view name);
+
+// The answer to a call that failed: a refusal (ServiceError, DarajaError) with its own status
+// and text, a store failure as 503 "try later", anything unforeseen as a plain 500 whose details
+// go to the server's console under `where`.
+http::HttpResponse errorAnswer(const std::exception_ptr& error, std::string_view where);
+
+// Runs `call` on the worker pool, since it waits on M-Pesa, and answers through `respond` on the
+// event thread with the answer it built, or with errorAnswer of the failure it ended in.
+// `call` runs on a worker thread: it works with what it captured, never with the store.
+void callDaraja(StoreServiceContext& context, std::function<http::HttpResponse(DarajaClient&)> call,
+                http::HttpResponder respond);
 
 using util::characterCount;
 using util::lowerCase;

@@ -10,8 +10,9 @@
 #include "service/send_email.h"
 #include "ui/cloud/store_service_paths.h"
 
-#include <iostream>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 namespace vendrika::service {
 
@@ -20,22 +21,17 @@ namespace {
 using http::HttpRequest;
 using http::HttpResponse;
 using Endpoint = std::function<HttpResponse(StoreServiceContext&, const ServiceCall&)>;
+using LaterEndpoint = std::function<void(StoreServiceContext&, const ServiceCall&, http::HttpResponder)>;
 
 constexpr int64_t kHourMs = 60 * 60 * 1000;
 
-// Every failure becomes an answer: refusals with their own status and text, store failures as
-// "try later", anything unforeseen as a plain 500 whose details stay in the server's console.
+// Every failure becomes an answer (errorAnswer).
 http::HttpHandler guarded(http::HttpHandler handler) {
   return [handler = std::move(handler)](const HttpRequest& request) {
     try {
       return handler(request);
-    } catch (const ServiceError& e) {
-      return HttpResponse::error(e.status(), e.what());
-    } catch (const cloud::StoreError& e) {
-      return HttpResponse::error(503, e.what());
-    } catch (const std::exception& e) {
-      std::cerr << "store service: " << request.path << ": " << e.what() << '\n';
-      return HttpResponse::error(500, "The store service failed; please try again");
+    } catch (...) {
+      return errorAnswer(std::current_exception(), request.path);
     }
   };
 }
@@ -47,9 +43,33 @@ http::HttpHandler authorized(StoreServiceContext& context, Endpoint endpoint) {
   });
 }
 
+// An endpoint that may answer later, for a service without M-Pesa, where it always answers at
+// once: a plain route then.
+Endpoint atOnce(LaterEndpoint endpoint) {
+  return [endpoint = std::move(endpoint)](StoreServiceContext& context, const ServiceCall& call) {
+    std::optional<HttpResponse> answer;
+    endpoint(context, call, [&answer](HttpResponse response) { answer = std::move(response); });
+    if (!answer) throw std::logic_error("an endpoint answered later without M-Pesa");
+    return std::move(*answer);
+  };
+}
+
+// An endpoint for signed-in callers that may answer later; what it throws before it hands its
+// work on is answered at once.
+http::AsyncHttpHandler authorizedLater(StoreServiceContext& context, LaterEndpoint endpoint) {
+  return [&context, endpoint = std::move(endpoint)](const HttpRequest& request, http::HttpResponder respond) {
+    try {
+      endpoint(context, openCall(request, context), respond);
+    } catch (...) {
+      respond(errorAnswer(std::current_exception(), request.path));
+    }
+  };
+}
+
 }  // namespace
 
 void mountStoreService(http::HttpRouter& router, StoreServiceContext& context) {
+  if (context.daraja && !context.workers) throw std::logic_error("the M-Pesa client needs the worker pool");
   auto mailLimit = std::make_shared<cloud::RateLimit>(context.mailsPerHour, kHourMs);
   auto pinLimit = std::make_shared<cloud::RateLimit>(kTemporaryPinsPerHour, kHourMs);
 
@@ -59,8 +79,13 @@ void mountStoreService(http::HttpRouter& router, StoreServiceContext& context) {
              guarded([&context](const HttpRequest& request) { return showOwnerChange(context, request); }));
   router.add("POST", kConfirmOwnerChangePath,
              guarded([&context](const HttpRequest& request) { return confirmOwnerChange(context, request); }));
-  router.add("POST", endpoints::getMpesaQR, authorized(context, genStoreQrCode));
-  router.add("POST", endpoints::setPaymentShortCodeUrl, authorized(context, setPaymentShortCode));
+  // The endpoints that call M-Pesa answer later, and only when there is an M-Pesa to call.
+  const auto addCallingMpesa = [&](const char* path, LaterEndpoint endpoint) {
+    if (context.daraja) router.addAsync("POST", path, authorizedLater(context, std::move(endpoint)));
+    else router.add("POST", path, authorized(context, atOnce(std::move(endpoint))));
+  };
+  addCallingMpesa(endpoints::getMpesaQR, genStoreQrCode);
+  addCallingMpesa(endpoints::setPaymentShortCodeUrl, setPaymentShortCode);
   router.add("POST", endpoints::welcomeUrl,
              authorized(context, [mailLimit](StoreServiceContext& ctx, const ServiceCall& call) {
                return sendEmail(ctx, *mailLimit, call);
@@ -70,9 +95,12 @@ void mountStoreService(http::HttpRouter& router, StoreServiceContext& context) {
                return addUserToDevice(ctx, *pinLimit, call);
              }));
   router.add("POST", endpoints::cleanDataUrl, authorized(context, cleanStoreData));
-  if (!context.mpesaToken.empty())
-    router.addPrefix("POST", kMpesaConfirmationPrefix,
+  if (!context.mpesaToken.empty()) {
+    router.addPrefix("POST", kC2bConfirmationPrefix,
                      guarded([&context](const HttpRequest& request) { return confirmMpesaPayment(context, request); }));
+    router.addPrefix("POST", kC2bValidationPrefix,
+                     guarded([&context](const HttpRequest& request) { return validateMpesaPayment(context, request); }));
+  }
 }
 
 }  // namespace vendrika::service

@@ -38,22 +38,35 @@ struct HttpResponse {
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+// Sends a route's answer; called once, on the event thread.
+using HttpResponder = std::function<void(HttpResponse)>;
+// A route that answers later: one that waits for slow work (a call to another service) hands it
+// to the worker pool and answers through `respond` when the work is done, so the event thread
+// serves everyone else meanwhile.
+using AsyncHttpHandler = std::function<void(const HttpRequest&, HttpResponder respond)>;
 
 // Routes by method and exact path, or by path prefix for routes that carry an id or token.
 class HttpRouter {
  public:
   void add(std::string method, std::string path, HttpHandler handler);
   void addPrefix(std::string method, std::string prefix, HttpHandler handler);
-  // nullptr when no route matches.
+  void addAsync(std::string method, std::string path, AsyncHttpHandler handler);
+  // The handler of the matching route; nullptr when no route matches, or when the route answers
+  // later (reach every route through dispatch).
   const HttpHandler* find(const std::string& method, const std::string& path) const;
+  // Runs the matching route, which answers through `respond` at once or later; false, without
+  // calling `respond`, when no route matches. An exception of a handler reaches the caller.
+  bool dispatch(const HttpRequest& request, const HttpResponder& respond) const;
 
  private:
   struct Route {
     std::string method;
     std::string path;
     bool prefix;
-    HttpHandler handler;
+    HttpHandler handler;         // set for routes that answer at once
+    AsyncHttpHandler answerLater;  // set for routes that answer later
   };
+  const Route* match(const std::string& method, const std::string& path) const;
   std::vector<Route> routes_;
 };
 

@@ -11,11 +11,14 @@ const char* kUsage =
     "usage: vendrika-server [--listen ADDR:PORT] [--data DIR] [--database URL] [--public-url URL]\n"
     "                       [--smtp-url URL] [--smtp-user USER] [--smtp-password PASSWORD]\n"
     "                       [--mail-from ADDRESS] [--mpesa-token TOKEN]\n"
+    "                       [--daraja-consumer-key KEY] [--daraja-consumer-secret SECRET]\n"
+    "                       [--daraja-url URL]\n"
     "                       [--store-service-url URL] [--retention-days DAYS]\n"
     "                       [--max-connections-per-address N] [--workers N]\n"
     "Each flag may also be given as an environment variable: VENDRIKA_LISTEN, VENDRIKA_DATA,\n"
     "VENDRIKA_DATABASE, VENDRIKA_PUBLIC_URL, VENDRIKA_SMTP_URL, VENDRIKA_SMTP_USER,\n"
     "VENDRIKA_SMTP_PASSWORD, VENDRIKA_MAIL_FROM, VENDRIKA_MPESA_TOKEN,\n"
+    "VENDRIKA_DARAJA_CONSUMER_KEY, VENDRIKA_DARAJA_CONSUMER_SECRET, VENDRIKA_DARAJA_URL,\n"
     "VENDRIKA_STORE_SERVICE_URL, VENDRIKA_RETENTION_DAYS, VENDRIKA_MAX_CONNECTIONS_PER_ADDRESS,\n"
     "VENDRIKA_WORKERS.\n";
 
@@ -71,6 +74,11 @@ const std::map<std::string, std::pair<const char*, Setter>>& flags() {
        {"VENDRIKA_SMTP_PASSWORD", [](ServerOptions& o, const std::string& v) { o.smtpPassword = v; }}},
       {"--mail-from", {"VENDRIKA_MAIL_FROM", [](ServerOptions& o, const std::string& v) { o.mailFrom = v; }}},
       {"--mpesa-token", {"VENDRIKA_MPESA_TOKEN", [](ServerOptions& o, const std::string& v) { o.mpesaToken = v; }}},
+      {"--daraja-consumer-key",
+       {"VENDRIKA_DARAJA_CONSUMER_KEY", [](ServerOptions& o, const std::string& v) { o.darajaConsumerKey = v; }}},
+      {"--daraja-consumer-secret",
+       {"VENDRIKA_DARAJA_CONSUMER_SECRET", [](ServerOptions& o, const std::string& v) { o.darajaConsumerSecret = v; }}},
+      {"--daraja-url", {"VENDRIKA_DARAJA_URL", [](ServerOptions& o, const std::string& v) { o.darajaUrl = v; }}},
       {"--store-service-url",
        {"VENDRIKA_STORE_SERVICE_URL", [](ServerOptions& o, const std::string& v) { o.storeServiceUrl = v; }}},
       {"--retention-days",

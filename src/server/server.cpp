@@ -30,6 +30,7 @@
 #include <limits>
 #include <map>
 #include <fstream>
+#include <optional>
 
 namespace vendrika::server {
 
@@ -136,10 +137,37 @@ struct Server::Impl {
     return r;
   }
 
+  // The answer of the route for `request`; a route that answers later is waited for here, while
+  // the event thread goes on serving everything else.
+  awaitable<http::HttpResponse> answer(const bhttp::request<bhttp::string_body>& req, const http::HttpRequest& request,
+                                       bool& entryDocument) {
+    struct Pending {
+      explicit Pending(asio::io_context& io) : ready(io, asio::steady_timer::time_point::max()) {}
+      asio::steady_timer ready;
+      std::optional<http::HttpResponse> response;
+    };
+    auto pending = std::make_shared<Pending>(io);
+    try {
+      const bool routed = router.dispatch(request, [pending](http::HttpResponse response) {
+        pending->response = std::move(response);
+        pending->ready.cancel();
+      });
+      if (!routed) co_return route(req, request, entryDocument);
+    } catch (const std::exception& e) {
+      consoleLine(std::string("request failed: ") + e.what());
+      co_return http::HttpResponse::error(500, "internal error");
+    }
+    if (!pending->response) {
+      boost::system::error_code ec;
+      co_await pending->ready.async_wait(asio::redirect_error(use_awaitable, ec));
+    }
+    co_return std::move(*pending->response);
+  }
+
+  // The answers that need no route of the router: downloads, uploads and the embedded files.
   http::HttpResponse route(const bhttp::request<bhttp::string_body>& req, const http::HttpRequest& request, bool& entryDocument) {
     const bool isGet = req.method() == bhttp::verb::get || req.method() == bhttp::verb::head;
     try {
-      if (const http::HttpHandler* handler = router.find(request.method, request.path)) return (*handler)(request);
       if (auto transfer = sessions->serveTransfer(request)) return std::move(*transfer);
       if (!isGet) return http::HttpResponse::error(404, "not found");
       auto asset = assets::resolve(std::string(req.target()));
@@ -247,7 +275,7 @@ struct Server::Impl {
           co_return;
         }
         bool entryDocument = false;
-        http::HttpResponse out = route(req, toRequest(req, peer), entryDocument);
+        http::HttpResponse out = co_await answer(req, toRequest(req, peer), entryDocument);
         reservation.reset();
         auto res = toBeast(req, std::move(out), entryDocument);
         const bool keepAlive = res.keep_alive();
@@ -352,6 +380,12 @@ unsigned short Server::start() {
   impl_->serviceContext = std::make_unique<service::StoreServiceContext>(service::StoreServiceContext{
       *impl_->cloud->store, *impl_->cloud->idTokens, *impl_->cloud->mailer, publicUrl, o.mpesaToken});
   impl_->serviceContext->retentionDays = o.retentionDays;
+  impl_->serviceContext->workers = impl_->cloud->workers.get();
+  service::DarajaSettings daraja;
+  daraja.url = o.darajaUrl;
+  daraja.consumerKey = o.darajaConsumerKey;
+  daraja.consumerSecret = o.darajaConsumerSecret;
+  if (daraja.configured()) impl_->serviceContext->daraja = std::make_shared<service::DarajaClient>(daraja);
   service::mountStoreService(impl_->router, *impl_->serviceContext);
   impl_->storeService = std::make_unique<cloud::StoreServiceClient>(
       impl_->io, o.storeServiceUrl.empty() ? impl_->origin() : o.storeServiceUrl);

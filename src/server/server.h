@@ -32,6 +32,11 @@ struct ServerOptions {
   std::string smtpPassword;
   std::string mailFrom = "Vendrika <no-reply@vendrika.local>";
   std::string mpesaToken;      // secret path segment of the mobile-money confirmation endpoint
+  // The M-Pesa Daraja API (payment QR codes, registering a store's number); on only with both
+  // the consumer key and secret, which are never logged or shown.
+  std::string darajaConsumerKey;
+  std::string darajaConsumerSecret;
+  std::string darajaUrl = "https://api.safaricom.co.ke";
   std::string storeServiceUrl; // base address of the store service; empty: this server itself
   int retentionDays = 90;      // stock history younger than this is kept entry by entry
   std::size_t workers = 2;     // threads for slow work such as password hashing
@@ -44,7 +49,8 @@ struct ServerOptions {
   std::size_t maxConnectionsPerAddress = 256;
 
   // Reads flags (--listen ADDR:PORT, --data DIR, --database URL, --public-url URL, --smtp-url URL,
-  // --smtp-user U, --smtp-password P, --mail-from A, --mpesa-token T) over VENDRIKA_* variables
+  // --smtp-user U, --smtp-password P, --mail-from A, --mpesa-token T, --daraja-consumer-key K,
+  // --daraja-consumer-secret S, --daraja-url URL, ...) over VENDRIKA_* variables
   // (VENDRIKA_LISTEN, VENDRIKA_DATA, ...). Throws std::invalid_argument with a usage message.
   static ServerOptions fromCommandLine(int argc, char** argv);
   // The same settings from the VENDRIKA_* variables alone, over the defaults.

@@ -95,19 +95,19 @@ TEST_F(ServiceOverHttp, AStoreIsMadeGetsPaidAndCleaned) {
             200);
   const Reply qr = post("/v1/gen_store_qr_code", Json{{"storeID", storeId}, {"invoiceNo", "AB1"}, {"total", 350}},
                         "owner@duka.co.ke");
-  ASSERT_EQ(qr.status, 200);
-  EXPECT_EQ(Json::parse(qr.body)["statusCode"], 200);
+  EXPECT_EQ(qr.status, 503) << "this server has no M-Pesa settings";
+  EXPECT_EQ(Json::parse(qr.body)["error"], "M-Pesa QR needs the payment service settings");
 
   const std::string payment = Json{{"TransactionType", "Buy Goods"}, {"TransID", "SAB12CD34E"}, {"TransTime", "20250101120000"},
                                    {"TransAmount", "350.00"},       {"BusinessShortCode", "600638"}, {"MSISDN", "254700000001"},
                                    {"FirstName", "Wanjiru"}}
                                   .dump();
   for (int i = 0; i < 2; ++i) {
-    const Reply ack = fetch(server.origin() + "/mpesa/confirmation/c2b-secret", payment, {"Content-Type: application/json"});
+    const Reply ack = fetch(server.origin() + "/c2b/confirm/c2b-secret", payment, {"Content-Type: application/json"});
     EXPECT_EQ(ack.status, 200);
     EXPECT_EQ(Json::parse(ack.body), (Json{{"ResultCode", 0}, {"ResultDesc", "Accepted"}}));
   }
-  EXPECT_EQ(fetch(server.origin() + "/mpesa/confirmation/guess", payment).status, 404);
+  EXPECT_EQ(fetch(server.origin() + "/c2b/confirm/guess", payment).status, 404);
 
   const Reply cleaned = post("/v1/data_cleaning", Json{{"storeID", storeId}}, "owner@duka.co.ke");
   EXPECT_EQ(Json::parse(cleaned.body)["requestRecleaning"], false);

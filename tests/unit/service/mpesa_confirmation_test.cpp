@@ -20,9 +20,13 @@ class MpesaConfirmationTest : public ServiceTest {
                 {"LastName", "Doe"}};
   }
   http::HttpResponse deliver(const std::string& body, const std::string& token = "mpesa-path-secret") {
-    return request("POST", "/mpesa/confirmation/" + token, body);
+    return request("POST", "/c2b/confirm/" + token, body);
+  }
+  http::HttpResponse setShortCode(const std::string& id, const std::string& owner, const std::string& code) {
+    return post("/v1/set_payment_shortcode", Json{{"storeID", id}, {"shortCode", code}, {"kind", "till"}}, owner);
   }
   std::vector<cloud::Document> payments() { return store->query(cloud::Query("stkToolDirectPays")); }
+  std::vector<cloud::Document> held() { return store->query(cloud::Query("heldWiredPayments")); }
 
   std::string storeId;
 };
@@ -41,7 +45,6 @@ TEST_F(MpesaConfirmationTest, RecordsOneUnusedWiredPaymentOfTheStore) {
                                         {"TransAmount", "800.00"},
                                         {"BusinessShortCode", "600638"},
                                         {"BillRefNumber", "BAXQ2K"},
-                                        {"OrgAccountBalance", "49197.00"},
                                         {"MSISDN", "254708374149"},
                                         {"FirstName", "John"},
                                         {"LastName", "Doe"}}));
@@ -75,29 +78,84 @@ TEST_F(MpesaConfirmationTest, NumbersAreAcceptedAndUnknownFieldsDropped) {
   EXPECT_FALSE(stored.contains("injected"));
 }
 
-TEST_F(MpesaConfirmationTest, UnknownShortCodesAndBadPaymentsAreRejectedUnwritten) {
-  Json unknownCode = confirmation();
-  unknownCode["BusinessShortCode"] = "999999";
-  const auto rejected = deliver(unknownCode.dump());
-  EXPECT_EQ(rejected.status, 200);
-  EXPECT_EQ(answer(rejected), (Json{{"ResultCode", "C2B00015"}, {"ResultDesc", "Rejected: unknown BusinessShortCode"}}));
-
+TEST_F(MpesaConfirmationTest, BadPaymentsAreRejectedUnwritten) {
   struct Case {
     const char* name;
     std::string body;
+    const char* resultCode;
   };
-  Json noId = confirmation(), badId = confirmation("../items/x"), longName = confirmation();
+  Json noId = confirmation(), badId = confirmation("../items/x"), longName = confirmation(), noCode = confirmation(),
+       badCode = confirmation();
   noId.erase("TransID");
   longName["FirstName"] = std::string(201, 'J');
-  const Case cases[] = {{"invalid JSON", "{\"TransID\": "}, {"not an object", "[]"},     {"no TransID", noId.dump()},
-                        {"path-like TransID", badId.dump()}, {"a field over 200 characters", longName.dump()}};
+  noCode.erase("BusinessShortCode");
+  badCode["BusinessShortCode"] = "60/638";
+  const Case cases[] = {{"invalid JSON", "{\"TransID\": ", "C2B00016"},
+                        {"not an object", "[]", "C2B00016"},
+                        {"no TransID", noId.dump(), "C2B00016"},
+                        {"path-like TransID", badId.dump(), "C2B00016"},
+                        {"a field over 200 characters", longName.dump(), "C2B00016"},
+                        {"no short code", noCode.dump(), "C2B00015"},
+                        {"a short code that is no number", badCode.dump(), "C2B00015"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto response = deliver(c.body);
     EXPECT_EQ(response.status, 400);
-    EXPECT_EQ(answer(response)["ResultCode"], "C2B00016");
+    EXPECT_EQ(answer(response)["ResultCode"], c.resultCode);
   }
   EXPECT_TRUE(payments().empty());
+  EXPECT_TRUE(held().empty());
+}
+
+TEST_F(MpesaConfirmationTest, PaymentsToAnUnclaimedNumberWaitForTheStoreThatClaimsIt) {
+  Json payment = confirmation("HELD01");
+  payment["BusinessShortCode"] = 777001;  // M-Pesa may send the number as a number
+  for (int i = 0; i < 2; ++i) {
+    const auto response = deliver(payment.dump());
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(answer(response), (Json{{"ResultCode", 0}, {"ResultDesc", "Accepted"}})) << "the money has moved already";
+  }
+  EXPECT_TRUE(payments().empty());
+  ASSERT_EQ(held().size(), 1u);
+  EXPECT_EQ(held()[0].id, "HELD01");
+  EXPECT_FALSE(held()[0].data().contains("storeID"));
+  EXPECT_FALSE(held()[0].data().contains("OrgAccountBalance"));
+  EXPECT_EQ(held()[0].data()["shortCode"], "777001");
+
+  const std::string other = createStore("kiosk@duka.co.ke", "kiosk");
+  ASSERT_EQ(setShortCode(other, "kiosk@duka.co.ke", "777001").status, 200);
+  EXPECT_TRUE(held().empty());
+  ASSERT_EQ(payments().size(), 1u);
+  EXPECT_EQ(payments()[0].id, "HELD01");
+  const Json wired = payments()[0].data();
+  EXPECT_EQ(wired["storeID"], other);
+  EXPECT_EQ(wired["used"], false);
+  EXPECT_EQ(wired["BusinessShortCode"], 777001);
+  EXPECT_EQ(wired["TransAmount"], "800.00");
+  EXPECT_FALSE(wired.contains("shortCode"));
+
+  // Once claimed, the number's payments go straight to the store.
+  Json later = confirmation("AFTER1");
+  later["BusinessShortCode"] = "777001";
+  ASSERT_EQ(answer(deliver(later.dump()))["ResultCode"], 0);
+  EXPECT_EQ(store->get("stkToolDirectPays", "AFTER1").data()["storeID"], other);
+  EXPECT_TRUE(held().empty());
+}
+
+TEST_F(MpesaConfirmationTest, AHeldRepeatOfARecordedPaymentIsNeverRecordedTwice) {
+  deliver(confirmation("TWICE1").dump());
+  store->update("stkToolDirectPays", "TWICE1", {cloud::FieldChange::set("used", true)});
+  // The store moves to another number; M-Pesa repeats the old confirmation, which is held.
+  ASSERT_EQ(setShortCode(storeId, "owner@duka.co.ke", "600700").status, 200);
+  ASSERT_EQ(answer(deliver(confirmation("TWICE1").dump()))["ResultCode"], 0);
+  ASSERT_EQ(held().size(), 1u);
+
+  const std::string other = createStore("kiosk@duka.co.ke", "kiosk");
+  ASSERT_EQ(setShortCode(other, "kiosk@duka.co.ke", "600638").status, 200);
+  EXPECT_TRUE(held().empty());
+  ASSERT_EQ(payments().size(), 1u);
+  EXPECT_EQ(payments()[0].data()["storeID"], storeId);
+  EXPECT_EQ(payments()[0].data()["used"], true);
 }
 
 TEST_F(MpesaConfirmationTest, AmountsThatNoPaymentHasAreRejectedUnwritten) {
@@ -143,19 +201,30 @@ TEST(MpesaAmount, PositiveWholeCentsUpToTheNetworksMaximum) {
     EXPECT_FALSE(isMpesaAmount(amount)) << amount.dump();
 }
 
-TEST_F(MpesaConfirmationTest, OnlyTheSecretPathIsHeard) {
-  for (const std::string token : {"", "mpesa-path-secre", "mpesa-path-secret2", "MPESA-PATH-SECRET", "x/mpesa-path-secret"}) {
-    SCOPED_TRACE(token);
-    EXPECT_EQ(deliver(confirmation().dump(), token).status, 404);
+TEST_F(MpesaConfirmationTest, ValidationAcceptsOnTheSecretPath) {
+  const auto accepted = request("POST", "/c2b/validate/mpesa-path-secret", confirmation().dump());
+  EXPECT_EQ(accepted.status, 200);
+  EXPECT_EQ(answer(accepted), (Json{{"ResultCode", 0}, {"ResultDesc", "Accepted"}}));
+  EXPECT_TRUE(payments().empty()) << "only the confirmation records a payment";
+}
+
+TEST_F(MpesaConfirmationTest, OnlyTheSecretPathsAreHeard) {
+  for (const char* prefix : {"/c2b/confirm/", "/c2b/validate/"}) {
+    for (const std::string token : {"", "mpesa-path-secre", "mpesa-path-secret2", "MPESA-PATH-SECRET", "x/mpesa-path-secret"}) {
+      SCOPED_TRACE(prefix + token);
+      EXPECT_EQ(request("POST", prefix + token, confirmation().dump()).status, 404);
+    }
   }
   EXPECT_TRUE(payments().empty());
+  EXPECT_TRUE(held().empty());
+  EXPECT_EQ(router.find("POST", "/mpesa/confirmation/mpesa-path-secret"), nullptr) << "the old address is gone";
 
-  // Without a configured token the endpoint does not exist.
+  // Without a configured token the endpoints do not exist.
   context.mpesaToken.clear();
   http::HttpRouter bare;
   mountStoreService(bare, context);
-  EXPECT_EQ(bare.find("POST", "/mpesa/confirmation/"), nullptr);
-  EXPECT_EQ(bare.find("POST", "/mpesa/confirmation/anything"), nullptr);
+  for (const char* path : {"/c2b/confirm/", "/c2b/confirm/anything", "/c2b/validate/", "/c2b/validate/anything"})
+    EXPECT_EQ(bare.find("POST", path), nullptr) << path;
   EXPECT_FALSE(isMpesaToken("", ""));
 }
 

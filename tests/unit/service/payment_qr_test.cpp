@@ -1,8 +1,7 @@
 #include "service/payment_qr.h"
 
+#include "tests/unit/service/fake_daraja.h"
 #include "tests/unit/service/service_fixture.h"
-#include "ui/common/base64.h"
-#include "ui/common/barcode_reader.h"
 
 namespace vendrika::service::testing {
 namespace {
@@ -22,37 +21,18 @@ class PaymentQrTest : public ServiceTest {
   std::string storeId;
 };
 
-TEST_F(PaymentQrTest, TheCodeAsksForTheBalanceOnTheStoresNumber) {
-  ASSERT_EQ(setShortCode("5123456", "till").status, 200);
-  const Json admins = storeAdmins(storeId);
-  EXPECT_EQ(admins["mpesaShortCode"], "5123456");
-  EXPECT_EQ(admins["mpesaShortCodeKind"], "till");
-  EXPECT_EQ(admins["mpesaQRCodeActive"], true);
-
-  const auto response = qr(1250.5);
-  ASSERT_EQ(response.status, 200) << response.body;
-  const Json result = answer(response);
-  EXPECT_EQ(result["statusCode"], 200);
-  const auto png = util::decodeBase64(result["body"]["QRCode"].get<std::string>());
-  ASSERT_TRUE(png);
-  EXPECT_EQ(png->substr(1, 3), "PNG");
-  const auto content = util::decodeBarcodeFromImageBytes(*png);
-  ASSERT_TRUE(content);
-  EXPECT_EQ(Json::parse(*content),
-            (Json{{"TrxCode", "BG"}, {"CPI", "5123456"}, {"RefNo", "BAXQ2K"}, {"Amount", 1250.5}, {"MerchantName", "Duka duka_one"}}));
-}
-
-TEST_F(PaymentQrTest, PayBillRequestsCarryTheInvoiceAsAccount) {
-  EXPECT_EQ(paymentRequestText("paybill", "247247", "AB12", 800, "Duka"),
-            R"({"TrxCode":"PB","CPI":"247247","RefNo":"AB12","Amount":800,"MerchantName":"Duka"})");
-  EXPECT_EQ(paymentRequestText("till", "5123456", "AB12", 0.1 + 0.2, "Duka"),
-            R"({"TrxCode":"BG","CPI":"5123456","RefNo":"AB12","Amount":0.30000000000000004,"MerchantName":"Duka"})");
-}
-
 TEST_F(PaymentQrTest, AStoreWithoutANumberGetsAnErrorStatus) {
+  FakeDaraja daraja;
+  DarajaSettings settings;
+  settings.url = daraja.url();
+  settings.consumerKey = "key";
+  settings.consumerSecret = "secret";
+  context.daraja = std::make_shared<DarajaClient>(settings);
+  remount();
   const auto response = qr(100);
   EXPECT_EQ(response.status, 409);
   EXPECT_EQ(answer(response)["error"], "This store has no M-Pesa till or pay-bill number");
+  EXPECT_TRUE(daraja.requests().empty());
 }
 
 TEST_F(PaymentQrTest, ShortCodesAreCheckedAndBelongToOneStore) {
@@ -75,6 +55,8 @@ TEST_F(PaymentQrTest, ShortCodesAreCheckedAndBelongToOneStore) {
   EXPECT_FALSE(storeAdmins(storeId).contains("mpesaShortCode"));
 
   ASSERT_EQ(setShortCode("600100", "paybill").status, 200);
+  EXPECT_EQ(storeAdmins(storeId)["mpesaShortCodeKind"], "paybill");
+  EXPECT_EQ(storeAdmins(storeId)["mpesaQRCodeActive"], true);
   ASSERT_EQ(setShortCode("600100", "till").status, 200) << "the store may set the number it holds again";
   EXPECT_EQ(storeAdmins(storeId)["mpesaShortCodeKind"], "till");
   // Another store's owner cannot take the number, and would receive its payments if they could.

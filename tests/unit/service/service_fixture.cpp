@@ -2,7 +2,12 @@
 
 #include "ui/cloud/crypto.h"
 
+#include <boost/asio/post.hpp>
+
+#include <chrono>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace vendrika::service::testing {
 
@@ -22,9 +27,11 @@ TempDir::~TempDir() {
 }
 
 ServiceTest::ServiceTest()
-    : store(cloud::openDocumentStore("sqlite::memory:", dir.path, io)),
+    : workers(2, [this](std::function<void()> fn) { boost::asio::post(io, std::move(fn)); }),
+      store(cloud::openDocumentStore("sqlite::memory:", dir.path, io)),
       idTokens(dir.path / "id-token.secret"),
       context{*store, idTokens, mailer, "https://pos.example.co.ke/", "mpesa-path-secret", 90, [this] { return now; }} {
+  context.workers = &workers;
   mountStoreService(router, context);
 }
 
@@ -41,9 +48,16 @@ http::HttpResponse ServiceTest::request(const std::string& method, const std::st
   }
   if (!token.empty()) request.headers["authorization"] = "Bearer " + token;
   request.body = body;
-  const http::HttpHandler* handler = router.find(method, request.path);
-  if (!handler) return http::HttpResponse::error(404, "no route");
-  return (*handler)(request);
+  auto answer = std::make_shared<std::optional<http::HttpResponse>>();
+  if (!router.dispatch(request, [answer](http::HttpResponse response) { *answer = std::move(response); }))
+    return http::HttpResponse::error(404, "no route");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!*answer && std::chrono::steady_clock::now() < deadline) {
+    io.restart();
+    if (io.run_one_for(std::chrono::milliseconds(50)) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!*answer) throw std::runtime_error("no answer from " + path);
+  return std::move(**answer);
 }
 
 http::HttpResponse ServiceTest::post(const std::string& path, const Json& body, const std::string& email) {
@@ -78,6 +92,11 @@ void ServiceTest::addMember(const std::string& storeId, const std::string& email
 }
 
 Json ServiceTest::storeAdmins(const std::string& storeId) { return store->get("storesAdmins", storeId).data(); }
+
+void ServiceTest::remount() {
+  router = http::HttpRouter();
+  mountStoreService(router, context);
+}
 
 Json ServiceTest::answer(const http::HttpResponse& response) { return Json::parse(response.body); }
 

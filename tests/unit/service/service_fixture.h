@@ -32,7 +32,8 @@ class ServiceTest : public ::testing::Test {
  protected:
   ServiceTest();
 
-  // A request as the router receives it; `token` empty sends no Authorization header.
+  // A request as the router receives it; `token` empty sends no Authorization header. A route
+  // that answers later is waited for while the event loop runs.
   http::HttpResponse request(const std::string& method, const std::string& path, const std::string& body,
                                const std::string& token = "");
   // POST of a JSON body signed in as `email`.
@@ -50,9 +51,12 @@ class ServiceTest : public ::testing::Test {
   Json storeAdmins(const std::string& storeId);
 
   static Json answer(const http::HttpResponse& response);
+  // Mounts the service again, for a context changed after the fixture mounted it.
+  void remount();
 
   TempDir dir;
   boost::asio::io_context io;
+  runtime::WorkerPool workers;
   std::unique_ptr<cloud::DocumentStore> store;
   cloud::IdTokens idTokens;
   RecordingMailer mailer;
