@@ -4,7 +4,7 @@
 // applying one payment at once, of which exactly one bill gets it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { registerWithStore, signIn as signInOn, withServerAndBrowser } from './support.mjs';
+import { answerAlert, registerWithStore, signIn as signInOn, withServerAndBrowser } from './support.mjs';
 
 const token = 'e2e-c2b-token';
 const env = withServerAndBrowser(['--mpesa-token', token]);
@@ -18,6 +18,7 @@ async function signIn(page, email) {
 async function sodaBill(page, count) {
   await page.goto(env.server.origin + '/sale');
   await page.click('.new-bill');
+  await page.waitForSelector('text= Quick Access ');
   await page.click('.item-thumbnail:has-text("Soda")');
   await page.fill('.order-modal input[data-bind="orderQuantity"]', String(count));
   await page.click('.order-modal button:text("Okay")');
@@ -47,13 +48,17 @@ test('cash with change, credit to a new client, M-Pesa applied once across two t
   page.on('pageerror', (e) => errors.push(e.message));
   await registerWithStore(page, env.server.origin, 'baraka@duka.ke', 'Baraka Shop', 'baraka_shop');
 
-  // One item, by bulk upload: soda at 60.
+  // One item, by bulk upload into a folder: soda at 60.
+  await page.click('.action-tile:has-text("New Folder")');
+  await answerAlert(page, 'Drinks', 'Create');
+  await page.click('.folder-open');
   await page.click('.action-tile:has-text("Bulk Upload")');
   const csv = 'name,markedPrice,trackStock,type,startingStock,buyingPrice\r\nSoda,60,TRUE,,100,40\r\n';
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#bulk-upload-file')]);
   await chooser.setFiles({ name: 'menu.csv', mimeType: 'text/csv', buffer: Buffer.from(csv) });
   await page.waitForSelector('.alert-message:has-text("1 created")', { timeout: 20000 });
   await page.click('.alert-button:text("OK")');
+  await page.click('.bulk-upload-modal button[aria-label="close"]');
 
   // Cash with change: 3 sodas (180) paid with 200.
   await sodaBill(page, 3);
@@ -69,6 +74,13 @@ test('cash with change, credit to a new client, M-Pesa applied once across two t
   await page.waitForSelector('.bill-payment:has-text("change")');
   await page.screenshot({ path: `${env.server.data}/../vendrika-payments-cash.png` }).catch(() => {});
   await page.click('button:text(" close ")');
+
+  // The owner allows credit and sets the shop's M-Pesa till number.
+  await page.goto(env.server.origin + '/settings/my-store');
+  await page.check('input[role="switch"][data-arg="allowCredit"]');
+  await page.fill('input[data-bind="shortCode"]', '5566771');
+  await page.click('button:text("Save Number")');
+  await page.waitForSelector('text=M-Pesa number saved', { timeout: 20000 });
 
   // Credit: 2 sodas (120) to a client added at the till.
   await sodaBill(page, 2);
@@ -87,11 +99,19 @@ test('cash with change, credit to a new client, M-Pesa applied once across two t
   await page.waitForSelector('.bill-payment:has-text("credit")');
   await page.click('button:text(" close ")');
 
-  // M-Pesa: the owner sets the till number; a second till opens the store.
-  await page.goto(env.server.origin + '/settings/my-store');
-  await page.fill('input[data-bind="shortCode"]', '5566771');
-  await page.click('button:text("Save Number")');
-  await page.waitForSelector('text=M-Pesa number saved', { timeout: 20000 });
+  // Later the client pays 50 of the 120 back in cash, on the clients page.
+  await page.goto(env.server.origin + '/clients');
+  await page.click('.client-card:has-text("Achieng")');
+  await page.waitForSelector('.client-balance:has-text("120")');
+  await page.click('.client-payment-head:text("cash")');
+  await page.fill('input[data-bind="cash"]', '50');
+  await page.waitForSelector('.client-balance:has-text("New Balance:70")');
+  await page.click('button:text("Save Pay")');
+  await answer(page, 'save Pay', 'Ok');
+  await page.waitForSelector('.client-transaction:has-text("Settle account, cash")', { timeout: 20000 });
+  await page.waitForSelector('.client-balance:has-text("Balance:70")');
+
+  // M-Pesa: a second till opens the store.
   const phoneContext = await env.browser.newContext({ viewport: { width: 1280, height: 800 } });
   const phone = await phoneContext.newPage();
   phone.on('pageerror', (e) => errors.push(e.message));
@@ -109,8 +129,8 @@ test('cash with change, credit to a new client, M-Pesa applied once across two t
   // Both tills open the payment; the till applies it first, the phone is told it is used.
   await page.click('.payment-wired');
   await phone.click('.payment-wired');
-  await page.waitForSelector('.wired-pays-dialog:has-text("TLM3XK9, 5566771 has received ksh 300.00 from Otieno")');
-  await phone.waitForSelector('.wired-pays-dialog:has-text("TLM3XK9")');
+  await page.waitForSelector('.wired-pays-dialog .wired-pay:has-text("TLM3XK9, 5566771 has received ksh 300.00 from Otieno")');
+  await phone.waitForSelector('.wired-pays-dialog .wired-pay:has-text("TLM3XK9")');
   await phone.click('.wired-pays-dialog button:text(" use ")');
   await page.click('.wired-pays-dialog button:text(" use ")');
   await answer(page, 'Use this Bill?', 'okay');
@@ -118,7 +138,7 @@ test('cash with change, credit to a new client, M-Pesa applied once across two t
   await answer(phone, 'Use this Bill?', 'okay');
   await phone.waitForSelector('.alert:has-text("The Bill already used")', { timeout: 20000 });
   await phone.click('.alert-button:text("okay")');
-  await phone.waitForSelector('.wired-pays-dialog:has-text("No wired payments")', { timeout: 20000 });
+  await phone.waitForSelector('.wired-pays-dialog .bill-dialog-note:has-text("No wired payments")', { timeout: 20000 });
   await phone.screenshot({ path: `${env.server.data}/../vendrika-payments-phone.png` }).catch(() => {});
   assert.equal(await phone.locator('.bill-payment').count(), 0, 'the phone\'s bill got nothing');
 

@@ -81,7 +81,7 @@ void ClientDialog::renderPopover(Html& html) {
     const auto input = [&](const char* label, const char* name, const std::string& value, const char* filter) {
       html.el("label", {}, [&] {
         html.text(label);
-        runtime::Attrs attrs = runtime::binding(name, value, 200);
+        runtime::Attrs attrs = runtime::binding(name, value);
         attrs.push_back({"type", "text"});
         if (*filter) attrs.push_back(runtime::keyFilter(filter));
         html.el("input", attrs);

@@ -258,7 +258,7 @@ void PaymentPanel::payWithWiredPayments(const std::string& wiredPaymentId) {
 
 void PaymentPanel::renderAmountInput(Html& html, const std::string& bindName, const std::string& value,
                                      const std::string& placeholder, bool saveOnEnter) {
-  runtime::Attrs attrs = runtime::binding(bindName, value, 200);
+  runtime::Attrs attrs = runtime::binding(bindName, value);
   attrs.push_back({"type", "text"});
   attrs.push_back({"inputmode", "decimal"});
   attrs.push_back({"placeholder", placeholder});
@@ -321,7 +321,7 @@ void PaymentPanel::render(Html& html) {
         });
         html.el("label", {}, [&] {
           html.text("ID:");
-          runtime::Attrs attrs = runtime::binding(accountBinding(i, "transactionID"), text(account, "transactionID"), 200);
+          runtime::Attrs attrs = runtime::binding(accountBinding(i, "transactionID"), text(account, "transactionID"));
           attrs.push_back({"type", "text"});
           attrs.push_back({"placeholder", "transaction Id"});
           attrs.push_back(runtime::on("keyup", "saveOnEnter"));

@@ -233,7 +233,9 @@ void SalePage::followAddress(const runtime::Url& url) {
     const auto it = url.query.find(name);
     return it == url.query.end() ? std::string() : it->second;
   };
-  isWiredPaysModalOpen = !param("isWiredPaysModalOpen").empty();
+  // While the bill panel takes payments the parameter is its own dialog's, which lets payments
+  // be used; the page's list of them stays closed then.
+  isWiredPaysModalOpen = !param("isWiredPaysModalOpen").empty() && param("processPaymentReq").empty();
   const std::string invoice = param("invoiceNumber");
   awaitedInvoice_.clear();
   if (invoice.empty()) {
