@@ -3,8 +3,7 @@
 // each of its 20 items, in one write. Run on a Release build:
 //   BUILD_DIR=build-rel BUILD_TYPE=Release scripts/build.sh settle_bill_bench
 //   build-rel/bench/settle_bill_bench
-// "and delivered" adds bringing the change to both pages' live lists and rendering the other
-// device; its counter "bytes_to_other_device" is what that device is sent per settlement.
+// "and delivered" adds bringing the change to both pages' live lists and rendering them.
 #include "bench/large_store.h"
 #include "ui/sales/bill.h"
 #include "ui/sales/settlement.h"
@@ -34,7 +33,6 @@ struct SettleFixture {
     f.session.start("/sale", [&](runtime::Session& s) { return shell::makeAppRoot(s, f.services); });
     other.start("/sale", [&](runtime::Session& s) { return shell::makeAppRoot(s, f.services); });
     f.settle();
-    other.takeSent();
   }
 
   std::string openBill() {
@@ -54,21 +52,15 @@ SettleFixture& fixture() {
 
 void settleBench(benchmark::State& state, bool delivered) {
   SettleFixture& f = fixture();
-  double bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const std::string billId = f.openBill();
     f.f.settle();
-    f.other.takeSent();
     state.ResumeTiming();
     const SaveOutcome outcome = savePayments(f.f.store(), f.context, billId, {"", "", "2000"}, std::nullopt);
     if (!outcome.settled) state.SkipWithError("the bill did not settle");
-    if (delivered) {
-      f.f.settle();
-      for (const auto& message : f.other.takeSent()) bytes += static_cast<double>(message.dump().size());
-    }
+    if (delivered) f.f.settle();
   }
-  if (delivered) state.counters["bytes_to_other_device"] = benchmark::Counter(bytes / static_cast<double>(state.iterations()));
 }
 
 void BM_SettleTwentyLineBill(benchmark::State& state) { settleBench(state, false); }

@@ -76,6 +76,23 @@ void BM_OpenBillChangeSettledInEverySession(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenBillChangeSettledInEverySession)->Name("one open-bill change, 50 sessions settled")->Unit(benchmark::kMillisecond);
 
+// An M-Pesa payment arriving: the wired payment the confirmation endpoint creates (the
+// endpoint's own work is measured by c2b_confirm_bench), shown on every session's sale page.
+void BM_WiredPaymentSettledInEverySession(benchmark::State& state) {
+  BusyStore& b = busyStore();
+  int n = 0;
+  for (auto _ : state) {
+    const std::string id = "QK" + std::to_string(1000000 + n++);
+    b.f.store().create("stkToolDirectPays", id,
+                       Json{{"storeID", "s1"}, {"used", false}, {"TransID", id}, {"TransTime", "20261215101500"},
+                            {"TransAmount", "300.00"}, {"BusinessShortCode", "5566771"},
+                            {"TransactionType", "Buy Goods"}, {"MSISDN", "254722000111"}, {"FirstName", "Otieno"}});
+    b.f.settle();
+  }
+  reportHeap(state);
+}
+BENCHMARK(BM_WiredPaymentSettledInEverySession)->Name("one M-Pesa payment arriving, 50 sessions settled")->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace vendrika
 
