@@ -191,3 +191,15 @@ TEST_F(PaymentPanelTest, OnlyMembersWhoReceivePaymentsGetPayments) {
   EXPECT_FALSE(contains(app.session.html(), "Get Payments"));
   EXPECT_THROW(fire(kBill, "processPaymentReq"), std::exception) << "a control not shown cannot be fired";
 }
+
+TEST_F(PaymentPanelTest, PickingAnotherLineEndsPaymentTaking) {
+  openBill(1);
+  fire(kBill, "processPaymentReq");
+  EXPECT_TRUE(contains(app.session.html(), "Payment Options"));
+  owner->store().unsavedItems = Json::array({Json{{"id", tea}, {"name", "Tea"}, {"orderQuantity", 1}, {"sellingPrice", 50}}});
+  app.session.session().invalidate();
+  const std::string html = app.session.html();
+  EXPECT_FALSE(contains(html, "Payment Options"));
+  EXPECT_TRUE(contains(html, "Confirm"));
+  EXPECT_EQ(app.session.url().find("processPaymentReq"), std::string::npos);
+}
