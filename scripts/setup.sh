@@ -8,7 +8,7 @@ APT_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config gperf brotli
   libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libbrotli-dev libsodium-dev
   libcurl4-openssl-dev libxlsxwriter-dev libqrencode-dev libpng-dev libjpeg-dev libzxing-dev libvips-dev
-  libgumbo-dev libwebkit2gtk-4.1-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libgumbo-dev libbluetooth-dev bluez libwebkit2gtk-4.1-dev libgtest-dev libgmock-dev libbenchmark-dev
   postgresql chromium xvfb xauth openbox wmctrl xdotool unzip sqlite3
 )
 
