@@ -285,16 +285,36 @@ function scrollToTop(element, duration) {
   requestAnimationFrame(step);
 }
 
-function printHtml(html) {
+// Prints an HTML fragment through the system print dialog: one hidden frame, replaced on each
+// print (at most one exists), holding a document titled `title` with the print style sheet and
+// the fragment in a block without margins. The dialog opens once the frame's pictures (the
+// invoice's payment QR code) have loaded. The frame stays until the next print.
+function printHtml(html, title) {
+  document.querySelector('iframe.print-frame')?.remove();
   const frame = document.createElement('iframe');
-  frame.style.cssText = 'position:fixed;width:0;height:0;border:0;visibility:hidden';
-  frame.srcdoc = html;
-  frame.onload = () => {
-    frame.contentWindow.focus();
-    frame.contentWindow.print();
-    setTimeout(() => frame.remove(), 1000);
-  };
+  frame.className = 'print-frame';
+  frame.setAttribute('aria-hidden', 'true');
+  frame.style.cssText = 'position:absolute;top:0;left:0;width:0;height:0;border:0;z-index:-1';
   document.body.appendChild(frame);
+  const win = frame.contentWindow;
+  const doc = frame.contentDocument || win?.document;
+  if (!win) throw new Error('Cannot find window.');
+  if (!doc) throw new Error('Cannot find document.');
+  doc.open();
+  doc.write(`<html><head><title></title><link rel="stylesheet" href="/print.css"></head>` +
+            `<body><div style="margin:0;padding:0">${html}</div></body></html>`);
+  doc.close();
+  doc.title = title || 'Print';
+  const pictures = [...doc.images].filter((img) => !img.complete);
+  const loaded = Promise.all(pictures.map((img) => new Promise((done) => { img.onload = img.onerror = done; })));
+  const stylesLoaded = new Promise((done) => {
+    const link = doc.querySelector('link');
+    if (!link || link.sheet) done(); else { link.onload = link.onerror = done; setTimeout(done, 1000); }
+  });
+  Promise.all([loaded, stylesLoaded]).then(() => {
+    win.focus();
+    win.print();
+  });
 }
 
 async function callBridge(message) {
@@ -364,7 +384,7 @@ function runCommand(m) {
       if (el) scrollToTop(el, m.duration);
       break;
     }
-    case 'print': printHtml(m.html); break;
+    case 'print': printHtml(m.html, m.title); break;
     case 'download': {
       const a = document.createElement('a');
       a.href = m.url;

@@ -66,8 +66,18 @@
     report(`cookie ${document.cookie.includes('vendrika_host_test=kept') ? 'kept' : 'absent'}`);
     document.cookie = 'vendrika_host_test=kept; max-age=86400; path=/; samesite=strict';
 
+    // Pages print through a hidden frame holding the document; its print() must open the
+    // window's print dialog.
     report('printing');
-    window.print();
+    const frame = document.createElement('iframe');
+    frame.className = 'print-frame';
+    frame.style.cssText = 'position:absolute;top:0;left:0;width:0;height:0;border:0;z-index:-1';
+    document.body.appendChild(frame);
+    frame.contentDocument.open();
+    frame.contentDocument.write('<html><head><title>Print</title></head><body><div>RECEIPT</div></body></html>');
+    frame.contentDocument.close();
+    frame.contentWindow.focus();
+    frame.contentWindow.print();
     report('printed');
   } catch (error) {
     check('checks run to the end', false, error);

@@ -390,7 +390,11 @@ unsigned short Server::start() {
   impl_->storeService = std::make_unique<cloud::StoreServiceClient>(
       impl_->io, o.storeServiceUrl.empty() ? impl_->origin() : o.storeServiceUrl);
   AppConfig config;
+  config.publicSiteUrl = publicUrl;
   impl_->appServices = std::make_unique<AppServices>(AppServices{*impl_->cloud, *impl_->storeService, impl_->io, config});
+  impl_->appServices->printers = printing::PrinterLinks::real();
+  impl_->appServices->printerWorkers = std::make_unique<runtime::WorkerPool>(
+      2, [io = &impl_->io](std::function<void()> fn) { asio::post(*io, std::move(fn)); });
   impl_->sessions = std::make_unique<SessionRegistry>(impl_->clock, impl_->origin());
   if (!impl_->rootFactory) {
     impl_->rootFactory = [services = impl_->appServices.get()](runtime::Session& session) {

@@ -6,6 +6,8 @@
 #include "ui/cloud/store_service_client.h"
 #include "ui/cloud/store_service_paths.h"
 #include "ui/context/shared_stores.h"
+#include "ui/printing/printer_link.h"
+#include "ui/runtime/worker_pool.h"
 
 #include <memory>
 #include <string>
@@ -20,6 +22,8 @@ namespace vendrika {
 struct AppConfig {
   std::string termsUrl = "/terms.html";  // the terms of use, one of the embedded files
   std::string makerUrl = "/";
+  // The public site: printed receipts name the store's page there ("<site>/<store handle>").
+  std::string publicSiteUrl;
 };
 
 struct AppServices {
@@ -29,6 +33,12 @@ struct AppServices {
   AppConfig config;
   // One live state per store and mode, shared by the sessions that operate it.
   std::unique_ptr<SharedStores> sharedStores = std::make_unique<SharedStores>();
+  // The links to receipt printers (none: this server prints through the print dialog only).
+  printing::PrinterLinks printers;
+  // Printer I/O waits on printers for seconds; it has threads of its own so that a printer that
+  // does not answer never holds up sign-ins or pictures. None: the cloud's worker pool.
+  std::unique_ptr<runtime::WorkerPool> printerWorkers;
+  runtime::WorkerPool& printerPool() const { return printerWorkers ? *printerWorkers : *cloud.workers; }
 };
 
 }  // namespace vendrika

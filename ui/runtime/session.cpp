@@ -268,7 +268,9 @@ void Session::scrollToTop(const std::string& selector, int durationMs) {
   sendCommand("scrollTop", {{"selector", selector}, {"duration", durationMs}});
 }
 
-void Session::print(const std::string& html) { sendCommand("print", {{"html", html}}); }
+void Session::print(const std::string& html, const std::string& title) {
+  sendCommand("print", {{"html", html}, {"title", title}});
+}
 
 void Session::download(std::string bytes, const std::string& fileName, const std::string& contentType) {
   if (!host_) return consoleLine(id_, "download without a server");

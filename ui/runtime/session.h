@@ -75,7 +75,8 @@ class Session {
   // Server commands.
   void focus(const std::string& selector);
   void scrollToTop(const std::string& selector, int durationMs);
-  void print(const std::string& html);
+  // Prints the HTML fragment through the page's print dialog; `title` names the print job.
+  void print(const std::string& html, const std::string& title = "Print");
   void download(std::string bytes, const std::string& fileName, const std::string& contentType);
   void reload();
   void playSound(const std::string& url);

@@ -4,6 +4,7 @@
 #include "ui/backoffice/clients_page.h"
 #include "ui/catalogue/pages/items_page.h"
 #include "ui/kit/page_header.h"
+#include "ui/printing/pages/printer_settings_page.h"
 #include "ui/sales/pages/sale_page.h"
 #include "ui/settings/participants_page.h"
 #include "ui/settings/my_store_page.h"
@@ -25,6 +26,7 @@ std::unique_ptr<runtime::Component> makePage(const Route& route, runtime::Sessio
   if (route.page == "settings") return std::make_unique<SettingsPage>(session, store);
   if (route.page == "my-store") return std::make_unique<MyStorePage>(session, store);
   if (route.page == "device") return std::make_unique<DevicePage>(session, store);
+  if (route.page == "printer-settings") return std::make_unique<printing::PrinterSettingsPage>(session, store);
   if (route.page == "my-profile") return std::make_unique<MyProfilePage>(session, store);
   return std::make_unique<PlaceholderPage>(session, store, pageTitle(route.page));
 }

@@ -11,7 +11,6 @@
 #include "ui/sales/bill_merging.h"
 #include "ui/sales/bill_operations.h"
 #include "ui/sales/pages/captain_order_dialog.h"
-#include "ui/sales/pages/captain_order_ticket.h"
 #include "ui/sales/pages/combine_dialog.h"
 #include "ui/sales/pages/mini_bill.h"
 #include "ui/sales/pages/split_dialog.h"
@@ -27,7 +26,7 @@ using runtime::Event;
 using runtime::Html;
 
 FullBill::FullBill(runtime::Session& session, StoreContext& store, Host host)
-    : Component(session), store_(store), host_(std::move(host)) {
+    : Component(session), store_(store), host_(std::move(host)), printer_(store) {
   handle("toggleItemsOnly", [this](const Event&) { viewItemsOnly = !viewItemsOnly; });
   handle("cancelOrder", [this](const Event&) { cancelOrder(); });
   handle("confirmOrder", [this](const Event&) { confirmOrder(); });
@@ -69,6 +68,9 @@ FullBill::FullBill(runtime::Session& session, StoreContext& store, Host host)
     if (payment_) payment_->savePayments();
   });
   handle("genQR", [this](const Event&) { genQR(); });
+  handle("print", [this](const Event& e) {
+    print(e.arg == "RECEIPT" ? printing::BillDocumentKind::receipt : printing::BillDocumentKind::invoice);
+  });
   std::weak_ptr<bool> alive = alive_;
   routeListener_ = session.router().listen([this, alive](const runtime::Url& url) {
     if (alive.lock()) followAddress(url);
@@ -209,23 +211,70 @@ void FullBill::openCaptainOrder() {
 }
 
 void FullBill::printCaptainOrder(const Json& bill, const Json& lines, std::function<void(bool printed)> done) {
-  session().print(captainOrderHtml(bill, lines));
-  // A print dialog tells the page nothing: the lines are marked only once the user says the
-  // ticket came out, so a cancelled print can be made again.
-  runtime::AlertOptions alert;
-  alert.header = "Print Captain Order";
-  alert.message = "Did the captain order print?";
-  alert.backdropDismiss = false;
+  printing::PrintedCaptainOrder order{bill, store_.operatingStore, lines,
+                                      text(field(store_.admin, "details"), "displayName"), store_.now()};
+  printing::PrintJob job{printing::captainOrderHtml(order),
+                         [order](int columns) { return printing::captainOrderEscPos(order, columns); }};
   auto answer = std::make_shared<std::function<void(bool)>>(std::move(done));
-  alert.buttons.push_back({"No", "cancel", [answer](runtime::AlertResponse&) {
-                             (*answer)(false);
-                             return true;
-                           }});
-  alert.buttons.push_back({"Yes", "", [answer](runtime::AlertResponse&) {
-                             (*answer)(true);
-                             return true;
-                           }});
-  store_.corvane.presentAlert(std::move(alert));
+  std::weak_ptr<bool> alive = alive_;
+  printer_.print(std::move(job), [this, alive, answer](printing::PrintOutcome outcome) {
+    if (!alive.lock()) return;
+    if (!outcome.sent || !outcome.throughDialog) {
+      (*answer)(outcome.sent);
+      return;
+    }
+    // A print dialog tells the page nothing: the lines are marked only once the user says the
+    // ticket came out, so a cancelled print can be made again.
+    runtime::AlertOptions alert;
+    alert.header = "Print Captain Order";
+    alert.message = "Did the captain order print?";
+    alert.backdropDismiss = false;
+    alert.buttons.push_back({"No", "cancel", [answer](runtime::AlertResponse&) {
+                               (*answer)(false);
+                               return true;
+                             }});
+    alert.buttons.push_back({"Yes", "", [answer](runtime::AlertResponse&) {
+                               (*answer)(true);
+                               return true;
+                             }});
+    store_.corvane.presentAlert(std::move(alert));
+  });
+}
+
+void FullBill::print(printing::BillDocumentKind kind) {
+  const Json* bill = host_.bill();
+  if (!bill) return;
+  const bool receipt = kind == printing::BillDocumentKind::receipt;
+  // A receipt is of a settled bill, an invoice of an open one.
+  if (receipt == flag(*bill, "active")) return;
+  printing::PrintedBill document;
+  document.kind = kind;
+  document.bill = *bill;
+  document.store = store_.operatingStore;
+  document.total = total(*bill, Json::array());
+  document.totalPay = totalPay(*bill, {});
+  document.printedBy = text(field(store_.admin, "details"), "displayName");
+  const std::string site = store_.services().config.publicSiteUrl;
+  if (!site.empty() && !text(store_.operatingStore, "userName").empty())
+    document.storePageUrl = site + "/" + text(store_.operatingStore, "userName");
+  if (mpesaQrBill_ == text(*bill, "id")) document.mpesaQr = mpesaQr_;
+  const std::string title = printing::documentTitle(kind);
+  const int loader = store_.corvane.presentLoading({"printing...", 20000, ""});
+  store_.corvane.presentToast({"Printing " + title, "", "top", 2000, ""});
+  printing::PrintJob job{printing::billHtml(document),
+                         [document](int columns) { return printing::billEscPos(document, columns); }};
+  std::weak_ptr<bool> alive = alive_;
+  printer_.print(std::move(job), [this, alive, loader](printing::PrintOutcome outcome) {
+    if (!alive.lock()) return;
+    if (!outcome.throughDialog) {
+      store_.corvane.dismissLoading(loader);
+      return;
+    }
+    // The dialog opens in the page a moment later; the note stays until it is up.
+    session().setTimeout(4000, [this, alive, loader] {
+      if (alive.lock()) store_.corvane.dismissLoading(loader);
+    });
+  });
 }
 
 bool FullBill::isStored(const Json& bill) const { return !text(bill, "id").empty(); }
@@ -536,6 +585,9 @@ void FullBill::render(Html& html) {
       if (!open) {
         html.el("div", {{"class", "form-buttons"}}, [&] {
           html.el("button", {{"type", "button"}, {"class", "color-medium"}, runtime::on("click", "close")}, " close ");
+          html.el("button", {{"type", "button"}, {"class", "color-corvane print-receipt"}, runtime::on("click", "print"),
+                             runtime::arg("RECEIPT")},
+                  " Print receipt ");
         });
         return;
       }
@@ -555,11 +607,14 @@ void FullBill::render(Html& html) {
       }
       renderActions(html, *bill);
       renderQrBlock(html, *bill, balance(*bill, Json::array(), {}));
-      if (isStored(*bill) && store_.actingContext().holds("receivePayments"))
-        html.el("div", {{"class", "form-buttons"}}, [&] {
+      html.el("div", {{"class", "form-buttons"}}, [&] {
+        html.el("button", {{"type", "button"}, {"class", "color-medium print-invoice"}, runtime::on("click", "print"),
+                           runtime::arg("INVOICE")},
+                "Print Invoice");
+        if (isStored(*bill) && store_.actingContext().holds("receivePayments"))
           html.el("button", {{"type", "button"}, {"class", "color-corvane"}, runtime::on("click", "processPaymentReq")},
                   "Get Payments");
-        });
+      });
     });
     if (dialog_) html.mount(*dialog_, "dialog");
   });

@@ -5,6 +5,8 @@
 // `bill`, so every device shows each change as it lands.
 #include "ui/context/store_context.h"
 #include "ui/runtime/component.h"
+#include "ui/printing/bill_documents.h"
+#include "ui/printing/pages/device_printer.h"
 #include "ui/sales/pages/payment_panel.h"
 
 #include "ui/catalogue/alert_text.h"
@@ -52,6 +54,9 @@ class FullBill : public runtime::Component {
   void backProcessPayment();
   // " get mpesa QR code ": asks the store service for a payment QR code for the balance.
   void genQR();
+  // "Print Invoice" (an open bill) and " Print receipt " (a settled one), the way this device
+  // prints.
+  void print(printing::BillDocumentKind kind);
 
  private:
   bool isStored(const Json& bill) const;
@@ -62,7 +67,8 @@ class FullBill : public runtime::Component {
   // What was paid on the bill and what is still owed (payments are taken in the payment panel).
   void renderPayments(runtime::Html& html, const Json& bill);
   void followAddress(const runtime::Url& url);
-  // Prints the captain order through the page's print dialog, then asks whether it printed.
+  // Prints the captain order the way this device prints. `done(true)` once a receipt printer took
+  // it; through the print dialog, once the user says it came out.
   void printCaptainOrder(const Json& bill, const Json& lines, std::function<void(bool printed)> done);
   void closeDialog(const char* parameter);
   void renderLine(runtime::Html& html, const Json& line, bool pending, std::size_t index);
@@ -84,6 +90,7 @@ class FullBill : public runtime::Component {
   // `decodedText`, `total`; never stored.
   Json mpesaQr_;
   std::string mpesaQrBill_;  // the bill it was asked for
+  printing::DevicePrinter printer_;
   int routeListener_ = -1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
