@@ -31,12 +31,14 @@ struct Column {
 class EscPosEncoder {
  public:
   // `columns`: characters per line in the normal font (32 on 58 mm paper, 42 or 48 on 80 mm).
+  // Throws std::invalid_argument for fewer than 1.
   explicit EscPosEncoder(int columns = 42);
 
   int columns() const { return columns_; }
   // Characters per line in the current font (font B, "small", fits a third more).
   int lineWidth() const;
 
+  // Resets the printer and selects code page 437.
   EscPosEncoder& initialize();
   EscPosEncoder& align(Align where);
   EscPosEncoder& bold(bool on);
@@ -50,9 +52,14 @@ class EscPosEncoder {
   EscPosEncoder& text(std::string_view utf8);
   EscPosEncoder& newline(int count = 1);
   // Rows of cells under the columns; each row ends with a newline. Columns are separated by
-  // nothing: a gap is a column of its own or part of a width.
+  // nothing: a gap is a column of its own or part of a width. A cell's text wraps inside its
+  // column, and a row prints as many lines as its tallest cell; a row may have fewer cells than
+  // there are columns. Lines print under the current alignment. Throws std::invalid_argument,
+  // writing nothing, for a column narrower than 1 or a row with more cells than columns.
   EscPosEncoder& table(const std::vector<Column>& columns, const std::vector<std::vector<Cell>>& rows);
   // A QR code (GS ( k): model 1 or 2, module size 1–16, error correction 'L', 'M', 'Q' or 'H'.
+  // The data is stored as it is, 1 to 7089 bytes. Throws std::invalid_argument, writing nothing,
+  // for data or settings out of those ranges.
   EscPosEncoder& qrcode(std::string_view data, int model = 2, int moduleSize = 4, char errorLevel = 'M');
   // Feeds and cuts the paper, leaving one point uncut.
   EscPosEncoder& cutPartial();
@@ -63,6 +70,9 @@ class EscPosEncoder {
  private:
   int columns_;
   bool small_ = false;
+  // Styles switched on for the whole text, which a styled table cell leaves on after itself.
+  bool bold_ = false;
+  bool underline_ = false;
   std::string bytes_;
 };
 
