@@ -10,9 +10,9 @@
 
 using namespace vendrika;
 using namespace vendrika::printing;
-using testing::markedLines;
-using testing::printedLines;
-using testing::printedWidth;
+using vendrika::printing::testing::markedLines;
+using vendrika::printing::testing::printedLines;
+using vendrika::printing::testing::printedWidth;
 
 namespace {
 
@@ -91,7 +91,7 @@ TEST(BillDocumentsTest, ReceiptAndInvoiceCarryWhatEachOwes) {
   const auto unpaid = printedLines(billEscPos(document(BillDocumentKind::invoice, cart), 42));
   EXPECT_FALSE(anyContains(unpaid, "Transactions"));
   EXPECT_TRUE(has(unpaid, "PAYMENT OPTIONS"));
-  EXPECT_TRUE(has(unpaid, "Equity  0112"));
+  EXPECT_TRUE(has(unpaid, "Equity  0112 "));
   EXPECT_TRUE(has(unpaid, "cash"));
 
   PrintedBill bare = document(BillDocumentKind::receipt, cart);
