@@ -95,6 +95,7 @@ function receive(message) {
   watchVisibility();
   mountIslands();
   mountCroppers();
+  mountCharts();
 }
 
 // ---- islands ---------------------------------------------------------------------------
@@ -226,6 +227,79 @@ function cropBoxOf(element) {
   if (!cropper) return '';
   const { x, y, width, height } = cropper.getData(true);
   return JSON.stringify({ x, y, width, height });
+}
+
+// Charts: the dashboard's bar chart, drawn by Chart.js from the data the server rendered into
+// the island (data-chart). New data comes with a new island key, so the morph replaces the
+// element and the chart is drawn afresh; the old one is destroyed with its element.
+let chartLibrary = null;
+function loadCharts() {
+  if (!chartLibrary) {
+    chartLibrary = new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'vendor/chart.js';
+      script.onload = () => resolve(window.Chart);
+      script.onerror = () => { chartLibrary = null; reject(new Error('charts not loaded')); };
+      document.head.appendChild(script);
+    });
+  }
+  return chartLibrary;
+}
+
+const charts = new Map();  // canvas -> chart
+
+async function mountCharts() {
+  for (const el of root.querySelectorAll('[data-island="chart"]:not([data-island-ready])')) {
+    el.setAttribute('data-island-ready', '');
+    let Chart;
+    try {
+      Chart = await loadCharts();
+    } catch (error) {
+      el.removeAttribute('data-island-ready');
+      continue;
+    }
+    const canvas = el.querySelector('canvas');
+    if (!canvas) continue;
+    const data = JSON.parse(el.getAttribute('data-chart') || '{}');
+    const datasets = data.datasets || [];
+    const chart = new Chart(canvas, {
+      type: 'bar',
+      data: { labels: data.labels || [], datasets: datasets.map((d) => ({ label: d.label, data: d.data, backgroundColor: d.backgroundColor })) },
+      options: {
+        responsive: true,
+        maintainAspectRatio: false,
+        animation: false,
+        interaction: { mode: 'nearest', intersect: true },
+        scales: { x: { stacked: !!data.stacked }, y: { stacked: !!data.stacked, beginAtZero: true } },
+        plugins: {
+          legend: { display: false },
+          title: { display: true, text: data.title || '' },
+          tooltip: {
+            callbacks: {
+              title: (items) => items.length ? items[0].label : '',
+              label: (item) => {
+                const series = datasets[item.datasetIndex] || {};
+                const count = (series.counts || [])[item.dataIndex] ?? 0;
+                return `${series.label} (${count}) : ksh. ${item.formattedValue}`;
+              },
+              footer: (items) => {
+                const day = items.length ? (data.footers || [])[items[0].dataIndex] : null;
+                return day ? `...Total(${day.count}): Ksh ${day.value}` : '';
+              },
+            },
+          },
+        },
+      },
+    });
+    charts.set(canvas, chart);
+    el.setAttribute('data-chart-drawn', String(datasets.length));
+  }
+  for (const [canvas, chart] of charts) {
+    if (!document.body.contains(canvas)) {
+      chart.destroy();
+      charts.delete(canvas);
+    }
+  }
 }
 
 // A picture the server stored for an editor: placed where the cursor is.

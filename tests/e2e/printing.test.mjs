@@ -68,10 +68,12 @@ test('an invoice and a receipt through the print dialog, a captain order to a ne
   await answerAlert(page, 'Kitchen', 'Create');
   await page.click('.folder-open');
   await page.click('.action-tile:has-text("Bulk Upload")');
-  const csv = 'name,markedPrice,trackStock,type,startingStock,buyingPrice\r\nChapati,2.2,FALSE,,,1\r\nChai <b>,50,FALSE,,,20\r\n';
+  const csv = 'name,markedPrice,trackStock,type,startingStock,buyingPrice\r\nChapati,2.2,FALSE,not tracked,,1\r\nChai <b>,50,FALSE,not tracked,,20\r\n';
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#bulk-upload-file')]);
   await chooser.setFiles({ name: 'menu.csv', mimeType: 'text/csv', buffer: Buffer.from(csv) });
-  await page.waitForSelector('.alert-message:has-text("2 created")', { timeout: 20000 });
+  await page.waitForSelector('.alert-message', { timeout: 20000 });
+  const uploaded = await page.textContent('.alert-message');
+  assert.match(uploaded, /2 created/, uploaded);
   await page.click('.alert-button:text("OK")');
   await page.click('.bulk-upload-modal button[aria-label="close"]');
 

@@ -33,30 +33,36 @@ class PrintingTest : public ::testing::Test {
     });
     app.settle();
   }
+  // A bill of the owner opened in the sale page's panel; a settled one is settled while shown.
   std::string openBill(bool active, Json cartLine = nullptr) {
     if (cartLine.is_null())
       cartLine = Json{{"id", tea}, {"name", "Tea"}, {"orderQuantity", 3}, {"sellingPrice", 2.2}, {"type", "not tracked"}};
     billId = app.store().add(
-        "bills", Json{{"storeID", kStoreId}, {"active", active}, {"invoiceNumber", "INV7"}, {"tableOwner", kOwnerEmail},
+        "bills", Json{{"storeID", kStoreId}, {"active", true}, {"invoiceNumber", "INV7"}, {"tableOwner", kOwnerEmail},
                       {"tableOwnerName", "Baraka"}, {"created", {{"time", 1765000000000}}},
                       {"payments", Json::array({Json{{"name", "cash"}, {"number", ""}, {"amount", 6.6}, {"time", 1765000100000}}})},
                       {"debits", Json::array()}, {"cart", Json::array({cartLine})}});
     app.settle();
     fire("root/sale", "selectBill", "INV7");
+    if (!active) {
+      app.store().update("bills", billId, {cloud::FieldChange::set("active", false)});
+      app.settle();
+    }
     return billId;
   }
   void fire(const std::string& component, const std::string& handler, const std::string& arg = "",
-            const std::string& value = "") {
+            const std::string& value = "", bool checked = false) {
     runtime::Event event;
     event.arg = arg;
     event.value = value;
+    event.checked = checked;
     app.session.html();
     app.session.fireOn(component, handler, event);
     app.settle();
   }
-  std::vector<Json> printCommands() {
-    std::vector<Json> prints;
-    for (const Json& command : app.session.commands())
+  std::vector<nlohmann::json> printCommands() {
+    std::vector<nlohmann::json> prints;
+    for (const nlohmann::json& command : app.session.commands())
       if (command.value("cmd", "") == "print") prints.push_back(command);
     return prints;
   }
@@ -125,7 +131,7 @@ TEST_F(PrintingTest, ACaptainOrderIsMarkedOnlyOnceItsTicketWasTaken) {
                       {"comment", "no sugar\x1b" "d\x01"}, {"printCO", false}, {"cOPrinted", false}});
   network->failSends("The printer at 10.0.0.5:9100 did not take the ticket within 10 s");
   fire(kBill, "openCaptainOrder");
-  fire("root/sale/bill/dialog", "tickLine", "0", "true");
+  fire("root/sale/bill/dialog", "tickLine", "0", "", true);
   fire("root/sale/bill/dialog", "printCO");
   EXPECT_EQ(app.store().get("bills", billId).data()["cart"][0]["cOPrinted"], false) << "a failed send marks nothing";
 

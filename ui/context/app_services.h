@@ -34,10 +34,10 @@ struct AppServices {
   // One live state per store and mode, shared by the sessions that operate it.
   std::unique_ptr<SharedStores> sharedStores = std::make_unique<SharedStores>();
   // The links to receipt printers (none: this server prints through the print dialog only).
-  printing::PrinterLinks printers;
+  printing::PrinterLinks printers{};
   // Printer I/O waits on printers for seconds; it has threads of its own so that a printer that
   // does not answer never holds up sign-ins or pictures. None: the cloud's worker pool.
-  std::unique_ptr<runtime::WorkerPool> printerWorkers;
+  std::unique_ptr<runtime::WorkerPool> printerWorkers{};
   runtime::WorkerPool& printerPool() const { return printerWorkers ? *printerWorkers : *cloud.workers; }
 };
 

@@ -76,6 +76,7 @@ std::string_view pathOf(Icon which) {
       return "M7 8V3.5h10V8M7 17H4.5a1 1 0 0 1-1-1v-7a1 1 0 0 1 1-1h15a1 1 0 0 1 1 1v7a1 1 0 0 1-1 1H17"
              "M7 13.5h10v7H7z";
     case Icon::image: return "M4 4.5h16v15H4zM4 16l5-5 4 4 2.5-2.5L20 17M15.5 8.5h.01";
+    case Icon::warning: return "M12 3.5L21.5 20h-19zM12 10v4.5M12 17.5h.01";
   }
   return "";
 }

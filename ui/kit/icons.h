@@ -51,6 +51,7 @@ enum class Icon {
   people,
   print,
   image,
+  warning,
 };
 
 // <svg class="icon {cssClass}">; the size comes from the style sheet (1em unless the class says).

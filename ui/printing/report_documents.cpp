@@ -1,0 +1,116 @@
+#include "ui/printing/report_documents.h"
+
+#include "src/html/html_writer.h"
+#include "ui/common/date_string.h"
+#include "ui/common/number_format.h"
+#include "ui/printing/escpos_encoder.h"
+
+#include <algorithm>
+
+namespace vendrika::printing {
+
+namespace {
+
+constexpr int kAmountWidth = 12;
+constexpr int kGapWidth = 2;
+
+std::string openBillsLine(const PrintedReport& r) {
+  return "No of open Bills still remaining is " + std::to_string(r.openBillsCount) + " a total of Ksh " +
+         util::formatMoney(r.openBillsTotal) + " ";
+}
+
+std::string rowText(const PrintedReportRow& row) { return util::formatPlain(row.count) + " X " + row.label; }
+
+}  // namespace
+
+std::vector<FolderHeading> newFolderHeadings(const std::string& folderPath, std::vector<FolderHeading>& shown) {
+  std::vector<FolderHeading> headings;
+  int level = 0;
+  std::size_t at = folderPath.starts_with("/") ? 1 : 0;
+  while (at < folderPath.size()) {
+    std::size_t slash = folderPath.find('/', at);
+    if (slash == std::string::npos) slash = folderPath.size();
+    std::string segment = folderPath.substr(at, slash - at);
+    at = slash + 1;
+    if (segment.empty()) continue;
+    ++level;
+    const bool seen = std::any_of(shown.begin(), shown.end(),
+                                  [&](const FolderHeading& h) { return h.level == level && h.text == segment; });
+    if (seen) continue;
+    shown.push_back({level, segment});
+    headings.push_back({level, std::move(segment)});
+  }
+  return headings;
+}
+
+std::string reportHtml(const PrintedReport& r) {
+  html::HtmlWriter out;
+  out.el("div", {{"class", "print-document sales-report"}}, [&] {
+    out.el("p", {{"class", "center"}}, [&] { out.el("b", {}, r.storeName); });
+    out.el("p", {{"class", "center"}}, "|  Report  |");
+    out.el("p", {}, [&] {
+      out.el("b", {}, "From:");
+      out.text(" " + util::dateString(r.fromMs));
+    });
+    out.el("p", {}, [&] {
+      out.el("b", {}, "To:");
+      out.text(" " + util::dateString(r.toMs));
+    });
+    out.el("p", {}, [&] {
+      out.el("b", {}, "*");
+      out.text(" " + openBillsLine(r));
+    });
+    out.el("table", {{"class", "report-rows"}}, [&] {
+      out.el("tr", {}, [&] {
+        out.el("th", {{"style", "width:80%;text-align:left"}}, "QTY X Item");
+        out.el("th", {{"class", "right"}, {"style", "width:20%"}}, "Amount");
+      });
+      std::vector<FolderHeading> shown;
+      for (const PrintedReportRow& row : r.rows) {
+        if (r.folderHeadings)
+          for (const FolderHeading& heading : newFolderHeadings(row.folder, shown))
+            out.el("tr", {{"class", "folder-heading"}}, [&] {
+              out.el("td", {{"colspan", "2"}}, [&] {
+                out.el("h" + std::to_string(std::clamp(heading.level + 2, 3, 6)), {}, heading.text);
+              });
+            });
+        out.el("tr", {}, [&] {
+          out.el("td", {}, rowText(row));
+          out.el("td", {{"class", "right"}}, util::formatMoney(row.value));
+        });
+      }
+      out.el("tr", {{"class", "report-total"}}, [&] {
+        out.el("td", {}, [&] { out.el("b", {}, util::formatPlain(r.totalCount)); });
+        out.el("td", {{"class", "right"}}, [&] { out.el("b", {}, util::formatMoney(r.totalValue)); });
+      });
+    });
+    out.el("p", {{"class", "small"}}, [&] {
+      out.el("b", {}, "Printed by:");
+      out.text(" " + r.printedBy);
+    });
+  });
+  return out.take();
+}
+
+std::string reportEscPos(const PrintedReport& r, int columns) {
+  EscPosEncoder out(columns);
+  out.initialize();
+  out.align(Align::center).bold(true).text(r.storeName).bold(false).newline();
+  out.invert(true).bold(true).text("| Report  |").bold(false).invert(false).newline();
+  out.align(Align::left);
+  out.bold(true).text("from: ").bold(false).text(util::dateString(r.fromMs)).newline();
+  out.bold(true).text("to: ").bold(false).text(util::dateString(r.toMs)).newline(2);
+  out.bold(true).text("*").bold(false).text(openBillsLine(r)).newline(2);
+  const int name = std::max(8, columns - kAmountWidth - kGapWidth);
+  std::vector<std::vector<Cell>> rows;
+  rows.push_back({Cell("QTY X Item", true), Cell(""), Cell("Amount", true)});
+  for (const PrintedReportRow& row : r.rows) rows.push_back({Cell(rowText(row)), Cell(""), Cell(util::formatMoney(row.value))});
+  rows.push_back({Cell(util::formatPlain(r.totalCount), true), Cell(""), Cell(util::formatMoney(r.totalValue), true)});
+  out.table({{name, Align::left}, {kGapWidth, Align::left}, {kAmountWidth, Align::right}}, rows);
+  out.newline(3);
+  out.text("printed by: " + r.printedBy).newline(5);
+  out.cutPartial();
+  return out.encode();
+}
+
+}  // namespace vendrika::printing
