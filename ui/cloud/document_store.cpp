@@ -51,6 +51,10 @@ Query& Query::take(std::size_t n) {
   return *this;
 }
 
+std::shared_ptr<DocumentReader> DocumentStore::workerReader() {
+  throw StoreError("This store cannot be read off the event thread");
+}
+
 std::string WriteBatch::add(std::string collection, Json data) {
   std::string id = newDocumentId();
   writes_.push_back({Kind::Add, std::move(collection), id, std::move(data), {}});

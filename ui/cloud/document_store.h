@@ -3,9 +3,10 @@
 // all stores; a document is a JSON object under a text id. Two backends implement it: SQLite
 // for one machine and PostgreSQL for several server processes sharing one database.
 //
-// All calls are made on the event thread. Writes are synchronous and throw StoreError on
-// failure; live listeners deliver complete results on the event thread (posted to the
-// io_context given to the backend) after every change, the writer's own change included.
+// All calls are made on the event thread, but for reads through a DocumentReader, which worker
+// threads make. Writes are synchronous and throw StoreError on failure; live listeners deliver
+// complete results on the event thread (posted to the io_context given to the backend) after
+// every change, the writer's own change included.
 //
 // `storeID` is the tenant key: every store-scoped document carries it and every store-scoped
 // query names it with "==". The backends index it in every collection and narrow such a query
@@ -147,6 +148,15 @@ using QueryChangesCallback = std::function<void(const QuerySnapshot&)>;
 // A failing listener reports once through this and stops.
 using ErrorCallback = std::function<void(const std::string&)>;
 
+// Reads for the worker pool: queries run on a worker thread on connections of their own, so a
+// report of thousands of documents never holds up the event thread. Same query rules as
+// DocumentStore::query; the answer is what the store held when the read ran. Thread-safe.
+class DocumentReader {
+ public:
+  virtual ~DocumentReader() = default;
+  virtual std::vector<Document> query(const Query& query) = 0;
+};
+
 class DocumentStore {
  public:
   virtual ~DocumentStore() = default;
@@ -190,6 +200,10 @@ class DocumentStore {
 
   virtual Document get(const std::string& collection, const std::string& id) = 0;
   virtual std::vector<Document> query(const Query& query) = 0;
+  // The reader of this store's database for worker threads. Asked for on the event thread; it
+  // holds what it needs, so it may be used from any thread for as long as it is held, even
+  // after the store is gone. Throws StoreError for a store that has none.
+  virtual std::shared_ptr<DocumentReader> workerReader();
 
   virtual Subscription listen(const Query& query, QueryCallback onNext, ErrorCallback onError = {}) = 0;
   // As listen, with the changed documents of each delivery, so that a listener of a large result

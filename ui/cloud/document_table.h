@@ -6,6 +6,7 @@
 #include "ui/cloud/document_store.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,5 +47,9 @@ class DocumentTable {
   // a few times at most. Transactions do not nest.
   virtual void transaction(const std::function<void()>& body) = 0;
 };
+
+// Opens a table on a connection of its own to the same database, for reads from a worker
+// thread. Callable from any thread; it holds what it needs to reach the database.
+using TableOpener = std::function<std::unique_ptr<DocumentTable>()>;
 
 }  // namespace vendrika::cloud

@@ -5,6 +5,8 @@
 
 #include "ui/cloud/field_changes.h"
 #include "ui/cloud/query_eval.h"
+#include "ui/cloud/table_query.h"
+#include "ui/cloud/table_reader.h"
 #include "ui/cloud/value_order.h"
 
 namespace vendrika::cloud {
@@ -34,22 +36,6 @@ std::string serialize(const Json& fields) {
   return text;
 }
 
-bool isPlainValue(const Json& value) { return value.is_string() || value.is_number() || value.is_boolean(); }
-
-// The equalities the table may use to skip rows early: the tenant key first, as it is indexed,
-// and the first other equality on a plain value.
-Narrowing narrowingOf(const Query& query) {
-  Narrowing narrowing;
-  for (const auto& condition : query.conditions) {
-    if (condition.op != Op::Equal || !isPlainValue(condition.value)) continue;
-    if (condition.field == kStoreIdField && !narrowing.storeId)
-      narrowing.storeId = &condition.value;
-    else if (!narrowing.other)
-      narrowing.other = &condition;
-  }
-  return narrowing;
-}
-
 // A create of a batch found its id taken, or a required document had changed: the batch is
 // undone and reports it.
 struct BatchRefused {};
@@ -63,8 +49,10 @@ struct Written {
 };
 }  // namespace
 
-LiveDocumentStore::LiveDocumentStore(std::unique_ptr<DocumentTable> table, boost::asio::io_context& io)
+LiveDocumentStore::LiveDocumentStore(std::unique_ptr<DocumentTable> table, TableOpener openReadingTable,
+                                     boost::asio::io_context& io)
     : table_(std::move(table)),
+      openReadingTable_(std::move(openReadingTable)),
       listeners_(std::make_shared<ListenerRegistry>(
           io,
           [this](const Query& q) {
@@ -262,14 +250,14 @@ Document LiveDocumentStore::get(const std::string& collection, const std::string
 }
 
 std::vector<Document> LiveDocumentStore::query(const Query& query) {
-  checkQuery(query);
-  std::vector<Document> result;
-  table_->scan(query.collection, narrowingOf(query), [&](const std::string& id, std::string_view text) {
-    auto fields = cache_.read(query.collection, id, text);
-    if (matches(query, *fields)) result.push_back(Document{id, std::move(fields), true});
+  return queryTable(*table_, query, [&](const std::string& id, std::string_view text) {
+    return cache_.read(query.collection, id, text);
   });
-  arrange(query, result);
-  return result;
+}
+
+std::shared_ptr<DocumentReader> LiveDocumentStore::workerReader() {
+  if (!reader_) reader_ = makeTableReader(openReadingTable_);
+  return reader_;
 }
 
 Subscription LiveDocumentStore::listen(const Query& query, QueryCallback onNext, ErrorCallback onError) {

@@ -14,7 +14,9 @@ namespace vendrika::cloud {
 
 class LiveDocumentStore : public DocumentStore {
  public:
-  LiveDocumentStore(std::unique_ptr<DocumentTable> table, boost::asio::io_context& io);
+  // `openReadingTable` opens the tables of the worker reader.
+  LiveDocumentStore(std::unique_ptr<DocumentTable> table, TableOpener openReadingTable,
+                    boost::asio::io_context& io);
   ~LiveDocumentStore() override;
 
   std::string add(const std::string& collection, const Json& data) override;
@@ -29,6 +31,7 @@ class LiveDocumentStore : public DocumentStore {
   bool commit(const WriteBatch& batch) override;
   Document get(const std::string& collection, const std::string& id) override;
   std::vector<Document> query(const Query& query) override;
+  std::shared_ptr<DocumentReader> workerReader() override;
   Subscription listen(const Query& query, QueryCallback onNext, ErrorCallback onError = {}) override;
   Subscription listenChanges(const Query& query, QueryChangesCallback onNext, ErrorCallback onError = {}) override;
   Subscription listenDocument(const std::string& collection, const std::string& id, DocumentCallback onNext,
@@ -52,6 +55,8 @@ class LiveDocumentStore : public DocumentStore {
   void checkWritable() const;
 
   std::unique_ptr<DocumentTable> table_;
+  TableOpener openReadingTable_;
+  std::shared_ptr<DocumentReader> reader_;  // made when first asked for; its pool is kept for the next
   bool inTransaction_ = false;
   std::shared_ptr<ListenerRegistry> listeners_;
   DocumentCache cache_;

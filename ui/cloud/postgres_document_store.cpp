@@ -96,7 +96,8 @@ PostgresDocumentStore::PostgresDocumentStore(const std::string& url, boost::asio
 
 PostgresDocumentStore::PostgresDocumentStore(std::shared_ptr<PostgresConnection> writer,
                                              const std::string& url, boost::asio::io_context& io)
-    : LiveDocumentStore(makePostgresDocumentTable(writer), io),
+    : LiveDocumentStore(
+          makePostgresDocumentTable(writer), [url] { return openPostgresReadingTable(url); }, io),
       writer_(std::move(writer)),
       url_(url),
       io_(io) {

@@ -53,8 +53,11 @@ Json containmentOf(std::string_view path, const Json& value) {
 
 class PostgresDocumentTable final : public DocumentTable {
  public:
-  explicit PostgresDocumentTable(std::shared_ptr<PostgresConnection> connection)
+  enum class Layout { Create, Leave };
+
+  PostgresDocumentTable(std::shared_ptr<PostgresConnection> connection, Layout layout)
       : connection_(std::move(connection)) {
+    if (layout == Layout::Leave) return;
     transaction([&] {
       connection_->execute(kSchemaLock);
       connection_->execute(kCreateTable);
@@ -158,7 +161,13 @@ class PostgresDocumentTable final : public DocumentTable {
 }  // namespace
 
 std::unique_ptr<DocumentTable> makePostgresDocumentTable(std::shared_ptr<PostgresConnection> connection) {
-  return std::make_unique<PostgresDocumentTable>(std::move(connection));
+  return std::make_unique<PostgresDocumentTable>(std::move(connection),
+                                                 PostgresDocumentTable::Layout::Create);
+}
+
+std::unique_ptr<DocumentTable> openPostgresReadingTable(const std::string& url) {
+  return std::make_unique<PostgresDocumentTable>(std::make_shared<PostgresConnection>(url),
+                                                 PostgresDocumentTable::Layout::Leave);
 }
 
 }  // namespace vendrika::cloud

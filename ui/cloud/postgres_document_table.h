@@ -14,5 +14,8 @@ inline constexpr const char* kDocumentChangesChannel = "vendrika_documents";
 
 // Creates the table and its index when absent; throws StoreError when it cannot.
 std::unique_ptr<DocumentTable> makePostgresDocumentTable(std::shared_ptr<PostgresConnection> connection);
+// A table on a connection of its own, opened now, for reads off the event thread: the layout is
+// left to the store's own table. Throws StoreError when the database cannot be reached.
+std::unique_ptr<DocumentTable> openPostgresReadingTable(const std::string& url);
 
 }  // namespace vendrika::cloud

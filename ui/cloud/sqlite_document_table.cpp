@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <cstdint>
+
 namespace vendrika::cloud {
 
 namespace {
@@ -53,26 +56,49 @@ std::string jsonPathOf(std::string_view fieldPath) {
   }
 }
 
+// A database in memory is one of SQLite's memory files under a name of its own: every
+// connection to the name reaches the same database, which lives while one is open. Its locks are
+// a file's locks, so the busy timeout covers a writer waiting for a reader and the other way
+// round (a shared-cache database would instead lock tables, failing the event thread's writes
+// at once while a worker reads), and each read sees committed documents only.
+std::string newMemoryDatabaseName() {
+  static std::atomic<std::uint64_t> made{0};
+  return "file:/vendrika-mem-" + std::to_string(++made) + "?vfs=memdb";
+}
+
+// Throws StoreError when the database cannot be opened.
+sqlite3* openConnection(const std::string& name, int flags) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(name.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    throw StoreError("Cannot open the database " + name + ": " + message);
+  }
+  return db;
+}
+
+enum class Access { Write, Read };
+
 class SqliteDocumentTable final : public DocumentTable {
  public:
-  explicit SqliteDocumentTable(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-      std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close(db_);
-      throw StoreError("Cannot open the database " + path + ": " + message);
-    }
+  // A table to read opens the database read-only and leaves its layout to the writer's table.
+  SqliteDocumentTable(const std::string& name, int uriFlag, Access access)
+      : db_(openConnection(name,
+                           uriFlag | (access == Access::Write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                                              : SQLITE_OPEN_READONLY))) {
     try {
       sqlite3_busy_timeout(db_, 5000);
-      execute("PRAGMA journal_mode=WAL");
-      execute("BEGIN IMMEDIATE");
-      try {
-        keepEarlierDocuments();
-        execute(kCreateTable);
-        execute("COMMIT");
-      } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+      if (access == Access::Write) {
+        execute("PRAGMA journal_mode=WAL");
+        execute("BEGIN IMMEDIATE");
+        try {
+          keepEarlierDocuments();
+          execute(kCreateTable);
+          execute("COMMIT");
+        } catch (...) {
+          sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+          throw;
+        }
       }
       read_ = prepare("SELECT data FROM documents WHERE collection = ?1 AND id = ?2");
       scan_ = prepare("SELECT id, data FROM documents WHERE collection = ?1");
@@ -245,8 +271,19 @@ class SqliteDocumentTable final : public DocumentTable {
 };
 }  // namespace
 
-std::unique_ptr<DocumentTable> openSqliteDocumentTable(const std::string& path) {
-  return std::make_unique<SqliteDocumentTable>(path);
+SqliteDocumentDatabase openSqliteDocumentDatabase(const std::string& path) {
+  if (path != ":memory:") {
+    return {std::make_unique<SqliteDocumentTable>(path, 0, Access::Write),
+            [path] { return std::make_unique<SqliteDocumentTable>(path, 0, Access::Read); }};
+  }
+  const std::string name = newMemoryDatabaseName();
+  auto table = std::make_unique<SqliteDocumentTable>(name, SQLITE_OPEN_URI, Access::Write);
+  // Held by every copy of the opener, so the database stays for readers that outlive the table.
+  std::shared_ptr<sqlite3> keeper(openConnection(name, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI),
+                                  sqlite3_close);
+  return {std::move(table), [name, keeper] {
+            return std::make_unique<SqliteDocumentTable>(name, SQLITE_OPEN_URI, Access::Read);
+          }};
 }
 
 }  // namespace vendrika::cloud

@@ -8,9 +8,17 @@
 
 namespace vendrika::cloud {
 
+// One SQLite database: the table its store writes through, and the opener of read-only tables
+// of the same database for the worker reader (in write-ahead-log mode they read while the table
+// writes).
+struct SqliteDocumentDatabase {
+  std::unique_ptr<DocumentTable> table;
+  TableOpener openReadingTable;
+};
+
 // Opens the database file, creating it and its table when absent (and bringing a table of an
 // earlier layout to the current one); ":memory:" opens a database that lives only as long as
-// the table. Throws StoreError when it cannot.
-std::unique_ptr<DocumentTable> openSqliteDocumentTable(const std::string& path);
+// the table or the opener. Throws StoreError when it cannot.
+SqliteDocumentDatabase openSqliteDocumentDatabase(const std::string& path);
 
 }  // namespace vendrika::cloud

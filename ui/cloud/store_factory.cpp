@@ -11,7 +11,7 @@ namespace {
 
 // The database holds account hashes and every store's data: the server's user alone reads it.
 // SQLite gives its journal files the database file's mode; older ones are narrowed as well.
-std::unique_ptr<DocumentTable> openPrivateSqlite(const std::filesystem::path& file) {
+SqliteDocumentDatabase openPrivateSqlite(const std::filesystem::path& file) {
   try {
     makePrivateFile(file);
   } catch (const std::runtime_error& e) {
@@ -24,7 +24,12 @@ std::unique_ptr<DocumentTable> openPrivateSqlite(const std::filesystem::path& fi
       std::filesystem::permissions(journal, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                    std::filesystem::perm_options::replace, ignored);
   }
-  return openSqliteDocumentTable(file.string());
+  return openSqliteDocumentDatabase(file.string());
+}
+
+std::unique_ptr<DocumentStore> storeOver(SqliteDocumentDatabase database, boost::asio::io_context& io) {
+  return std::make_unique<LiveDocumentStore>(std::move(database.table), std::move(database.openReadingTable),
+                                             io);
 }
 
 }  // namespace
@@ -39,12 +44,12 @@ std::unique_ptr<DocumentStore> openDocumentStore(const std::string& databaseUrl,
     } catch (const std::runtime_error& e) {
       throw StoreError(e.what());
     }
-    return std::make_unique<LiveDocumentStore>(openPrivateSqlite(dataDir / "vendrika.db"), io);
+    return storeOver(openPrivateSqlite(dataDir / "vendrika.db"), io);
   }
   if (url.starts_with("sqlite:")) {
     const std::string file(url.substr(7));
-    if (file == ":memory:") return std::make_unique<LiveDocumentStore>(openSqliteDocumentTable(file), io);
-    return std::make_unique<LiveDocumentStore>(openPrivateSqlite(file), io);
+    if (file == ":memory:") return storeOver(openSqliteDocumentDatabase(file), io);
+    return storeOver(openPrivateSqlite(file), io);
   }
   if (url.starts_with("postgresql://") || url.starts_with("postgres://"))
     return std::make_unique<PostgresDocumentStore>(databaseUrl, io);

@@ -8,8 +8,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <latch>
 #include <random>
@@ -99,6 +101,8 @@ class DocumentStoreTest : public ::testing::TestWithParam<std::string> {
       const char* url = std::getenv("VENDRIKA_TEST_PG_URL");
       if (!url || !*url) GTEST_SKIP() << "VENDRIKA_TEST_PG_URL is not set";
       url_ = url;
+    } else if (GetParam() == "memory") {
+      url_ = "sqlite::memory:";
     } else {
       url_ = "sqlite:" + (dir_ / "store.db").string();
     }
@@ -966,6 +970,201 @@ TEST_P(DocumentStoreTest, RacingStoresNeverBothWin) {
 INSTANTIATE_TEST_SUITE_P(Backends, DocumentStoreTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 
+// Runs `read` on a thread of its own, as the worker pool would, and gives back its result or
+// throws what it threw.
+template <class Read>
+auto onAnotherThread(Read read) {
+  decltype(read()) result{};
+  std::exception_ptr error;
+  std::thread([&] {
+    try {
+      result = read();
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }).join();
+  if (error) std::rethrow_exception(error);
+  return result;
+}
+
+// Reads through the worker reader, on every backend and on the in-memory database too.
+using WorkerReaderTest = DocumentStoreTest;
+
+TEST_P(WorkerReaderTest, AnswersAsQueryDoes) {
+  const auto bills = collection("bills");
+  const std::vector<std::pair<std::string, Json>> documents = {
+      {"b1",
+       {{"storeID", "s1"},
+        {"total", 300},
+        {"status", "open"},
+        {"tags", {"bar"}},
+        {"by", {{"name", "Wanjiru"}}}}},
+      {"b2", {{"storeID", "s1"}, {"total", 120.5}, {"status", "closed"}, {"tags", {"bar", "kitchen"}}}},
+      {"b3", {{"storeID", "s1"}, {"total", 150}, {"status", "closed"}}},
+      {"b4", {{"storeID", "s2"}, {"total", 90}, {"status", "closed"}, {"by", {{"name", "Otieno"}}}}},
+      {"b5", {{"storeID", 7}, {"total", 90}}},
+      {"b6", {{"total", 10}, {"status", "open"}}},
+      {"b7", {{"storeID", "s1"}, {"status", "open"}}},
+  };
+  for (const auto& [id, data] : documents) store->set(bills, id, data);
+
+  struct Case {
+    Query query;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {Query(bills), {"b1", "b2", "b3", "b4", "b5", "b6", "b7"}},
+      {Query(bills).where("storeID", "==", "s1"), {"b1", "b2", "b3", "b7"}},
+      {Query(bills).where("storeID", "==", "s1").where("status", "==", "closed"), {"b2", "b3"}},
+      {Query(bills).where("status", "==", "closed").where("storeID", "==", "s1"), {"b2", "b3"}},
+      {Query(bills).where("storeID", "==", 7), {"b5"}},
+      {Query(bills).where("storeID", "==", "s9"), {}},
+      {Query(bills).where("tags", "array-contains", "bar"), {"b1", "b2"}},
+      {Query(bills).where("by.name", "==", "Otieno"), {"b4"}},
+      {Query(bills).order("total"), {"b6", "b4", "b5", "b2", "b3", "b1"}},
+      {Query(bills).where("total", ">=", 100).order("total", true), {"b1", "b3", "b2"}},
+      {Query(bills).where("storeID", "==", "s1").order("total").take(2), {"b2", "b3"}},
+      {Query(bills).order("total", true).take(3), {"b1", "b3", "b2"}},
+  };
+  auto reader = store->workerReader();
+  const auto read = onAnotherThread([&] {
+    std::vector<std::vector<Document>> results;
+    for (const auto& test : cases) results.push_back(reader->query(test.query));
+    return results;
+  });
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    const auto queried = store->query(cases[i].query);
+    EXPECT_EQ(idsOf(queried), cases[i].expected);
+    ASSERT_EQ(idsOf(read[i]), idsOf(queried));
+    for (std::size_t d = 0; d < queried.size(); ++d) {
+      EXPECT_TRUE(read[i][d].exists);
+      EXPECT_EQ(read[i][d].data(), queried[d].data()) << queried[d].id;
+    }
+  }
+
+  // A write made on the event thread is in the next read.
+  store->update(bills, "b7", {FieldChange::set("total", 5)});
+  EXPECT_EQ(idsOf(onAnotherThread(
+                [&] { return reader->query(Query(bills).where("storeID", "==", "s1").order("total")); })),
+            (std::vector<std::string>{"b7", "b2", "b3", "b1"}));
+
+  for (const auto& bad : {Query(bills).where("a..b", "==", 1), Query(bills).order("a b"), Query("a/b")})
+    EXPECT_THROW(onAnotherThread([&] { return reader->query(bad); }), StoreError);
+}
+
+// The event thread rewrites every bill of a store in one batch, again and again, while two
+// worker threads read them: each read holds every bill whole and all of one batch.
+TEST_P(WorkerReaderTest, ReadsRacingWritesSeeOneCommittedVersion) {
+  const auto bills = collection("bills");
+  constexpr int kBills = 20, kLines = 8, kVersions = 40;
+  auto version = [&](int v) {
+    WriteBatch batch;
+    for (int b = 0; b < kBills; ++b)
+      batch.set(
+          bills, "b" + std::to_string(b),
+          {{"storeID", "s1"}, {"version", v}, {"lines", std::vector<int>(kLines, v)}, {"total", v * kLines}});
+    return batch;
+  };
+  ASSERT_TRUE(store->commit(version(0)));
+
+  auto reader = store->workerReader();
+  std::atomic<bool> written{false};
+  std::vector<std::string> faults[2];
+  std::atomic<int> reads[2] = {0, 0};
+  std::atomic<bool> stopped[2] = {false, false};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 2; ++w) {
+    workers.emplace_back([&, w] {
+      int last = -1;
+      do {
+        std::vector<Document> result;
+        try {
+          result = reader->query(Query(bills).where("storeID", "==", "s1"));
+        } catch (const std::exception& e) {
+          faults[w].push_back(e.what());
+          break;
+        }
+        if (result.size() != kBills) faults[w].push_back("read " + std::to_string(result.size()) + " bills");
+        if (!result.empty()) {
+          const int v = result.front().data().value("version", -1);
+          if (v < last) faults[w].push_back("went back to version " + std::to_string(v));
+          last = v;
+          for (const auto& bill : result) {
+            const Json& data = bill.data();
+            if (data.value("version", -1) != v ||
+                data.value("lines", Json()) != Json(std::vector<int>(kLines, v)) ||
+                data.value("total", -1) != v * kLines)
+              faults[w].push_back(bill.id + " torn or of another batch: " + data.dump());
+          }
+        }
+        ++reads[w];
+      } while (!written);
+      stopped[w] = true;
+    });
+  }
+  // Each worker reads again before the next batch, so that reads keep meeting writes however
+  // the threads are scheduled.
+  auto readAgain = [&](int w, int before) { return reads[w] > before || stopped[w]; };
+  bool committed = true;
+  for (int v = 1; v <= kVersions && committed; ++v) {
+    const int before[2] = {reads[0], reads[1]};
+    try {
+      committed = store->commit(version(v));
+    } catch (const StoreError& e) {
+      ADD_FAILURE() << e.what();
+      committed = false;
+    }
+    while (!readAgain(0, before[0]) || !readAgain(1, before[1])) std::this_thread::yield();
+  }
+  written = true;
+  for (auto& worker : workers) worker.join();
+
+  EXPECT_TRUE(committed);
+  for (int w = 0; w < 2; ++w) {
+    EXPECT_EQ(faults[w], std::vector<std::string>{}) << "worker " << w;
+    EXPECT_GE(reads[w], kVersions);
+  }
+  const auto last = onAnotherThread([&] { return reader->query(Query(bills).where("storeID", "==", "s1")); });
+  ASSERT_EQ(last.size(), static_cast<std::size_t>(kBills));
+  EXPECT_EQ(last.front().data()["version"], kVersions) << "a read after the last write sees it";
+}
+
+TEST_P(WorkerReaderTest, ReaderOutlivesItsStore) {
+  const auto items = collection("items");
+  store->set(items, "soda", {{"storeID", "s1"}, {"name", "Soda"}});
+  auto reader = store->workerReader();
+  store.reset();
+  const auto read = onAnotherThread([&] { return reader->query(Query(items).where("storeID", "==", "s1")); });
+  ASSERT_EQ(idsOf(read), (std::vector<std::string>{"soda"}));
+  EXPECT_EQ(read.front().data()["name"], "Soda");
+}
+
+TEST_P(WorkerReaderTest, ReaderReconnectsWhenTheServerCutsItsConnection) {
+  if (!isPostgres()) GTEST_SKIP() << "only PostgreSQL connections are cut by a server";
+  const auto items = collection("items");
+  // A name of its own, so that only this reader's connections are cut.
+  const std::string name = "vendrika_test_" + suffix_;
+  auto named = openDocumentStore(
+      url_ + (url_.find('?') == std::string::npos ? "?" : "&") + "application_name=" + name, dir_, io);
+  auto reader = named->workerReader();
+  named->set(items, "a", {{"n", 1}});
+  ASSERT_EQ(onAnotherThread([&] { return reader->query(Query(items)); }).size(), 1u);
+
+  PostgresConnection admin(url_);
+  const auto cut = admin.execute(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = $1::text AND query "
+      "LIKE 'SELECT id, data FROM documents%'",
+      {name});
+  ASSERT_EQ(cut.rows(), 1);
+  named->set(items, "b", {{"n", 2}});
+  EXPECT_EQ(idsOf(onAnotherThread([&] { return reader->query(Query(items)); })),
+            (std::vector<std::string>{"a", "b"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, WorkerReaderTest, ::testing::Values("sqlite", "memory", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
 TEST(DocumentStoreFactory, KeepsTheDocumentsOfADatabaseOfTheEarlierLayout) {
   boost::asio::io_context io;
   const fs::path dir = fs::temp_directory_path() / ("vendrika-earlier-" + randomSuffix());
@@ -1009,6 +1208,16 @@ TEST(DocumentStoreFactory, OpensMemoryAndDefaultDatabasesAndRefusesUnknownUrls) 
   }
   EXPECT_THROW(openDocumentStore("mysql://db", dir, io), StoreError);
   fs::remove_all(dir);
+}
+
+TEST(DocumentStoreFactory, EachMemoryDatabaseIsApart) {
+  boost::asio::io_context io;
+  auto first = openDocumentStore("sqlite::memory:", {}, io);
+  auto second = openDocumentStore("sqlite::memory:", {}, io);
+  first->set("items", "a", {{"n", 1}});
+  EXPECT_FALSE(second->get("items", "a").exists);
+  EXPECT_TRUE(second->workerReader()->query(Query("items")).empty());
+  EXPECT_EQ(first->workerReader()->query(Query("items")).size(), 1u);
 }
 
 }  // namespace
