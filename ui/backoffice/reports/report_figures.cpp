@@ -23,18 +23,18 @@ struct TextHash {
   std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
-// A series while it is summed: money in whole cents so day after day of sums stays exact.
+// A series while it is summed. Its day values are whole cents until it is done, so day after
+// day of sums stays exact (a double holds whole numbers exactly far beyond any till's takings).
 struct Tally {
-  std::string key;
-  std::string label;
-  std::string folder;
-  double cost = 0;
+  Series series;
   double sold = 0;  // items: the quantity over every bill so far, days outside the window included
-  std::vector<std::int64_t> cents;
-  std::vector<double> counts;
+
+  void add(int day, double count, std::int64_t cents) {
+    series.days[day].count += count;
+    series.days[day].value += static_cast<double>(cents);
+  }
 };
 
-// The series of one grouping, found by key, kept in first-seen order.
 class Tallies {
  public:
   explicit Tallies(std::size_t days) : days_(days) {}
@@ -44,9 +44,8 @@ class Tallies {
     if (auto found = index_.find(key); found != index_.end()) return {tallies_[found->second], false};
     index_.emplace(std::string(key), tallies_.size());
     Tally& made = tallies_.emplace_back();
-    made.key = key;
-    made.cents.assign(days_, 0);
-    made.counts.assign(days_, 0);
+    made.series.key = key;
+    made.series.days.assign(days_, DayFigure{});
     return {made, true};
   }
 
@@ -61,9 +60,6 @@ class Tallies {
 std::string_view textOf(const Json& value) {
   return value.is_string() ? std::string_view(value.get_ref<const std::string&>()) : std::string_view();
 }
-
-// Text of a field that is an id: a number id is written as JavaScript writes it.
-std::string idText(const Json& value) { return value.is_string() ? value.get<std::string>() : text(value); }
 
 std::int64_t createdTime(const Json& bill) { return static_cast<std::int64_t>(num(field(bill, "created"), "time")); }
 
@@ -93,14 +89,9 @@ std::vector<Series> toSeries(std::vector<Tally>& tallies) {
   series.reserve(tallies.size());
   std::unordered_set<std::uint32_t> taken;
   for (Tally& tally : tallies) {
-    Series& s = series.emplace_back();
-    s.key = std::move(tally.key);
-    s.label = std::move(tally.label);
-    s.folder = std::move(tally.folder);
-    s.cost = tally.cost;
+    Series& s = series.emplace_back(std::move(tally.series));
     s.colour = colourFor(s.key, taken);
-    s.days.resize(tally.cents.size());
-    for (std::size_t d = 0; d < tally.cents.size(); ++d) s.days[d] = {fromCents(tally.cents[d]), tally.counts[d]};
+    for (DayFigure& day : s.days) day.value = fromCents(static_cast<std::int64_t>(day.value));
   }
   return series;
 }
@@ -223,11 +214,10 @@ class FigureBuilder {
     auto [employee, made] = employees_.at(owner);
     if (made) {
       const std::string_view name = textOf(field(bill, "tableOwnerName"));
-      employee.label = name.empty() ? owner : name;
+      employee.series.label = name.empty() ? owner : name;
     }
     if (day >= 0) {
-      employee.counts[day] += 1;
-      employee.cents[day] += saleCents;
+      employee.add(day, 1, saleCents);
       billCounts_[day] += 1;
       billCents_[day] += saleCents;
     }
@@ -245,23 +235,22 @@ class FigureBuilder {
     salesCents_ += cents;
 
     const std::string_view path = textOf(field(line, "folder"));
-    auto [item, made] = items_.at(idText(field(line, "id")));
+    const Json& id = field(line, "id");
+    auto [item, made] = items_.at(id.is_string() ? textOf(id) : text(id));
     if (made) {
-      item.label = text(line, "name");
-      item.folder = path.empty() ? kNoFolderPath : path;
-      item.cost = buyingPrice;
+      item.series.label = text(line, "name");
+      item.series.folder = path.empty() ? kNoFolderPath : path;
+      item.series.cost = buyingPrice;
     } else if (item.sold + quantity != 0) {
-      item.cost = (item.sold * item.cost + buyingPrice * quantity) / (item.sold + quantity);
+      item.series.cost = (item.sold * item.series.cost + buyingPrice * quantity) / (item.sold + quantity);
     }
     item.sold += quantity;
 
     auto [folder, newFolder] = folders_.at(path.empty() ? kNoFolder : topFolder(path));
-    if (newFolder) folder.label = folder.key;
+    if (newFolder) folder.series.label = folder.series.key;
     if (day >= 0) {
-      item.counts[day] += quantity;
-      item.cents[day] += cents;
-      folder.counts[day] += quantity;
-      folder.cents[day] += cents;
+      item.add(day, quantity, cents);
+      folder.add(day, quantity, cents);
     }
     return cents;
   }
@@ -272,21 +261,17 @@ class FigureBuilder {
       for (const Json& payment : payments) {
         key.assign(textOf(field(payment, "name"))).append(": ").append(text(payment, "number"));
         auto [account, made] = accounts_.at(key);
-        if (made) account.label = account.key;
+        if (made) account.series.label = account.series.key;
         ++figures.totalAccountsCount;
-        if (day < 0) continue;
-        account.counts[day] += 1;
-        account.cents[day] += toCents(num(payment, "amount"));
+        if (day >= 0) account.add(day, 1, toCents(num(payment, "amount")));
       }
     }
     if (const Json& debits = field(bill, "debits"); debits.is_array()) {
       for (const Json& debit : debits) {
         auto [cash, made] = accounts_.at(kCashAccount);
-        if (made) cash.label = cash.key;
+        if (made) cash.series.label = cash.series.key;
         ++figures.totalAccountsCount;
-        if (day < 0) continue;
-        cash.counts[day] += 1;
-        cash.cents[day] -= toCents(num(debit, "amount"));
+        if (day >= 0) cash.add(day, 1, -toCents(num(debit, "amount")));
       }
     }
   }
