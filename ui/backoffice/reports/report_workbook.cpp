@@ -106,10 +106,9 @@ void writeBills(SpreadsheetWriter& writer, const WorkbookInput& input) {
 
     writer.writeCell(columns.at("id"), field(bill, "id"));
     if (created.is_number()) writer.writeText(columns.at("createdTime"), localDateTime(created.get<double>()));
-    if (closing.is_number()) {
-      writer.writeText(columns.at("closingTime"), localDateTime(closing.get<double>()));
-      writer.writeNumber(columns.at("MinutesClientEnjoyed"), (closing.get<double>() - num(created)) / 60000);
-    }
+    if (closing.is_number()) writer.writeText(columns.at("closingTime"), localDateTime(closing.get<double>()));
+    if (created.is_number() && closing.is_number())
+      writer.writeNumber(columns.at("MinutesClientEnjoyed"), (closing.get<double>() - created.get<double>()) / 60000);
     writer.writeCell(columns.at("invoiceNumber"), field(bill, "invoiceNumber"));
     writer.writeCell(columns.at("tableOwner"), field(bill, "tableOwner"));
     writer.writeCell(columns.at("tableOwnerName"), field(bill, "tableOwnerName"));
