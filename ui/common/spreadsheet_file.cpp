@@ -94,47 +94,6 @@ std::string cellText(std::string_view text) {
   return out;
 }
 
-void writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const Json& cell) {
-  lxw_error written = LXW_NO_ERROR;
-  if (cell.is_null()) return;
-  if (cell.is_number()) {
-    const double value = cell.get<double>();
-    written = std::isfinite(value)
-                  ? worksheet_write_number(sheet, row, column, value, nullptr)
-                  : worksheet_write_string(sheet, row, column, jsNumber(value).c_str(), nullptr);
-  } else {
-    std::string text;
-    if (cell.is_string()) {
-      text = cellText(cell.get_ref<const std::string&>());
-    } else if (cell.is_boolean()) {
-      text = cell.get<bool>() ? "true" : "false";
-    } else {
-      text = cellText(cell.dump(-1, ' ', false, Json::error_handler_t::replace));
-    }
-    if (text.empty()) return;
-    written = worksheet_write_string(sheet, row, column, text.c_str(), nullptr);
-  }
-  check(written, "cannot write cell " + std::to_string(row + 1) + ":" + std::to_string(column + 1));
-}
-
-void writeSheet(lxw_workbook* book, const WorkbookSheet& sheet) {
-  if (sheet.name.empty()) throw SpreadsheetError("a sheet needs a name");
-  check(workbook_validate_sheet_name(book, sheet.name.c_str()), "bad sheet name \"" + sheet.name + "\"");
-  if (!sheet.rows.is_array()) throw SpreadsheetError("the rows of sheet " + sheet.name + " are not a list");
-  if (sheet.rows.size() > LXW_ROW_MAX) throw SpreadsheetError("sheet " + sheet.name + " has too many rows");
-  lxw_worksheet* worksheet = workbook_add_worksheet(book, sheet.name.c_str());
-  if (!worksheet) throw SpreadsheetError("cannot add sheet " + sheet.name);
-  for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
-    const Json& row = sheet.rows[r];
-    if (!row.is_array())
-      throw SpreadsheetError("row " + std::to_string(r + 1) + " of sheet " + sheet.name + " is not a list");
-    if (row.size() > LXW_COL_MAX) throw SpreadsheetError("sheet " + sheet.name + " has too many columns");
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      writeCell(worksheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), row[c]);
-    }
-  }
-}
-
 std::string readWhole(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw SpreadsheetError("cannot read the written workbook");
@@ -143,18 +102,93 @@ std::string readWhole(const fs::path& file) {
 
 }  // namespace
 
+struct SpreadsheetWriter::State {
+  PrivateFolder folder;
+  std::string file = (folder.path() / "workbook.xlsx").string();
+  std::string scratch = folder.path().string();
+  Workbook book;
+  lxw_worksheet* sheet = nullptr;
+  std::string sheetName;
+  lxw_row_t row = 0;
+
+  lxw_col_t column(std::size_t at) const {
+    if (!book) throw SpreadsheetError("the workbook is finished");
+    if (!sheet) throw SpreadsheetError("a cell needs a sheet");
+    if (at >= LXW_COL_MAX) throw SpreadsheetError("sheet " + sheetName + " has too many columns");
+    if (row >= LXW_ROW_MAX) throw SpreadsheetError("sheet " + sheetName + " has too many rows");
+    return static_cast<lxw_col_t>(at);
+  }
+  void checkCell(lxw_error written, lxw_col_t at) const {
+    check(written, "cannot write cell " + std::to_string(row + 1) + ":" + std::to_string(at + 1));
+  }
+};
+
+SpreadsheetWriter::SpreadsheetWriter(bool constantMemory) : state_(std::make_unique<State>()) {
+  lxw_workbook_options options{};
+  options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
+  options.tmpdir = state_->scratch.data();  // the writer's own scratch files stay private too
+  state_->book.reset(workbook_new_opt(state_->file.c_str(), &options));
+  if (!state_->book) throw SpreadsheetError("cannot start a workbook");
+}
+
+SpreadsheetWriter::~SpreadsheetWriter() = default;
+
+void SpreadsheetWriter::addSheet(const std::string& name) {
+  if (!state_->book) throw SpreadsheetError("the workbook is finished");
+  if (name.empty()) throw SpreadsheetError("a sheet needs a name");
+  check(workbook_validate_sheet_name(state_->book.get(), name.c_str()), "bad sheet name \"" + name + "\"");
+  state_->sheet = workbook_add_worksheet(state_->book.get(), name.c_str());
+  if (!state_->sheet) throw SpreadsheetError("cannot add sheet " + name);
+  state_->sheetName = name;
+  state_->row = 0;
+}
+
+void SpreadsheetWriter::writeNumber(std::size_t column, double value) {
+  const lxw_col_t at = state_->column(column);
+  if (!std::isfinite(value)) return writeText(column, jsNumber(value));
+  state_->checkCell(worksheet_write_number(state_->sheet, state_->row, at, value, nullptr), at);
+}
+
+void SpreadsheetWriter::writeText(std::size_t column, std::string_view text) {
+  const lxw_col_t at = state_->column(column);
+  const std::string cell = cellText(text);
+  if (cell.empty()) return;
+  state_->checkCell(worksheet_write_string(state_->sheet, state_->row, at, cell.c_str(), nullptr), at);
+}
+
+void SpreadsheetWriter::writeCell(std::size_t column, const Json& cell) {
+  if (cell.is_null()) return;
+  if (cell.is_number()) return writeNumber(column, cell.get<double>());
+  if (cell.is_string()) return writeText(column, cell.get_ref<const std::string&>());
+  if (cell.is_boolean()) return writeText(column, cell.get<bool>() ? "true" : "false");
+  writeText(column, cell.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+void SpreadsheetWriter::endRow() { ++state_->row; }
+
+std::string SpreadsheetWriter::finish() {
+  if (!state_->book) throw SpreadsheetError("the workbook is finished");
+  check(workbook_close(state_->book.release()), "cannot write the workbook");
+  return readWhole(state_->file);
+}
+
 std::string spreadsheetFile(const std::vector<WorkbookSheet>& sheets) {
   if (sheets.empty()) throw SpreadsheetError("a workbook needs a sheet");
-  const PrivateFolder folder;
-  const std::string file = (folder.path() / "workbook.xlsx").string();
-  std::string scratch = folder.path().string();
-  lxw_workbook_options options{};
-  options.tmpdir = scratch.data();  // the writer's own scratch files stay private too
-  Workbook book(workbook_new_opt(file.c_str(), &options));
-  if (!book) throw SpreadsheetError("cannot start a workbook");
-  for (const WorkbookSheet& sheet : sheets) writeSheet(book.get(), sheet);
-  check(workbook_close(book.release()), "cannot write the workbook");
-  return readWhole(file);
+  SpreadsheetWriter writer(false);
+  for (const WorkbookSheet& sheet : sheets) {
+    writer.addSheet(sheet.name);
+    if (!sheet.rows.is_array()) throw SpreadsheetError("the rows of sheet " + sheet.name + " are not a list");
+    if (sheet.rows.size() > LXW_ROW_MAX) throw SpreadsheetError("sheet " + sheet.name + " has too many rows");
+    for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+      const Json& row = sheet.rows[r];
+      if (!row.is_array())
+        throw SpreadsheetError("row " + std::to_string(r + 1) + " of sheet " + sheet.name + " is not a list");
+      if (row.size() > LXW_COL_MAX) throw SpreadsheetError("sheet " + sheet.name + " has too many columns");
+      for (std::size_t c = 0; c < row.size(); ++c) writer.writeCell(c, row[c]);
+      writer.endRow();
+    }
+  }
+  return writer.finish();
 }
 
 }  // namespace vendrika::util

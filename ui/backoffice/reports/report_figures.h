@@ -66,6 +66,8 @@ struct ReportFigures {
   int totalAccountsCount = 0;      // payments and debits
   double discountTotal = 0;
   int discountCount = 0;
+  // Income and expenses are the store's: a viewer who may not read reports gets 0 here, as
+  // they get no cost of goods and no item costs.
   double totalOtherIncomes = 0;
   int otherIncomeCount = 0;
   double totalOtherExpenses = 0;
