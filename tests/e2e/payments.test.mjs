@@ -4,7 +4,7 @@
 // applying one payment at once, of which exactly one bill gets it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { answerAlert, registerWithStore, signIn as signInOn, withServerAndBrowser } from './support.mjs';
+import { registerWithStore, uploadItems, signIn as signInOn, withServerAndBrowser } from './support.mjs';
 
 const token = 'e2e-c2b-token';
 const env = withServerAndBrowser(['--mpesa-token', token]);
@@ -49,16 +49,8 @@ test('cash with change, credit to a new client, M-Pesa applied once across two t
   await registerWithStore(page, env.server.origin, 'baraka@duka.ke', 'Baraka Shop', 'baraka_shop');
 
   // One item, by bulk upload into a folder: soda at 60.
-  await page.click('.action-tile:has-text("New Folder")');
-  await answerAlert(page, 'Drinks', 'Create');
-  await page.click('.folder-open');
-  await page.click('.action-tile:has-text("Bulk Upload")');
   const csv = 'name,markedPrice,trackStock,type,startingStock,buyingPrice\r\nSoda,60,TRUE,,100,40\r\n';
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#bulk-upload-file')]);
-  await chooser.setFiles({ name: 'menu.csv', mimeType: 'text/csv', buffer: Buffer.from(csv) });
-  await page.waitForSelector('.alert-message:has-text("1 created")', { timeout: 20000 });
-  await page.click('.alert-button:text("OK")');
-  await page.click('.bulk-upload-modal button[aria-label="close"]');
+  await uploadItems(page, 'Drinks', csv, 1);
 
   // Cash with change: 3 sodas (180) paid with 200.
   await sodaBill(page, 3);

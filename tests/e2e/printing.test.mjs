@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
-import { answerAlert, registerWithStore, withServerAndBrowser } from './support.mjs';
+import { registerWithStore, uploadItems, withServerAndBrowser } from './support.mjs';
 
 const env = withServerAndBrowser();
 
@@ -64,18 +64,8 @@ test('an invoice and a receipt through the print dialog, a captain order to a ne
   });
   await registerWithStore(page, env.server.origin, 'wanjiru@duka.ke', 'Mama Mboga <Shop>', 'mama_mboga');
 
-  await page.click('.action-tile:has-text("New Folder")');
-  await answerAlert(page, 'Kitchen', 'Create');
-  await page.click('.folder-open');
-  await page.click('.action-tile:has-text("Bulk Upload")');
   const csv = 'name,markedPrice,trackStock,type,startingStock,buyingPrice\r\nChapati,2.2,FALSE,not tracked,,1\r\nChai <b>,50,FALSE,not tracked,,20\r\n';
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#bulk-upload-file')]);
-  await chooser.setFiles({ name: 'menu.csv', mimeType: 'text/csv', buffer: Buffer.from(csv) });
-  await page.waitForSelector('.alert-message', { timeout: 20000 });
-  const uploaded = await page.textContent('.alert-message');
-  assert.match(uploaded, /2 created/, uploaded);
-  await page.click('.alert-button:text("OK")');
-  await page.click('.bulk-upload-modal button[aria-label="close"]');
+  await uploadItems(page, 'Kitchen', csv, 2);
 
   // A bill of 3 chapati (3 × 2.2) and a chai, table 4.
   await page.goto(env.server.origin + '/sale');

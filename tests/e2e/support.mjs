@@ -105,3 +105,19 @@ export async function answerAlert(page, value, button) {
   await page.fill('.alert-input', value);
   await page.click(`.alert-button:text("${button}")`);
 }
+
+// Makes a folder on the items page and uploads items into it from CSV text; `created` is how many
+// the upload must report created.
+export async function uploadItems(page, folder, csv, created) {
+  await page.click('.action-tile:has-text("New Folder")');
+  await answerAlert(page, folder, 'Create');
+  await page.click('.folder-open');
+  await page.click('.action-tile:has-text("Bulk Upload")');
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#bulk-upload-file')]);
+  await chooser.setFiles({ name: 'menu.csv', mimeType: 'text/csv', buffer: Buffer.from(csv) });
+  await page.waitForSelector('.alert-message', { timeout: 20000 });
+  const report = await page.textContent('.alert-message');
+  if (!report.includes(`${created} created`)) throw new Error(`bulk upload: ${report}`);
+  await page.click('.alert-button:text("OK")');
+  await page.click('.bulk-upload-modal button[aria-label="close"]');
+}

@@ -45,7 +45,8 @@ class PrintingTest : public ::testing::Test {
     app.settle();
     fire("root/sale", "selectBill", "INV7");
     if (!active) {
-      app.store().update("bills", billId, {cloud::FieldChange::set("active", false)});
+      app.store().update("bills", billId,
+                         {cloud::FieldChange::set("active", false), cloud::FieldChange::set("closingTime", 1765000200000)});
       app.settle();
     }
     return billId;
@@ -90,7 +91,7 @@ TEST_F(PrintingTest, WithoutAPrinterTypeAReceiptGoesThroughThePrintDialog) {
   EXPECT_EQ(overlays().toasts().back().options.message, "Printing RECEIPT");
   EXPECT_FALSE(overlays().loadings().empty()) << "printing... shows while the dialog comes up";
   app.advance(4000);
-  EXPECT_TRUE(overlays().loadings().empty());
+  for (const auto& shown : overlays().loadings()) ADD_FAILURE() << "still shown: " << shown.options.message;
   EXPECT_TRUE(bluetooth->sent().empty());
 }
 
@@ -102,7 +103,9 @@ TEST_F(PrintingTest, AThermalPrinterGetsTheTicketAndSuccessIsSaidOnlyAfterItTook
   EXPECT_EQ(bluetooth->sent()[0].printerId, "00:11:22:33:44:55");
   const auto lines = printing::testing::printedLines(bluetooth->sent()[0].bytes);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "|  INVOICE  |"), lines.end());
-  for (const std::string& line : lines) EXPECT_LE(printing::testing::printedWidth(line), 32u) << line;
+  const auto head = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("QTY X Item", 0) == 0; });
+  ASSERT_NE(head, lines.end());
+  EXPECT_EQ(printing::testing::printedWidth(*head), 32u) << "the item table fills 58 mm paper";
   EXPECT_TRUE(printCommands().empty());
   EXPECT_EQ(overlays().toasts().back().options.message, "Success XP-58");
   EXPECT_TRUE(overlays().loadings().empty());
@@ -138,7 +141,7 @@ TEST_F(PrintingTest, ACaptainOrderIsMarkedOnlyOnceItsTicketWasTaken) {
   network->failSends(std::nullopt);
   fire("root/sale/bill/dialog", "printCO");
   ASSERT_EQ(network->sent().size(), 1u);
-  const std::string& bytes = network->sent()[0].bytes;
+  const std::string bytes = network->sent()[0].bytes;
   EXPECT_EQ(bytes.find("\x1b" "d"), std::string::npos) << "a comment cannot feed or cut the paper";
   const auto lines = printing::testing::printedLines(bytes);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "|  CAPTAIN ORDER  |"), lines.end());

@@ -104,8 +104,8 @@ TEST(Shell, RedirectsReplaceTheAddressAndShowTheirPage) {
   }
   EXPECT_EQ(root.route().params.at("viewPoint"), "bills");
   // A page without content of its own shows its header bar with its title.
-  app.session.browse("/settings/printer-settings");
-  EXPECT_NE(app.session.html().find("<h1 class=\"page-title\">PRINTER SETTINGS</h1>"), std::string::npos);
+  app.session.browse("/accounting");
+  EXPECT_NE(app.session.html().find("<h1 class=\"page-title\">ACCOUNTING</h1>"), std::string::npos);
 }
 
 TEST(Shell, MenuHighlightsTheChosenEntryAndClosesOnChoice) {

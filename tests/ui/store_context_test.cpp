@@ -172,21 +172,9 @@ TEST_F(StoreContextTest, AStoreEntryIsTheStoreItsDocumentIsWhateverIdItHolds) {
   EXPECT_EQ(fb.operatingStore["name"], "Shop s1");
 }
 
-TEST_F(StoreContextTest, ReportDatesOfExpensesAndIncomesAreComparedAsLocalTimes) {
+TEST(ReportWindow, LocalDateTimesOrderAsTheirMoments) {
   setenv("TZ", "Africa/Nairobi", 1);
   tzset();
-  // The session's clock: 2023-11-14T22:13:20Z, 01:13 on the 15th in Nairobi; "today" is the 15th.
-  signedInAs("owner@shop.ke");
-  addStore("s1", Json::array({member(0, "owner@shop.ke", true)}));
-  for (const char* date : {"2023-11-14T23:30:00", "2023-11-15T00:00:00", "2023-11-15T22:30:00", "2023-11-16T00:00:00"})
-    f.store().add("expenses", Json{{"storeID", "s1"}, {"date", date}, {"amount", 100}});
-  f.store().add("additionalIncomes", Json{{"storeID", "s1"}, {"date", "2023-11-15T23:59:00"}, {"amount", 50}});
-  auto& fb = start();
-  std::vector<std::string> dates;
-  for (const Json& expense : fb.otherExpensesToAnalyze) dates.push_back(text(expense, "date"));
-  std::sort(dates.begin(), dates.end());
-  EXPECT_EQ(dates, (std::vector<std::string>{"2023-11-15T00:00:00", "2023-11-15T22:30:00"}));
-  ASSERT_EQ(fb.otherExtraIncomeToAnalyze.size(), 1u);
   EXPECT_EQ(msToLocalIso(isoToMs("2023-11-15T21:00:00.000Z")), "2023-11-16T00:00:00");
   EXPECT_EQ(msToLocalIso(isoToMs("2023-11-15T20:59:59.999Z")), "2023-11-15T23:59:59.999");
 }

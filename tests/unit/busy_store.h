@@ -39,6 +39,7 @@ class BusyStore final : public cloud::DocumentStore {
     return inner_.modify(c, id, edit);
   }
   std::vector<cloud::Document> query(const cloud::Query& query) override { return inner_.query(query); }
+  std::shared_ptr<cloud::DocumentReader> workerReader() override { return inner_.workerReader(); }
   cloud::Subscription listen(const cloud::Query& query, cloud::QueryCallback onNext, cloud::ErrorCallback onError) override {
     return inner_.listen(query, std::move(onNext), std::move(onError));
   }

@@ -105,8 +105,6 @@ void StoreContext::closeStore() {
   unsavedItems = Json::array();
   unsavedItemsBill.clear();
   otherPendingOrders_.clear();
-  for (Json* report : {&dataToAnalyze, &openDataToAnalyze, &otherExpensesToAnalyze, &otherExtraIncomeToAnalyze})
-    *report = Json::array();
   session_.invalidate();
 }
 
@@ -586,39 +584,6 @@ void StoreContext::getFromTo() {
     from = window->from;
     to = window->to;
   }
-  if (hasOperatingStore()) queryArchives();
-}
-
-void StoreContext::queryArchives() {
-  const std::string id = storeId();
-  const double fromMs = isoToMs(from), toMs = isoToMs(to);
-  // Expense and income dates are local date-times without a zone: the bounds are written alike.
-  const std::string fromText = msToLocalIso(fromMs), toText = msToLocalIso(toMs);
-  auto bills = [&](bool active) {
-    return cloud::recordsOf(documents().query(cloud::Query(collection("bills"))
-                                       .where("active", "==", active)
-                                       .where("storeID", "==", id)
-                                       .where("created.time", ">=", number(fromMs))
-                                       .where("created.time", "<=", number(toMs))));
-  };
-  auto byDate = [&](std::string_view name) {
-    return cloud::recordsOf(documents().query(cloud::Query(collection(name))
-                                       .where("storeID", "==", id)
-                                       .where("date", ">=", fromText)
-                                       .where("date", "<=", toText)));
-  };
-  try {
-    // All four are read before any is applied, so the figures always belong together.
-    Json closed = bills(false), open = bills(true), expenses = byDate("expenses"), incomes = byDate("additionalIncomes");
-    dataToAnalyze = std::move(closed);
-    openDataToAnalyze = std::move(open);
-    otherExpensesToAnalyze = std::move(expenses);
-    otherExtraIncomeToAnalyze = std::move(incomes);
-  } catch (const std::exception& e) {
-    consoleLine(std::string("report queries failed: ") + e.what());
-    return;
-  }
-  barObservable.emit(dataToAnalyze);
 }
 
 ActingContext StoreContext::actingContext() const {

@@ -96,11 +96,8 @@ class StoreContext {
   // The catalogue search over allItems in this session's order, best first.
   std::vector<ItemSearchHit> searchItems(std::string_view term) const;
 
-  // The report window and its results.
-  Json dataToAnalyze = Json::array();
-  Json openDataToAnalyze = Json::array();
-  Json otherExpensesToAnalyze = Json::array();
-  Json otherExtraIncomeToAnalyze = Json::array();
+  // The report window. The dashboard reads the window's records on the worker pool when it
+  // shows them; nothing is read while no dashboard is open.
   std::string typeOfQuery = "today";
   std::string from;
   std::string to;
@@ -108,7 +105,6 @@ class StoreContext {
   runtime::EventStream<RecordList> allItemChangesObservable;
   runtime::EventStream<std::string> openBillsChangeObservable;
   runtime::EventStream<Json> recoverRequestObservable;
-  runtime::EventStream<Json> barObservable;
 
   // ---- start-up and store selection ----
   void authStateChange();
@@ -184,8 +180,8 @@ class StoreContext {
   void setDevicePin(const Json& member, const std::string& pin, std::function<void(const std::string& error)> done);
 
   // ---- report window ----
+  // The window of `typeOfQuery` now (a custom window stays as it is).
   void getFromTo();
-  void queryArchives();
 
   // ---- small cloud operations ----
   void sendEmail(const Json& body);

@@ -2,6 +2,7 @@
 
 #include "ui/backoffice/activities_page.h"
 #include "ui/backoffice/clients_page.h"
+#include "ui/backoffice/dashboard_page.h"
 #include "ui/catalogue/pages/items_page.h"
 #include "ui/kit/page_header.h"
 #include "ui/printing/pages/printer_settings_page.h"
@@ -19,6 +20,7 @@ namespace {
 std::unique_ptr<runtime::Component> makePage(const Route& route, runtime::Session& session,
                                              StoreContext& store) {
   if (route.page == "activities") return std::make_unique<ActivitiesPage>(session, store);
+  if (route.page == "dashboard") return std::make_unique<DashboardPage>(session, store);
   if (route.page == "clients") return std::make_unique<ClientsPage>(session, store);
   if (route.page == "items") return std::make_unique<ItemsPage>(session, store);
   if (route.page == "participants") return std::make_unique<ParticipantsPage>(session, store);

@@ -52,6 +52,7 @@ class InterruptedStore final : public cloud::DocumentStore {
     return inner_.modify(c, id, edit);
   }
   cloud::Document get(const std::string& c, const std::string& id) override { return inner_.get(c, id); }
+  std::shared_ptr<cloud::DocumentReader> workerReader() override { return inner_.workerReader(); }
   std::vector<cloud::Document> query(const cloud::Query& query) override { return inner_.query(query); }
   cloud::Subscription listen(const cloud::Query& query, cloud::QueryCallback onNext,
                              cloud::ErrorCallback onError) override {

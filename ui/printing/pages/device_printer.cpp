@@ -65,6 +65,16 @@ void DevicePrinter::print(PrintJob job, std::function<void(PrintOutcome)> done) 
       });
 }
 
+void DevicePrinter::printWithNote(PrintJob job) {
+  // Through the dialog the note stays until the dialog is up, a few seconds; for a receipt
+  // printer until the printer took the job (at the latest after 20 s).
+  const bool dialog = path() == PrintPath::dialog;
+  const int note = store_.corvane.presentLoading({"printing...", dialog ? 4000 : 20000, ""});
+  print(std::move(job), [this, note, dialog](PrintOutcome) {
+    if (!dialog) store_.corvane.dismissLoading(note);
+  });
+}
+
 void DevicePrinter::listBluetoothPrinters(std::function<void(std::vector<PrinterDevice>, std::string error)> done) {
   std::shared_ptr<PrinterLink> link = store_.services().printers.bluetooth;
   if (!link) {

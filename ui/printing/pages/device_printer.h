@@ -35,6 +35,9 @@ class DevicePrinter {
   PrintPath path() const { return printPath(store_.storeOfflineSettings); }
   // Prints `job`; `done` runs on the event thread with how it went (a failure was shown).
   void print(PrintJob job, std::function<void(PrintOutcome)> done);
+  // The same behind "printing...": the note closes once a receipt printer took the job, or a
+  // moment after the print dialog was asked to open (at the latest after 20 s).
+  void printWithNote(PrintJob job);
   // The paired Bluetooth printers, listed on the printer threads; `done(printers, error)`.
   void listBluetoothPrinters(std::function<void(std::vector<PrinterDevice>, std::string error)> done);
 

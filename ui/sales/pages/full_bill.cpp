@@ -259,22 +259,9 @@ void FullBill::print(printing::BillDocumentKind kind) {
     document.storePageUrl = site + "/" + text(store_.operatingStore, "userName");
   if (mpesaQrBill_ == text(*bill, "id")) document.mpesaQr = mpesaQr_;
   const std::string title = printing::documentTitle(kind);
-  const int loader = store_.corvane.presentLoading({"printing...", 20000, ""});
   store_.corvane.presentToast({"Printing " + title, "", "top", 2000, ""});
-  printing::PrintJob job{printing::billHtml(document),
-                         [document](int columns) { return printing::billEscPos(document, columns); }};
-  std::weak_ptr<bool> alive = alive_;
-  printer_.print(std::move(job), [this, alive, loader](printing::PrintOutcome outcome) {
-    if (!alive.lock()) return;
-    if (!outcome.throughDialog) {
-      store_.corvane.dismissLoading(loader);
-      return;
-    }
-    // The dialog opens in the page a moment later; the note stays until it is up.
-    session().setTimeout(4000, [this, alive, loader] {
-      if (alive.lock()) store_.corvane.dismissLoading(loader);
-    });
-  });
+  printer_.printWithNote({printing::billHtml(document),
+                          [document](int columns) { return printing::billEscPos(document, columns); }});
 }
 
 bool FullBill::isStored(const Json& bill) const { return !text(bill, "id").empty(); }
