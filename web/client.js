@@ -260,6 +260,8 @@ async function mountCharts() {
     }
     const canvas = el.querySelector('canvas');
     if (!canvas) continue;
+    // The morph may have kept the element and its canvas for the new data: the old chart goes.
+    charts.get(canvas)?.destroy();
     const data = JSON.parse(el.getAttribute('data-chart') || '{}');
     const datasets = data.datasets || [];
     const chart = new Chart(canvas, {

@@ -76,7 +76,6 @@ DashboardPage::DashboardPage(runtime::Session& session, StoreContext& store)
   handle("setFrom", [this](const runtime::Event& e) { setFrom(e.value); });
   handle("setTo", [this](const runtime::Event& e) { setTo(e.value); });
   handle("setStoreOpens", [this](const runtime::Event& e) { setStoreOpens(e.value); });
-  if (store_.hasOperatingStore()) getFromTo();
 }
 
 DashboardPage::~DashboardPage() {
@@ -529,6 +528,17 @@ void DashboardPage::renderProfit(Html& html) {
 }
 
 void DashboardPage::render(Html& html) {
+  if (store_.hasOperatingStore() && store_.admin.is_object()) {
+    const std::string scope = store_.storeId() + "\n" + text(field(store_.admin, "details"), "email") + "\n" +
+                              (store_.isTrainingMode ? "training" : "");
+    if (scope != requestedScope_) {
+      requestedScope_ = scope;
+      std::weak_ptr<bool> alive = alive_;
+      session().clock().post(session().wrap([this, alive] {
+        if (alive.lock()) getFromTo();
+      }));
+    }
+  }
   html.el("app-dashboard", {{"class", "page dashboard-page"}}, [&] {
     renderHeader(html);
     html.el("div", {{"class", "page-content dashboard-content"}}, [&] {

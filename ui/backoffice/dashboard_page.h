@@ -69,6 +69,9 @@ class DashboardPage : public runtime::Component {
   bool exporting_ = false;
   std::int64_t stackedOverrideUntil_ = 0;
   int permissionAlerts_ = 0;
+  // The store, member and mode the figures were asked for: another one (the store opened after
+  // the page, a member unlocked, training mode) asks again.
+  std::string requestedScope_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
