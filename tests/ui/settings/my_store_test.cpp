@@ -285,8 +285,8 @@ TEST(MyStorePage, ShortCodeIsSavedThroughTheStoreService) {
   ASSERT_TRUE(runUntil(page.app, [&] { return text(page.adminsDoc(), "mpesaShortCode") == "174379"; }))
       << page.overlays().toasts().back().options.message;
   EXPECT_EQ(text(page.adminsDoc(), "mpesaShortCodeKind"), "paybill");
-  page.app.settle();
-  EXPECT_TRUE(page.overlays().loadings().empty());
+  // The indicator ends with the service's answer, which a loaded machine may deliver a little later.
+  EXPECT_TRUE(runUntil(page.app, [&] { return page.overlays().loadings().empty(); }));
 }
 
 TEST(MyStorePage, OnlyTheOwnerSeesItAndItsHandlersRefuseAnyoneElse) {
