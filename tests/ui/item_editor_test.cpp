@@ -2,11 +2,9 @@
 // stock, changes that write only what changed, photos made on the worker pool and awaited by
 // Save, sub-items sharing their main item's pictures, deleting and moving items.
 #include "tests/ui/app_root_page.h"
+#include "tests/ui/fixture_file.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 using namespace vendrika;
 using namespace vendrika::testing;
@@ -15,13 +13,6 @@ namespace {
 
 constexpr const char* kPage = "root/items";
 constexpr const char* kEditor = "root/items/editor";
-
-std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(VENDRIKA_TEST_FIXTURES) + "/" + name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 class ItemEditorTest : public ::testing::Test {
  protected:

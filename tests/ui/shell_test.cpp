@@ -103,9 +103,8 @@ TEST(Shell, RedirectsReplaceTheAddressAndShowTheirPage) {
     EXPECT_NE(app.session.html().find("data-c=\"root/" + c.page + "\""), std::string::npos) << c.browsed;
   }
   EXPECT_EQ(root.route().params.at("viewPoint"), "bills");
-  // A page without content of its own shows its header bar with its title.
   app.session.browse("/accounting");
-  EXPECT_NE(app.session.html().find("<h1 class=\"page-title\">ACCOUNTING</h1>"), std::string::npos);
+  EXPECT_NE(app.session.html().find("<app-accounting"), std::string::npos);
 }
 
 TEST(Shell, MenuHighlightsTheChosenEntryAndClosesOnChoice) {

@@ -58,6 +58,22 @@ std::vector<const report::Series*> listedOrder(const report::ReportFigures& figu
   return listed;
 }
 
+// The expenses or extra incomes (`name`) of the report window. Their dates are local date-times
+// without a zone: the bounds are written alike.
+cloud::Query entriesOfWindow(const StoreContext& store, std::string_view name) {
+  return cloud::Query(store.collection(name))
+      .where("storeID", "==", store.storeId())
+      .where("date", ">=", msToLocalIso(isoToMs(store.from)))
+      .where("date", "<=", msToLocalIso(isoToMs(store.to)));
+}
+
+// The records a query finds, each with its id, read on a worker's own connection.
+std::vector<cloud::DocumentData> readRecords(cloud::DocumentReader& reader, const cloud::Query& query) {
+  std::vector<cloud::DocumentData> records;
+  for (const cloud::Document& doc : reader.query(query)) records.push_back(std::make_shared<const Json>(cloud::recordOf(doc)));
+  return records;
+}
+
 std::string chartTitle(report::Grouping grouping) {
   return grouping == report::Grouping::items || grouping == report::Grouping::folders ? "Total Sales in ksh."
                                                                                         : "total sales in ksh.";
@@ -186,8 +202,6 @@ void DashboardPage::queryArchives() {
 
   const std::string storeId = store_.storeId();
   const double fromMs = isoToMs(store_.from), toMs = isoToMs(store_.to);
-  // Expense and income dates are local date-times without a zone: the bounds are written alike.
-  const std::string fromText = msToLocalIso(fromMs), toText = msToLocalIso(toMs);
   auto bills = [&](bool active) {
     return cloud::Query(store_.collection("bills"))
         .where("active", "==", active)
@@ -195,16 +209,10 @@ void DashboardPage::queryArchives() {
         .where("created.time", ">=", number(fromMs))
         .where("created.time", "<=", number(toMs));
   };
-  auto dated = [&](std::string_view name) {
-    return cloud::Query(store_.collection(name))
-        .where("storeID", "==", storeId)
-        .where("date", ">=", fromText)
-        .where("date", "<=", toText);
-  };
   struct Reads {
     cloud::Query closed, open, expenses, incomes;
   };
-  Reads reads{bills(false), bills(true), dated("expenses"), dated("additionalIncomes")};
+  Reads reads{bills(false), bills(true), entriesOfWindow(store_, "expenses"), entriesOfWindow(store_, "additionalIncomes")};
   report::ReportInput input;
   input.fromMs = static_cast<std::int64_t>(fromMs);
   input.toMs = static_cast<std::int64_t>(toMs);
@@ -214,16 +222,10 @@ void DashboardPage::queryArchives() {
   std::weak_ptr<bool> alive = alive_;
   store_.services().cloud.workers->run<std::shared_ptr<const report::ReportFigures>>(
       [reader, reads, input]() mutable {
-        auto read = [&](const cloud::Query& query) {
-          std::vector<cloud::DocumentData> records;
-          for (const cloud::Document& doc : reader->query(query))
-            records.push_back(std::make_shared<const Json>(cloud::recordOf(doc)));
-          return records;
-        };
-        input.closedBills = read(reads.closed);
-        input.openBills = read(reads.open);
-        input.expenses = read(reads.expenses);
-        input.incomes = read(reads.incomes);
+        input.closedBills = readRecords(*reader, reads.closed);
+        input.openBills = readRecords(*reader, reads.open);
+        input.expenses = readRecords(*reader, reads.expenses);
+        input.incomes = readRecords(*reader, reads.incomes);
         return std::make_shared<const report::ReportFigures>(report::computeReport(input));
       },
       [this, alive, request](runtime::WorkResult<std::shared_ptr<const report::ReportFigures>> result) {
@@ -255,31 +257,18 @@ void DashboardPage::downloadExcel() {
   input.readsReports = readsReports();
   const std::string storeId = store_.storeId();
   const double fromMs = isoToMs(store_.from), toMs = isoToMs(store_.to);
-  const std::string fromText = msToLocalIso(fromMs), toText = msToLocalIso(toMs);
-  auto dated = [&](std::string_view name) {
-    return cloud::Query(store_.collection(name))
-        .where("storeID", "==", storeId)
-        .where("date", ">=", fromText)
-        .where("date", "<=", toText);
-  };
-  const cloud::Query incomes = dated("additionalIncomes"), expenses = dated("expenses");
+  const cloud::Query incomes = entriesOfWindow(store_, "additionalIncomes"), expenses = entriesOfWindow(store_, "expenses");
   const cloud::Query items = cloud::Query(store_.collection("items")).where("storeID", "==", storeId).where("active", "==", true);
   const std::string fileName = report::reportFileName(static_cast<std::int64_t>(fromMs), static_cast<std::int64_t>(toMs));
   std::shared_ptr<cloud::DocumentReader> reader = store_.documents().workerReader();
   std::weak_ptr<bool> alive = alive_;
   store_.services().cloud.workers->run<std::string>(
       [reader, input, incomes, expenses, items]() mutable {
-        auto read = [&](const cloud::Query& query) {
-          std::vector<cloud::DocumentData> records;
-          for (const cloud::Document& doc : reader->query(query))
-            records.push_back(std::make_shared<const Json>(cloud::recordOf(doc)));
-          return records;
-        };
         if (input.readsReports) {
-          input.incomes = read(incomes);
-          input.expenses = read(expenses);
+          input.incomes = readRecords(*reader, incomes);
+          input.expenses = readRecords(*reader, expenses);
         }
-        input.items = read(items);
+        input.items = readRecords(*reader, items);
         return report::buildReportWorkbook(input);
       },
       [this, alive, loader, fileName](runtime::WorkResult<std::string> result) {

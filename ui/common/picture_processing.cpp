@@ -174,6 +174,17 @@ LogoPictures makeLogoPictures(std::string_view bytes, const PictureLimits& limit
   return logo;
 }
 
+ReceiptPictures makeReceiptPictures(std::string_view bytes, const PictureLimits& limits) {
+  if (bytes.empty()) throw PictureError(kNotAPicture);
+  startVips();
+  const Header header = readHeader(bytes, limits);
+  const Format format = header.alpha ? Format::png : Format::jpeg;
+  ReceiptPictures pictures;
+  pictures.compressed = encode(bytes, scaledSize(header.upright, 360, 450), kDerivedQuality, limits, format);
+  pictures.thumbnail = encode(bytes, scaledSize(header.upright, 70, 90), kDerivedQuality, limits, format);
+  return pictures;
+}
+
 void makeItemPicturesOnPool(runtime::WorkerPool& workers, std::string bytes, PictureLimits limits,
                             std::function<void(runtime::WorkResult<ItemPictures>)> done) {
   auto shared = std::make_shared<const std::string>(std::move(bytes));

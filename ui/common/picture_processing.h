@@ -79,6 +79,16 @@ struct LogoPictures {
 };
 inline constexpr int kLogoSide = 1024;
 LogoPictures makeLogoPictures(std::string_view bytes, const PictureLimits& limits = {});
+// The two pictures of an expense's receipt: `thumbnail` for the form, scaled by the smallest of
+// 0.5, 70 ÷ width and 90 ÷ height, and `compressed` for reading it back, by the smallest of 0.5,
+// 360 ÷ width and 450 ÷ height; both upright, at full quality, without metadata. A receipt with
+// transparency stays PNG; any other becomes JPEG. Throws PictureError as makeItemPictures.
+struct ReceiptPictures {
+  EncodedPicture compressed;
+  EncodedPicture thumbnail;
+};
+ReceiptPictures makeReceiptPictures(std::string_view bytes, const PictureLimits& limits = {});
+
 // A part of a picture in the pixels of a copy of it shown at some size (the crop dialog's).
 struct CropBox {
   double x = 0;

@@ -77,6 +77,7 @@ std::string_view pathOf(Icon which) {
              "M7 13.5h10v7H7z";
     case Icon::image: return "M4 4.5h16v15H4zM4 16l5-5 4 4 2.5-2.5L20 17M15.5 8.5h.01";
     case Icon::warning: return "M12 3.5L21.5 20h-19zM12 10v4.5M12 17.5h.01";
+    case Icon::calendar: return "M4.5 5.5h15v15h-15zM4.5 10h15M8.5 3v4.5M15.5 3v4.5";
   }
   return "";
 }

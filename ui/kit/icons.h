@@ -52,6 +52,7 @@ enum class Icon {
   print,
   image,
   warning,
+  calendar,
 };
 
 // <svg class="icon {cssClass}">; the size comes from the style sheet (1em unless the class says).

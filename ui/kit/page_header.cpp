@@ -11,16 +11,23 @@ constexpr const char* kRootComponentId = "root";
 }  // namespace
 
 void pageHeader(runtime::Html& html, const StoreContext& store, std::string_view title,
-                const std::function<void()>& endControls) {
+                const std::function<void()>& endControls, std::string_view backHandler) {
   const char* colour = store.isTrainingMode ? "page-header color-danger" : "page-header color-corvane";
   html.el("header", {{"class", colour}}, [&] {
-    html.el("button",
-            {{"class", "icon-button menu-button"},
-             {"type", "button"},
-             {"aria-label", "menu"},
-             {"data-c", kRootComponentId},
-             runtime::on("click", kOpenMenuHandler)},
-            [&] { icon(html, Icon::menu); });
+    if (!backHandler.empty()) {
+      html.el("button",
+              {{"class", "icon-button back-button"}, {"type", "button"}, {"aria-label", "back"},
+               runtime::on("click", backHandler)},
+              [&] { icon(html, Icon::arrowBack); });
+    } else {
+      html.el("button",
+              {{"class", "icon-button menu-button"},
+               {"type", "button"},
+               {"aria-label", "menu"},
+               {"data-c", kRootComponentId},
+               runtime::on("click", kOpenMenuHandler)},
+              [&] { icon(html, Icon::menu); });
+    }
     html.el("h1", {{"class", "page-title"}}, title);
     if (endControls) html.el("div", {{"class", "page-header-end"}}, endControls);
   });

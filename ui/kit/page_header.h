@@ -13,7 +13,9 @@ namespace vendrika::kit {
 // The root's handler that opens the side menu; the header's menu button sends it.
 inline constexpr const char* kOpenMenuHandler = "openMenu";
 
+// A view deeper than its page's menu entry shows a back arrow in place of the menu button: its
+// click sends `backHandler` to the page.
 void pageHeader(runtime::Html& html, const StoreContext& store, std::string_view title,
-                const std::function<void()>& endControls = {});
+                const std::function<void()>& endControls = {}, std::string_view backHandler = {});
 
 }  // namespace vendrika::kit

@@ -1,5 +1,6 @@
 #include "ui/shell/app_root.h"
 
+#include "ui/backoffice/accounting_page.h"
 #include "ui/backoffice/activities_page.h"
 #include "ui/backoffice/clients_page.h"
 #include "ui/backoffice/dashboard_page.h"
@@ -19,6 +20,7 @@ namespace vendrika::shell {
 namespace {
 std::unique_ptr<runtime::Component> makePage(const Route& route, runtime::Session& session,
                                              StoreContext& store) {
+  if (route.page == "accounting") return std::make_unique<AccountingPage>(session, store);
   if (route.page == "activities") return std::make_unique<ActivitiesPage>(session, store);
   if (route.page == "dashboard") return std::make_unique<DashboardPage>(session, store);
   if (route.page == "clients") return std::make_unique<ClientsPage>(session, store);

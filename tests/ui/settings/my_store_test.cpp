@@ -2,14 +2,13 @@
 // the switches, the payment accounts with their limit and confirmed removal, the location, the
 // logo, the M-Pesa number through the store service, and the owner-only rule held by the
 // handlers themselves.
+#include "tests/ui/fixture_file.h"
 #include "tests/ui/settings/store_page_fixture.h"
 #include "tests/ui/store_service_host.h"
 #include "ui/common/picture_processing.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <tuple>
 
@@ -17,11 +16,6 @@ using namespace vendrika;
 using namespace vendrika::testing;
 
 namespace {
-
-std::string readFixture(const std::string& name) {
-  std::ifstream in(std::string(VENDRIKA_TEST_FIXTURES) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The value the input of field `name` shows.
 std::string shownValue(const std::string& html, const std::string& name) {
@@ -227,7 +221,7 @@ TEST(MyStorePage, LocationFromTheDeviceOrTypedWhereItCannotTell) {
 TEST(MyStorePage, LogoIsReencodedIntoABigAndASmallPicture) {
   StorePage page;
   page.app.session.fire("updateLogo");
-  page.app.session.chooseFile(readFixture("logo.png"), "image/png");
+  page.app.session.chooseFile(fixture("logo.png"), "image/png");
   page.app.settle();
   const Json logo = field(page.storeDoc(), "logo");
   ASSERT_TRUE(logo.is_object()) << page.html();
@@ -258,7 +252,7 @@ TEST(MyStorePage, LogoIsReencodedIntoABigAndASmallPicture) {
 }
 
 TEST(LogoPictures, AnOpaquePhotoBecomesJpegWithinTheCap) {
-  const util::LogoPictures logo = util::makeLogoPictures(readFixture("shelf.jpg"));
+  const util::LogoPictures logo = util::makeLogoPictures(fixture("shelf.jpg"));
   EXPECT_EQ(logo.big.mediaType, "image/jpeg");
   EXPECT_EQ(logo.small.mediaType, "image/jpeg");
   EXPECT_LE(std::max(logo.big.size.width, logo.big.size.height), util::kLogoSide);

@@ -2,12 +2,11 @@
 // The settings pages' test store: the owner Wanjiru and the cashier Otieno, this device's settings
 // chosen by the test, and the owner's account signed in on the page asked for.
 #include "tests/ui/app_root_page.h"
+#include "tests/ui/fixture_file.h"
 #include "ui/context/store_members.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace vendrika::testing {
@@ -20,13 +19,6 @@ inline Json storeMember(int id, const std::string& email, const std::string& nam
   Json details = {{"email", email}, {"displayName", name}};
   if (!phone.empty()) details["phone"] = phone;
   return Json{{"id", id}, {"owner", owner}, {"details", details}, {"roles", std::move(roles)}};
-}
-
-inline std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(VENDRIKA_TEST_FIXTURES) + "/" + name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 class SettingsStore : public ::testing::Test {

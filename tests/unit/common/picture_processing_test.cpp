@@ -190,6 +190,20 @@ TEST(ItemPictures, AreTurnedUprightFromTheOrientationTag) {
   }
 }
 
+TEST(ReceiptPictures, FitTheirBoxesUprightAndKeepTransparentReceiptsPng) {
+  // A receipt photographed sideways: 1000 by 400 as stored, turned a quarter clockwise.
+  const ReceiptPictures turned = makeReceiptPictures(jpegWithOrientation(1000, 400, 6));
+  expectJpeg(turned.compressed, {180, 450}, 1, "compressed");
+  expectJpeg(turned.thumbnail, {36, 90}, 1, "thumbnail");
+
+  Image clear = halves(200, 100, true);
+  const ReceiptPictures png = makeReceiptPictures(*encodeAs(clear.get(), Format::png));
+  EXPECT_EQ(png.compressed.mediaType, "image/png");
+  EXPECT_EQ(png.thumbnail.mediaType, "image/png");
+  EXPECT_EQ(png.thumbnail.size, (PictureSize{70, 35}));
+  EXPECT_THROW(makeReceiptPictures("not a picture"), PictureError);
+}
+
 TEST(ItemPictures, ShowTransparentPartsAsWhite) {
   Image photo = halves(200, 200, true);
   const ItemPictures pictures = makeItemPictures(*encodeAs(photo.get(), Format::png));

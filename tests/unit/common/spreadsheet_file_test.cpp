@@ -4,12 +4,11 @@
 #include <stdlib.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 
+#include "tests/unit/xlsx_reading.h"
 #include "ui/common/spreadsheet_rows.h"
 
 namespace vendrika::util {
@@ -17,106 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path makeFolder() {
-  std::string pattern = (fs::path(::testing::TempDir()) / "sheet-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
-std::string xmlText(std::string_view escaped) {
-  static const std::pair<std::string_view, char> kEntities[] = {
-      {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
-  std::string text;
-  for (std::size_t i = 0; i < escaped.size();) {
-    bool replaced = false;
-    for (const auto& [entity, c] : kEntities) {
-      if (escaped.substr(i).starts_with(entity)) {
-        text += c;
-        i += entity.size();
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) text += escaped[i++];
-  }
-  return text;
-}
-
-// The value of attribute `name` in the tag text `tag`, if it has one.
-std::optional<std::string> attributeIn(std::string_view tag, std::string_view name) {
-  const std::string key = " " + std::string(name) + "=\"";
-  const std::size_t at = tag.find(key);
-  if (at == std::string_view::npos) return std::nullopt;
-  const std::size_t start = at + key.size();
-  return xmlText(tag.substr(start, tag.find('"', start) - start));
-}
-
-struct Cell {
-  bool text = false;
-  std::string value;  // the text of a text cell, the number as written otherwise
-  bool operator==(const Cell&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Cell& cell) {
-  return out << (cell.text ? "text " : "number ") << cell.value.substr(0, 60);
-}
-
-// A workbook written to a folder of the test, read back part by part with unzip.
-class WrittenWorkbook {
- public:
-  explicit WrittenWorkbook(const std::string& bytes) : folder_(makeFolder()), file_(folder_ / "book.xlsx") {
-    std::ofstream(file_, std::ios::binary) << bytes;
-  }
-  ~WrittenWorkbook() { fs::remove_all(folder_); }
-
-  std::string part(const std::string& name) const {
-    const std::string command = "unzip -p '" + file_.string() + "' '" + name + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) throw std::runtime_error("cannot run unzip");
-    std::string out;
-    char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-  }
-
-  std::vector<std::string> sheetNames() const {
-    std::vector<std::string> names;
-    const std::string book = part("xl/workbook.xml");
-    for (std::size_t at = book.find("<sheet "); at != std::string::npos; at = book.find("<sheet ", at + 1)) {
-      names.push_back(*attributeIn(std::string_view(book).substr(at, book.find('>', at) - at), "name"));
-    }
-    return names;
-  }
-
-  std::vector<std::string> sharedStrings() const {
-    std::vector<std::string> strings;
-    const std::string table = part("xl/sharedStrings.xml");
-    for (std::size_t at = table.find("<si><t"); at != std::string::npos; at = table.find("<si><t", at + 1)) {
-      const std::size_t start = table.find('>', at + 4) + 1;
-      strings.push_back(xmlText(std::string_view(table).substr(start, table.find("</t>", start) - start)));
-    }
-    return strings;
-  }
-
-  // Cells of sheet `n` (1-based) by reference ("B2"), shared strings looked up.
-  std::map<std::string, Cell> cells(int n) const {
-    const std::vector<std::string> strings = sharedStrings();
-    const std::string sheet = part("xl/worksheets/sheet" + std::to_string(n) + ".xml");
-    std::map<std::string, Cell> cells;
-    for (std::size_t at = sheet.find("<c "); at != std::string::npos; at = sheet.find("<c ", at + 1)) {
-      const std::string_view tag = std::string_view(sheet).substr(at, sheet.find('>', at) - at);
-      const std::size_t start = sheet.find("<v>", at) + 3;
-      const std::string value = sheet.substr(start, sheet.find("</v>", start) - start);
-      const bool text = attributeIn(tag, "t") == "s";
-      cells[*attributeIn(tag, "r")] = {text, text ? strings.at(std::stoul(value)) : value};
-    }
-    return cells;
-  }
-
- private:
-  fs::path folder_;
-  fs::path file_;
-};
+using vendrika::testing::Cell;
+using vendrika::testing::makeTestFolder;
+using vendrika::testing::WrittenWorkbook;
 
 Cell text(std::string value) { return {true, std::move(value)}; }
 Cell number(std::string value) { return {false, std::move(value)}; }
@@ -207,7 +109,7 @@ TEST(SpreadsheetFile, RefusesWhatAWorkbookCannotHold) {
 }
 
 TEST(SpreadsheetFile, LeavesNoTemporaryFileBehind) {
-  const fs::path temp = makeFolder();
+  const fs::path temp = makeTestFolder("sheet-test");
   const char* before = std::getenv("TMPDIR");
   const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
   setenv("TMPDIR", temp.c_str(), 1);

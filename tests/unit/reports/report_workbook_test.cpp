@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/reports/report_fixture.h"
-#include "tests/unit/reports/xlsx_reading.h"
+#include "tests/unit/xlsx_reading.h"
 #include "ui/common/spreadsheet_file.h"
 
 namespace vendrika::report {
 namespace {
 
-using namespace testing;
+using namespace vendrika::report::testing;
+using vendrika::testing::WrittenWorkbook;
 using Rows = std::vector<std::vector<std::string>>;
 using Row = std::vector<std::string>;
 
