@@ -1,6 +1,7 @@
 #include "ui/shell/app_root.h"
 
 #include "ui/backoffice/activities_page.h"
+#include "ui/backoffice/archives_page.h"
 #include "ui/backoffice/clients_page.h"
 #include "ui/backoffice/dashboard_page.h"
 #include "ui/catalogue/pages/items_page.h"
@@ -20,6 +21,10 @@ namespace {
 std::unique_ptr<runtime::Component> makePage(const Route& route, runtime::Session& session,
                                              StoreContext& store) {
   if (route.page == "activities") return std::make_unique<ActivitiesPage>(session, store);
+  if (route.page == "archives") {
+    const auto viewPoint = route.params.find("viewPoint");
+    return std::make_unique<ArchivesPage>(session, store, viewPoint == route.params.end() ? "" : viewPoint->second);
+  }
   if (route.page == "dashboard") return std::make_unique<DashboardPage>(session, store);
   if (route.page == "clients") return std::make_unique<ClientsPage>(session, store);
   if (route.page == "items") return std::make_unique<ItemsPage>(session, store);
