@@ -77,12 +77,6 @@ TEST(Routes, MatchInOrderWithRedirects) {
   }
 }
 
-TEST(Routes, PagesAreTitledAsTheMenuNamesThem) {
-  EXPECT_EQ(shell::pageTitle("sale"), "SALE");
-  EXPECT_EQ(shell::pageTitle("activities"), "NOTIFICATION");
-  EXPECT_EQ(shell::pageTitle("printer-settings"), "PRINTER SETTINGS");
-}
-
 TEST(Shell, RedirectsReplaceTheAddressAndShowTheirPage) {
   AppFixture app;
   shell::AppRoot& root = startAppRoot(app, "/?table=4");

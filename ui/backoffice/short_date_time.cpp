@@ -35,4 +35,13 @@ std::string dayMonthTime(std::int64_t ms) {
   return out;
 }
 
+std::string timeDayMonth(std::int64_t ms) {
+  const std::tm local = localTime(ms);
+  char month[8];
+  std::strftime(month, sizeof month, "%b", &local);
+  char out[48];
+  std::snprintf(out, sizeof out, "%02d:%02d %s, %d %s", hour12(local), local.tm_min, meridiem(local), local.tm_mday, month);
+  return out;
+}
+
 }  // namespace vendrika

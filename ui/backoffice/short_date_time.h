@@ -13,4 +13,8 @@ std::string shortDateTime(std::int64_t ms);
 // ("6/5/24 2:30-PM").
 std::string dayMonthTime(std::int64_t ms);
 
+// Archived bills: two-digit hour:minutes and AM or PM, then the day and the abbreviated month
+// ("02:30 PM, 6 May").
+std::string timeDayMonth(std::int64_t ms);
+
 }  // namespace vendrika

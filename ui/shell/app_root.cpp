@@ -2,6 +2,7 @@
 
 #include "ui/backoffice/accounting_page.h"
 #include "ui/backoffice/activities_page.h"
+#include "ui/backoffice/archives_page.h"
 #include "ui/backoffice/clients_page.h"
 #include "ui/backoffice/dashboard_page.h"
 #include "ui/catalogue/pages/items_page.h"
@@ -13,7 +14,6 @@
 #include "ui/settings/settings_page.h"
 #include "ui/settings/device_page.h"
 #include "ui/settings/my_profile_page.h"
-#include "ui/shell/placeholder_page.h"
 
 namespace vendrika::shell {
 
@@ -22,6 +22,10 @@ std::unique_ptr<runtime::Component> makePage(const Route& route, runtime::Sessio
                                              StoreContext& store) {
   if (route.page == "accounting") return std::make_unique<AccountingPage>(session, store);
   if (route.page == "activities") return std::make_unique<ActivitiesPage>(session, store);
+  if (route.page == "archives") {
+    const auto viewPoint = route.params.find("viewPoint");
+    return std::make_unique<ArchivesPage>(session, store, viewPoint == route.params.end() ? "" : viewPoint->second);
+  }
   if (route.page == "dashboard") return std::make_unique<DashboardPage>(session, store);
   if (route.page == "clients") return std::make_unique<ClientsPage>(session, store);
   if (route.page == "items") return std::make_unique<ItemsPage>(session, store);
@@ -32,7 +36,8 @@ std::unique_ptr<runtime::Component> makePage(const Route& route, runtime::Sessio
   if (route.page == "device") return std::make_unique<DevicePage>(session, store);
   if (route.page == "printer-settings") return std::make_unique<printing::PrinterSettingsPage>(session, store);
   if (route.page == "my-profile") return std::make_unique<MyProfilePage>(session, store);
-  return std::make_unique<PlaceholderPage>(session, store, pageTitle(route.page));
+  // Addresses of no page were sent to the sale page when they were resolved.
+  return std::make_unique<SalePage>(session, store);
 }
 }  // namespace
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <vector>
 
 namespace vendrika::shell {
@@ -49,13 +48,6 @@ Route resolveRoute(std::string_view path) {
     return redirect("settings");  // a settings tab no child route knows
   }
   return redirect("sale");
-}
-
-std::string pageTitle(std::string_view page) {
-  if (page == "activities") return "NOTIFICATION";
-  std::string title(page);
-  for (char& c : title) c = c == '-' ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return title;
 }
 
 }  // namespace vendrika::shell

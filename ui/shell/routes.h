@@ -18,7 +18,4 @@ struct Route {
 // also names the page it lands on, so the page can show at once.
 Route resolveRoute(std::string_view path);
 
-// The title a page's header shows: the menu's title for pages in the menu, else its name.
-std::string pageTitle(std::string_view page);
-
 }  // namespace vendrika::shell
