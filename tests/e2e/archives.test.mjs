@@ -3,35 +3,9 @@
 // bill among the deleted ones.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { answerAlert, registerWithStore, uploadItems, withServerAndBrowser } from './support.mjs';
+import { answerAlert, confirmedBill, registerWithStore, settleBill, silencePrintDialog, uploadItems, withServerAndBrowser } from './support.mjs';
 
 const env = withServerAndBrowser();
-
-// Starts a bill of `count` of `item` and confirms it; the panel stays open on it.
-async function confirmedBill(page, item, count) {
-  await page.goto(env.server.origin + '/sale');
-  await page.click('.new-bill');
-  await page.waitForSelector('text= Quick Access ');
-  await page.click(`.item-thumbnail:has-text("${item}")`);
-  await page.fill('.order-modal input[data-bind="orderQuantity"]', String(count));
-  await page.click('.order-modal button:text("Okay")');
-  await page.waitForSelector('.order-modal', { state: 'detached' });
-  await page.click('button:text("Confirm")');
-  await page.click('.alert-button:text("Ok")');
-  await page.waitForSelector('button:text("Get Payments")', { timeout: 20000 });
-}
-
-async function settleBill(page, item, count, cash) {
-  await confirmedBill(page, item, count);
-  await page.click('button:text("Get Payments")');
-  await page.click('.payment-section-head:has-text("Cash")');
-  await page.fill('input[data-bind="cash"]', String(cash));
-  await page.click('.form-buttons button:text("Save")');
-  await page.waitForSelector('.alert:has-text("save Pay")', { timeout: 20000 });
-  await page.click('.alert-button:text("Ok")');
-  await page.waitForSelector('button:text(" close ")', { timeout: 20000 });
-  await page.click('button:text(" close ")');
-}
 
 async function countIs(page, selector, count) {
   await page.waitForFunction(([s, n]) => document.querySelectorAll(s).length === n, [selector, count], { timeout: 20000 });
@@ -42,19 +16,14 @@ test('closed bills listed, searched and opened; a deleted bill among the deleted
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.addInitScript(() => {
-    new MutationObserver(() => {
-      const frame = document.querySelector('iframe.print-frame');
-      if (frame && frame.contentWindow) frame.contentWindow.print = () => {};
-    }).observe(document, { childList: true, subtree: true });
-  });
+  await silencePrintDialog(page);
   await registerWithStore(page, env.server.origin, 'wambui@duka.ke', 'Wambui Kiosk', 'wambui_kiosk');
   const csv = 'name,markedPrice,trackStock,type,startingStock,buyingPrice\r\nSoda,60,TRUE,,100,40\r\nJuice,80,TRUE,,50,50\r\n';
   await uploadItems(page, 'Drinks', csv, 2);
 
-  await settleBill(page, 'Soda', 3, 180);
-  await settleBill(page, 'Juice', 2, 160);
-  await confirmedBill(page, 'Soda', 1);
+  await settleBill(page, env.server.origin, 'Soda', 3, 180);
+  await settleBill(page, env.server.origin, 'Juice', 2, 160);
+  await confirmedBill(page, env.server.origin, 'Soda', 1);
   await page.click('.bill-actions button:has-text("Delete")');
   await answerAlert(page, 'wrong table', 'okay');
   await page.waitForSelector('button:text("Get Payments")', { state: 'detached', timeout: 20000 });

@@ -3,47 +3,22 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { registerWithStore, uploadItems, withServerAndBrowser } from './support.mjs';
+import { registerWithStore, settleBill, silencePrintDialog, uploadItems, withServerAndBrowser } from './support.mjs';
 
 const env = withServerAndBrowser();
-
-async function settleBill(page, item, count, cash) {
-  await page.goto(env.server.origin + '/sale');
-  await page.click('.new-bill');
-  await page.waitForSelector('text= Quick Access ');
-  await page.click(`.item-thumbnail:has-text("${item}")`);
-  await page.fill('.order-modal input[data-bind="orderQuantity"]', String(count));
-  await page.click('.order-modal button:text("Okay")');
-  await page.waitForSelector('.order-modal', { state: 'detached' });
-  await page.click('button:text("Confirm")');
-  await page.click('.alert-button:text("Ok")');
-  await page.click('button:text("Get Payments")', { timeout: 20000 });
-  await page.click('.payment-section-head:has-text("Cash")');
-  await page.fill('input[data-bind="cash"]', String(cash));
-  await page.click('.form-buttons button:text("Save")');
-  await page.waitForSelector('.alert:has-text("save Pay")', { timeout: 20000 });
-  await page.click('.alert-button:text("Ok")');
-  await page.waitForSelector('button:text(" close ")', { timeout: 20000 });
-  await page.click('button:text(" close ")');
-}
 
 test('a day closed and read on the dashboard, exported and printed', async () => {
   const context = await env.browser.newContext({ viewport: { width: 1280, height: 900 }, acceptDownloads: true });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.addInitScript(() => {
-    new MutationObserver(() => {
-      const frame = document.querySelector('iframe.print-frame');
-      if (frame && frame.contentWindow) frame.contentWindow.print = () => {};
-    }).observe(document, { childList: true, subtree: true });
-  });
+  await silencePrintDialog(page);
   await registerWithStore(page, env.server.origin, 'njeri@duka.ke', 'Njeri Cafe', 'njeri_cafe');
   const csv = 'name,markedPrice,trackStock,type,startingStock,buyingPrice\r\nSoda,60,TRUE,,100,40\r\nJuice,80,TRUE,,50,50\r\n';
   await uploadItems(page, 'Drinks', csv, 2);
 
-  await settleBill(page, 'Soda', 3, 180);
-  await settleBill(page, 'Juice', 2, 160);
+  await settleBill(page, env.server.origin, 'Soda', 3, 180);
+  await settleBill(page, env.server.origin, 'Juice', 2, 160);
 
   await page.goto(env.server.origin + '/dashboard');
   await page.waitForSelector('text=All Sales Reports:');

@@ -121,3 +121,40 @@ export async function uploadItems(page, folder, csv, created) {
   await page.click('.alert-button:text("OK")');
   await page.click('.bulk-upload-modal button[aria-label="close"]');
 }
+
+// Opens a new bill at the till with `count` of `item` and confirms it; the panel stays open on it.
+export async function confirmedBill(page, origin, item, count) {
+  await page.goto(origin + '/sale');
+  await page.click('.new-bill');
+  await page.waitForSelector('text= Quick Access ');
+  await page.click(`.item-thumbnail:has-text("${item}")`);
+  await page.fill('.order-modal input[data-bind="orderQuantity"]', String(count));
+  await page.click('.order-modal button:text("Okay")');
+  await page.waitForSelector('.order-modal', { state: 'detached' });
+  await page.click('button:text("Confirm")');
+  await page.click('.alert-button:text("Ok")');
+  await page.waitForSelector('button:text("Get Payments")', { timeout: 20000 });
+}
+
+// A confirmed bill of `count` of `item`, paid in `cash` and closed.
+export async function settleBill(page, origin, item, count, cash) {
+  await confirmedBill(page, origin, item, count);
+  await page.click('button:text("Get Payments")');
+  await page.click('.payment-section-head:has-text("Cash")');
+  await page.fill('input[data-bind="cash"]', String(cash));
+  await page.click('.form-buttons button:text("Save")');
+  await page.waitForSelector('.alert:has-text("save Pay")', { timeout: 20000 });
+  await page.click('.alert-button:text("Ok")');
+  await page.waitForSelector('button:text(" close ")', { timeout: 20000 });
+  await page.click('button:text(" close ")');
+}
+
+// The print dialog of the page's print frame does nothing (headless Chromium would wait on it).
+export async function silencePrintDialog(page) {
+  await page.addInitScript(() => {
+    new MutationObserver(() => {
+      const frame = document.querySelector('iframe.print-frame');
+      if (frame && frame.contentWindow) frame.contentWindow.print = () => {};
+    }).observe(document, { childList: true, subtree: true });
+  });
+}
