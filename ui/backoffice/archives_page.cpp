@@ -4,7 +4,7 @@
 #include "ui/catalogue/item.h"
 #include "ui/common/bill_lines.h"
 #include "ui/common/number_format.h"
-#include "ui/context/device_users.h"
+#include "ui/context/saved_page_state.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/page_header.h"
 #include "ui/runtime/console.h"
@@ -19,9 +19,6 @@ using runtime::Event;
 using runtime::Html;
 
 namespace {
-
-// A saved page state older than this is not taken back (as the other pages do).
-constexpr std::int64_t kSavedStateLifeMs = 24LL * 60 * 60 * 1000;
 
 std::string pathOf(const std::string& viewPoint) { return viewPoint.empty() ? "/archives" : "/archives/" + viewPoint; }
 
@@ -203,10 +200,7 @@ void ArchivesPage::initializePage() {
 }
 
 void ArchivesPage::saveUserState() {
-  const Json memberId = field(store_.admin, "id");
-  if (!deviceUser(store_.storeOfflineSettings, memberId)) return;
-  const Json saved = Json{
-      {"id", text(store_.admin, "id")},
+  const bool saved = savePageState(store_, Json{
       {"page", path_},
       {"gridListView", gridListView},
       {"archiveSearchTerm", archiveSearchTerm},
@@ -214,37 +208,22 @@ void ArchivesPage::saveUserState() {
       // An id, not a copy: on unlock the bill is read again from the live list.
       {"selectedBill", selectedBillId_.empty() ? Json(nullptr) : Json(selectedBillId_)},
       {"showReceipt", showReceipt},
-      {"used", false},
-      {"timeCreated", session().clock().now()},
-  };
-  store_.updateStoreOfflineSettings([&](Json& settings) {
-    if (Json* entry = deviceUser(settings, memberId)) (*entry)["offlineData"] = saved;
   });
-  initializePage();
+  if (saved) initializePage();
 }
 
 void ArchivesPage::recoverUserState(const Json& savedEntry) {
-  const Json& saved = field(savedEntry, "offlineData");
-  if (!saved.is_object()) return initializePage();
-  if (text(saved, "page") != path_) return;
-  const std::int64_t made = static_cast<std::int64_t>(num(saved, "timeCreated"));
-  if (flag(saved, "used") || session().clock().now() - made > kSavedStateLifeMs) return initializePage();
-
+  const SavedState state = savedStateFor(store_, savedEntry, path_);
+  if (state == SavedState::otherPage) return;
   initializePage();
+  if (state != SavedState::fresh) return;
+  const Json& saved = field(savedEntry, "offlineData");
   if (text(saved, "gridListView") == "grid") gridListView = "grid";
   // The search runs again on the live list, so bills settled meanwhile are found too.
   searchSales(text(saved, "archiveSearchTerm"));
   selectedBillId_ = text(saved, "selectedBill");
   showReceipt = !selectedBillId_.empty() && flag(saved, "showReceipt");
-  const Json memberId = field(savedEntry, "id");
-  std::weak_ptr<bool> alive = alive_;
-  markStateUsed_ = session().setTimeout(1000, [this, alive, memberId] {
-    if (!alive.lock()) return;
-    store_.updateStoreOfflineSettings([&](Json& settings) {
-      if (Json* entry = deviceUser(settings, memberId); entry && field(*entry, "offlineData").is_object())
-        (*entry)["offlineData"]["used"] = true;
-    });
-  });
+  markStateUsed_ = markSavedStateUsed(store_, savedEntry);
 }
 
 // ---- render ------------------------------------------------------------------------------------

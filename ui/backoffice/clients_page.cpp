@@ -4,7 +4,7 @@
 #include "ui/catalogue/item.h"
 #include "ui/common/money.h"
 #include "ui/common/number_format.h"
-#include "ui/context/device_users.h"
+#include "ui/context/saved_page_state.h"
 #include "ui/kit/alert_text.h"
 #include "ui/kit/form_fields.h"
 #include "ui/kit/icons.h"
@@ -25,8 +25,6 @@ constexpr const char* kPage = "/clients";
 constexpr int kMaxAccounts = 5;
 constexpr int kSaveWaitMs = 9000;
 constexpr int kBillWaitMs = 3000;
-// A saved page state older than this is not taken back (as the sale page does).
-constexpr std::int64_t kSavedStateLifeMs = 24LL * 60 * 60 * 1000;
 const std::string kPensive = "\xF0\x9F\x98\x94";
 
 std::string accountKey(const Json& account) { return text(account, "name") + "-" + text(account, "number"); }
@@ -301,14 +299,11 @@ void ClientsPage::initializePage() {
 }
 
 void ClientsPage::saveUserState() {
-  const Json memberId = field(store_.admin, "id");
-  if (!deviceUser(store_.storeOfflineSettings, memberId)) return;
   Json newClient = nullptr;
   if (isAddOpen_)
     newClient = {{"name", newName_}, {"phone", newPhone_}, {"nationalID", newNationalID_}, {"duplicateId", duplicateId_}};
   // Ids, not copies: on unlock the client is read again from the live list, current.
-  const Json saved = Json{
-      {"id", text(store_.admin, "id")},
+  const bool saved = savePageState(store_, Json{
       {"page", kPage},
       {"clientSearchTerm", clientSearchTerm},
       {"searchedClients", searchedClients},
@@ -316,21 +311,15 @@ void ClientsPage::saveUserState() {
       {"newClient", std::move(newClient)},
       {"cash", cash},
       {"displayCount", displayCount},
-      {"used", false},
-      {"timeCreated", session().clock().now()},
-  };
-  store_.updateStoreOfflineSettings([&](Json& settings) {
-    if (Json* entry = deviceUser(settings, memberId)) (*entry)["offlineData"] = saved;
   });
-  initializePage();
+  if (saved) initializePage();
 }
 
 void ClientsPage::recoverUserState(const Json& savedEntry) {
+  const SavedState state = savedStateFor(store_, savedEntry, kPage);
+  if (state == SavedState::otherPage) return;
+  if (state != SavedState::fresh) return initializePage();
   const Json& saved = field(savedEntry, "offlineData");
-  if (!saved.is_object()) return initializePage();
-  if (text(saved, "page") != kPage) return;
-  const std::int64_t made = static_cast<std::int64_t>(num(saved, "timeCreated"));
-  if (flag(saved, "used") || session().clock().now() - made > kSavedStateLifeMs) return initializePage();
 
   // The search runs again on the live list, so clients added meanwhile are found too.
   searchClients(text(saved, "clientSearchTerm"));
@@ -349,15 +338,7 @@ void ClientsPage::recoverUserState(const Json& savedEntry) {
       duplicate_ = *found;
     }
   }
-  const Json memberId = field(savedEntry, "id");
-  std::weak_ptr<bool> alive = alive_;
-  markStateUsed_ = session().setTimeout(1000, [this, alive, memberId] {
-    if (!alive.lock()) return;
-    store_.updateStoreOfflineSettings([&](Json& settings) {
-      if (Json* entry = deviceUser(settings, memberId); entry && field(*entry, "offlineData").is_object())
-        (*entry)["offlineData"]["used"] = true;
-    });
-  });
+  markStateUsed_ = markSavedStateUsed(store_, savedEntry);
 }
 
 // ---- render ------------------------------------------------------------------------------------

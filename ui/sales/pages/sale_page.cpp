@@ -8,7 +8,7 @@
 #include "ui/kit/alert_text.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/lock_chip.h"
-#include "ui/context/device_users.h"
+#include "ui/context/saved_page_state.h"
 #include "ui/kit/page_header.h"
 #include "ui/sales/bill.h"
 #include "ui/sales/cart_line.h"
@@ -273,10 +273,6 @@ void SalePage::followAddress(const runtime::Url& url) {
 
 // ---- page state around the idle lock ----------------------------------------------------------
 
-namespace {
-constexpr std::int64_t kSavedStateLifeMs = 24LL * 60 * 60 * 1000;
-}  // namespace
-
 void SalePage::initializePage() {
   showReceipt = false;
   billsView = "viewAllBills";
@@ -296,14 +292,10 @@ void SalePage::initializePage() {
 void SalePage::saveUserState() {
   const runtime::Url& url = session().router().current();
   if (url.path != "/sale" || !url.query.empty()) return;
-  const std::string adminId = text(store_.admin, "id");
-  const Json memberId = field(store_.admin, "id");
-  if (!deviceUser(store_.storeOfflineSettings, memberId)) return;
   Json searched = Json::array();
   for (const Json* sale : searchedSales()) searched.push_back(*sale);
-  const Json saved = Json{
+  savePageState(store_, Json{
       {"page", "/sale"},
-      {"id", adminId},
       {"itemsView", "folder"},
       {"gridListView", gridListView},
       {"displayFoldersIndexArray", displayFoldersIndexArray},
@@ -323,22 +315,17 @@ void SalePage::saveUserState() {
       {"comment", ""},
       {"itemCount", kListStep},
       {"sellingPrice", nullptr},
-      {"used", false},
-      {"timeCreated", session().clock().now()},
-  };
-  store_.updateStoreOfflineSettings([&](Json& settings) {
-    if (Json* entry = deviceUser(settings, memberId)) (*entry)["offlineData"] = saved;
   });
 }
 
 void SalePage::recoverUserState(const Json& savedEntry) {
-  const Json& saved = field(savedEntry, "offlineData");
-  if (text(saved, "page") != "/sale" || !store_.hasOperatingStore()) return;
-  const std::int64_t made = static_cast<std::int64_t>(num(saved, "timeCreated"));
-  if (flag(saved, "used") || session().clock().now() - made > kSavedStateLifeMs) {
+  const SavedState state = savedStateFor(store_, savedEntry, "/sale");
+  if (state == SavedState::none || state == SavedState::otherPage || !store_.hasOperatingStore()) return;
+  if (state == SavedState::stale) {
     initializePage();
     return;
   }
+  const Json& saved = field(savedEntry, "offlineData");
   const std::string view = text(saved, "gridListView");
   gridListView = view == "list" ? "list" : "grid";
   billsView = text(saved, "billsView").empty() ? "viewAllBills" : text(saved, "billsView");
@@ -355,15 +342,7 @@ void SalePage::recoverUserState(const Json& savedEntry) {
   if (const Json& pending = field(saved, "unsavedItems"); pending.is_array() && !pending.empty())
     store_.unsavedItems = pending;
   resetMaxItems();
-  const Json memberId = field(savedEntry, "id");
-  std::weak_ptr<bool> alive = alive_;
-  markStateUsed_ = session().setTimeout(1000, [this, alive, memberId] {
-    if (!alive.lock()) return;
-    store_.updateStoreOfflineSettings([&](Json& settings) {
-      if (Json* entry = deviceUser(settings, memberId); entry && field(*entry, "offlineData").is_object())
-        (*entry)["offlineData"]["used"] = true;
-    });
-  });
+  markStateUsed_ = markSavedStateUsed(store_, savedEntry);
 }
 
 // ---- catalogue -------------------------------------------------------------------------------
