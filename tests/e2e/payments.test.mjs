@@ -4,7 +4,7 @@
 // applying one payment at once, of which exactly one bill gets it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { registerWithStore, uploadItems, signIn as signInOn, withServerAndBrowser } from './support.mjs';
+import { confirmedBill, registerWithStore, uploadItems, signIn as signInOn, withServerAndBrowser } from './support.mjs';
 
 const token = 'e2e-c2b-token';
 const env = withServerAndBrowser(['--mpesa-token', token]);
@@ -15,19 +15,6 @@ async function signIn(page, email) {
 }
 
 // Starts a bill of `count` sodas at 60 and confirms it; the panel stays open on it.
-async function sodaBill(page, count) {
-  await page.goto(env.server.origin + '/sale');
-  await page.click('.new-bill');
-  await page.waitForSelector('text= Quick Access ');
-  await page.click('.item-thumbnail:has-text("Soda")');
-  await page.fill('.order-modal input[data-bind="orderQuantity"]', String(count));
-  await page.click('.order-modal button:text("Okay")');
-  await page.waitForSelector('.order-modal', { state: 'detached' });
-  await page.click('button:text("Confirm")');
-  await page.click('.alert-button:text("Ok")');
-  await page.waitForSelector('button:text("Get Payments")', { timeout: 20000 });
-}
-
 async function answer(page, header, button) {
   await page.waitForSelector(`.alert:has-text("${header}")`, { timeout: 20000 });
   await page.click(`.alert-button:text("${button}")`);
@@ -53,7 +40,7 @@ test('cash with change, credit to a new client, M-Pesa applied once across two t
   await uploadItems(page, 'Drinks', csv, 1);
 
   // Cash with change: 3 sodas (180) paid with 200.
-  await sodaBill(page, 3);
+  await confirmedBill(page, env.server.origin, 'Soda', 3);
   await page.click('button:text("Get Payments")');
   await page.click('.payment-section-head:has-text("Cash")');
   await page.fill('input[data-bind="cash"]', '200');
@@ -75,7 +62,7 @@ test('cash with change, credit to a new client, M-Pesa applied once across two t
   await page.waitForSelector('text=M-Pesa number saved', { timeout: 20000 });
 
   // Credit: 2 sodas (120) to a client added at the till.
-  await sodaBill(page, 2);
+  await confirmedBill(page, env.server.origin, 'Soda', 2);
   await page.click('button:text("Get Payments")');
   await page.click('button:text("Pay on Credit")');
   await page.click('.client-dialog button:text(" Add client ")');
@@ -109,9 +96,12 @@ test('cash with change, credit to a new client, M-Pesa applied once across two t
   phone.on('pageerror', (e) => errors.push(e.message));
   await signIn(phone, 'baraka@duka.ke');
 
-  await sodaBill(page, 5);  // 300
+  await confirmedBill(page, env.server.origin, 'Soda', 5);  // 300
   await page.click('button:text("Get Payments")');
-  await sodaBill(phone, 5);
+  // A bill's reference is its member's number and the second it was opened in: the same member
+  // opening a bill on each till within one second would give both the same reference.
+  await page.waitForTimeout(1100);
+  await confirmedBill(phone, env.server.origin, 'Soda', 5);
   await phone.click('button:text("Get Payments")');
   await postConfirmation({ TransactionType: 'Buy Goods', TransID: 'TLM3XK9', TransTime: '20261215101500',
                            TransAmount: '300.00', BusinessShortCode: '5566771', BillRefNumber: '', MSISDN: '254722000111',

@@ -1,6 +1,7 @@
 // The activity page: the short date-and-time form, one card per log entry newest first, the
 // warning colour for weighty actions, and the training log in training mode.
 #include "tests/ui/app_root_page.h"
+#include "tests/ui/nairobi_time.h"
 #include "ui/backoffice/short_date_time.h"
 
 #include <gtest/gtest.h>
@@ -14,24 +15,6 @@ using namespace vendrika;
 using namespace vendrika::testing;
 
 namespace {
-
-// Runs a test in the Kenyan time zone and gives the process its own zone back afterwards.
-class NairobiTime {
- public:
-  NairobiTime() {
-    if (const char* tz = std::getenv("TZ")) saved_ = tz;
-    setenv("TZ", "Africa/Nairobi", 1);
-    tzset();
-  }
-  ~NairobiTime() {
-    if (saved_) setenv("TZ", saved_->c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
 
 Json logDocument(const std::string& storeId, const std::string& action, const std::string& details,
                  std::int64_t time, int code) {

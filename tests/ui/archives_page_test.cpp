@@ -1,6 +1,7 @@
 // The archives page: settled and deleted bills as rows and cards, a member who is not a
 // supervisor seeing their own bills however many others there are, the search of settled bills,
 // fetching more at the end of the list, and a bill opened in the bill panel after its pause.
+#include "tests/ui/nairobi_time.h"
 #include "tests/ui/settings/settings_store.h"
 #include "ui/backoffice/archives_page.h"
 #include "ui/backoffice/sales_search.h"
@@ -22,24 +23,6 @@ constexpr std::int64_t kMay6 = 1714995000000;
 constexpr std::int64_t kMinute = 60000;
 
 bool contains(const std::string& html, const std::string& part) { return html.find(part) != std::string::npos; }
-
-// Runs a test in the Kenyan time zone and gives the process its own zone back afterwards.
-class NairobiTime {
- public:
-  NairobiTime() {
-    if (const char* tz = std::getenv("TZ")) saved_ = tz;
-    setenv("TZ", "Africa/Nairobi", 1);
-    tzset();
-  }
-  ~NairobiTime() {
-    if (saved_) setenv("TZ", saved_->c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
 
 struct Line {
   const char* name;
