@@ -9,7 +9,7 @@ APT_PACKAGES=(
   libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libbrotli-dev libsodium-dev
   libcurl4-openssl-dev libxlsxwriter-dev libqrencode-dev libpng-dev libjpeg-dev libzxing-dev libvips-dev
   libgumbo-dev libbluetooth-dev bluez libwebkit2gtk-4.1-dev libgtest-dev libgmock-dev libbenchmark-dev
-  postgresql chromium xvfb xauth openbox wmctrl xdotool unzip sqlite3
+  postgresql chromium fonts-noto-color-emoji xvfb xauth openbox wmctrl xdotool unzip sqlite3
 )
 
 # Node.js may come from elsewhere than Debian (with its own npm); only a machine without it
