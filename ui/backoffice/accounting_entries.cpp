@@ -40,7 +40,8 @@ std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_stri
 
 std::string shortMonth(int month) { return std::string(kMonths[month - 1]).substr(0, 3); }
 
-// The checks both forms share, from the amount on; empty when they pass.
+// The amount check both forms share: the toast for a missing or zero amount, or for one that is no
+// number above zero; empty when the amount may be saved.
 std::string amountRefusal(std::string_view amount, const char* kind) {
   const std::optional<double> typed = amount.empty() ? std::nullopt : numberFromText(amount);
   if (amount.empty() || (typed && *typed == 0)) return std::string("Enter ") + kind + " Amount!";

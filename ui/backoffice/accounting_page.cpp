@@ -4,6 +4,7 @@
 #include "ui/common/data_url.h"
 #include "ui/common/number_format.h"
 #include "ui/common/picture_processing.h"
+#include "ui/kit/form_fields.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/page_header.h"
 #include "ui/runtime/console.h"
@@ -27,29 +28,14 @@ constexpr Card kCards[] = {{AccountingPage::kAddExpense, "\U0001F4B8"}, {Account
 
 void textArea(Html& html, const char* bindName, const char* label, const std::string& value) {
   html.el("label", {{"class", "form-field"}}, [&] {
-    html.el("span", {{"class", "form-label"}}, label);
+    html.el("span", {}, label);
     html.el("textarea", {{"data-bind", bindName}, {"rows", "3"}}, value);
   });
 }
 
-void amountField(Html& html, const char* bindName, const std::string& value) {
-  html.el("label", {{"class", "form-field"}}, [&] {
-    html.el("span", {{"class", "form-label"}}, "Amount");
-    html.el("input", {{"type", "number"},
-                      {"inputmode", "decimal"},
-                      {"step", "any"},
-                      {"min", "0"},
-                      {"required", ""},
-                      {"data-bind", bindName},
-                      {"value", value}});
-  });
-}
-
-void textField(Html& html, const std::string& bindName, const char* label, const std::string& value) {
-  html.el("label", {{"class", "form-field"}}, [&] {
-    html.el("span", {{"class", "form-label"}}, label);
-    html.el("input", {{"type", "text"}, {"data-bind", bindName}, {"value", value}});
-  });
+void amountField(Html& html, std::string_view bindName, const std::string& value) {
+  kit::formField(html, bindName, "Amount", value, "",
+                 {{"type", "number"}, {"inputmode", "decimal"}, {"step", "any"}, {"min", "0"}, {"required", ""}});
 }
 
 void option(Html& html, const std::string& value, const std::string& label, const std::string& chosen) {
@@ -199,14 +185,13 @@ void AccountingPage::pictureFailed(const std::string& message) {
 // ---- saving ----------------------------------------------------------------------------------------
 
 void AccountingPage::saveExpense() {
-  if (const std::string refusal = accounting::expenseRefusal(expense); !refusal.empty()) {
-    itIsOkayToSaveExpense = false;
-    endLoading();
-    refuse(refusal);
-    return;
-  }
+  // Confirmed already (the end of the upload saves again): the questions are not asked twice.
   if (itIsOkayToSaveExpense) {
     confirmExpense();
+    return;
+  }
+  if (const std::string refusal = accounting::expenseRefusal(expense); !refusal.empty()) {
+    refuse(refusal);
     return;
   }
   const bool hasPicture = flag(expense.image, "uploaded") || pictureUploading();
@@ -242,7 +227,7 @@ void AccountingPage::saveExpense() {
 void AccountingPage::confirmExpense() {
   // The end of the upload saves it (or says why it could not).
   if (pictureUploading()) return;
-  // A form changed into a refused one while the alert was open is not written.
+  // Checked again: the form may have changed while the questions were open.
   if (const std::string refusal = accounting::expenseRefusal(expense); !refusal.empty()) {
     itIsOkayToSaveExpense = false;
     endLoading();
@@ -253,17 +238,15 @@ void AccountingPage::confirmExpense() {
 }
 
 void AccountingPage::writeExpense() {
-  const Json record = accounting::expenseRecord(expense, store_.storeId(), adminEmail());
+  // Written or refused, the confirmation is used up: another save asks again.
+  itIsOkayToSaveExpense = false;
+  endLoading();
   try {
-    store_.documents().add(store_.collection("expenses"), record);
+    store_.documents().add(store_.collection("expenses"), accounting::expenseRecord(expense, store_.storeId(), adminEmail()));
   } catch (const std::exception& e) {
-    itIsOkayToSaveExpense = false;
-    endLoading();
     failed(e.what());
     return;
   }
-  itIsOkayToSaveExpense = false;
-  endLoading();
   // The category typed becomes a choice of the store (training data leaves the store alone).
   if (expense.category == "other" && !store_.isTrainingMode) {
     try {
@@ -337,7 +320,7 @@ void AccountingPage::renderChoice(Html& html) {
 
 void AccountingPage::renderDateRow(Html& html, const std::string& date, const char* handler) {
   html.el("label", {{"class", "accounting-date"}}, [&] {
-    html.el("span", {{"class", "form-label"}}, "Date: ");
+    html.el("span", {}, "Date: ");
     if (date.empty()) kit::icon(html, kit::Icon::calendar, "accounting-calendar");
     else html.el("span", {{"class", "accounting-date-chosen"}}, accounting::mediumDate(date));
     // The browser's own date-and-time picker.
@@ -348,7 +331,7 @@ void AccountingPage::renderDateRow(Html& html, const std::string& date, const ch
 void AccountingPage::renderMethod(Html& html, const std::string& bindPrefix, const std::string& method,
                                   const std::string& otherMethod) {
   html.el("label", {{"class", "form-field"}}, [&] {
-    html.el("span", {{"class", "form-label"}}, "Method");
+    html.el("span", {}, "Method");
     html.el("select", {{"data-bind", bindPrefix + ".paymentMethod"}}, [&] {
       option(html, "", "", method);
       const Json& accounts = field(store_.operatingStore, "accounts");
@@ -358,13 +341,13 @@ void AccountingPage::renderMethod(Html& html, const std::string& bindPrefix, con
       option(html, "other", "Other", method);
     });
   });
-  if (method == "other") textField(html, bindPrefix + ".otherPaymentMethod", "specify Method", otherMethod);
+  if (method == "other") kit::formField(html, bindPrefix + ".otherPaymentMethod", "specify Method", otherMethod);
 }
 
 void AccountingPage::renderExpenseForm(Html& html) {
   html.el("div", {{"class", "card accounting-form"}}, [&] {
     html.el("button", {{"type", "button"}, {"class", "accounting-receipt"}, runtime::on("click", "takePicture")}, [&] {
-      html.el("span", {{"class", "form-label"}}, " Receipt Picture ");
+      html.el("span", {}, " Receipt Picture ");
       std::string picture = text(expense.image, "compressed");
       if (picture.empty()) picture = preLoadImageHolder;
       if (picture.empty()) picture = kCameraPicture;
@@ -374,7 +357,7 @@ void AccountingPage::renderExpenseForm(Html& html) {
     renderDateRow(html, expense.date, "setExpenseDate");
     amountField(html, "expense.amount", expense.amount);
     html.el("label", {{"class", "form-field"}}, [&] {
-      html.el("span", {{"class", "form-label"}}, "Category");
+      html.el("span", {}, "Category");
       html.el("select", {{"data-bind", "expense.category"}}, [&] {
         option(html, "", "", expense.category);
         const Json& categories = field(store_.operatingStore, "expenseCategories");
@@ -384,7 +367,7 @@ void AccountingPage::renderExpenseForm(Html& html) {
         option(html, "other", "Other", expense.category);
       });
     });
-    if (expense.category == "other") textField(html, "expense.otherCategory", "Specify Category", expense.otherCategory);
+    if (expense.category == "other") kit::formField(html, "expense.otherCategory", "Specify Category", expense.otherCategory);
     textArea(html, "expense.description", "Description", expense.description);
     renderMethod(html, "expense", expense.paymentMethod, expense.otherPaymentMethod);
     html.el("button", {{"type", "button"}, {"class", "button block"}, runtime::on("click", "saveExpense")}, "Save Expense");
