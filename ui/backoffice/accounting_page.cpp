@@ -404,11 +404,8 @@ void AccountingPage::renderLatest(Html& html, const char* heading, const RecordL
 }
 
 void AccountingPage::renderFooter(Html& html) {
-  html.el("footer", {{"class", store_.isTrainingMode ? "narrow-only page-footer color-danger" : "narrow-only page-footer color-corvane"}}, [&] {
-    html.el("button",
-            {{"class", "icon-button menu-button"}, {"type", "button"}, {"aria-label", "menu"}, {"data-c", "root"},
-             runtime::on("click", kit::kOpenMenuHandler)},
-            [&] { kit::icon(html, kit::Icon::menu); });
+  kit::pageFooter(html, store_, "narrow-only", [&] {
+    kit::menuButton(html);
     if (!pageView.empty())
       html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "back"}, runtime::on("click", "goBack")},
               [&] { kit::icon(html, kit::Icon::arrowBack); });

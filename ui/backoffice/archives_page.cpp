@@ -345,12 +345,7 @@ void ArchivesPage::renderBillSheet(Html& html) {
 }
 
 void ArchivesPage::renderFooter(Html& html) {
-  html.el("footer", {{"class", store_.isTrainingMode ? "page-footer archives-footer color-danger" : "page-footer archives-footer color-corvane"}},
-          [&] {
-            html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "menu"}, {"data-c", "root"},
-                               runtime::on("click", kit::kOpenMenuHandler)},
-                    [&] { kit::icon(html, kit::Icon::menu); });
-          });
+  kit::pageFooter(html, store_, "archives-footer", [&] { kit::menuButton(html); });
 }
 
 }  // namespace vendrika

@@ -10,6 +10,20 @@ namespace {
 constexpr const char* kRootComponentId = "root";
 }  // namespace
 
+void menuButton(runtime::Html& html, std::string_view cssClass) {
+  html.el("button",
+          {{"class", cssClass}, {"type", "button"}, {"aria-label", "menu"}, {"data-c", kRootComponentId},
+           runtime::on("click", kOpenMenuHandler)},
+          [&] { icon(html, Icon::menu); });
+}
+
+void pageFooter(runtime::Html& html, const StoreContext& store, std::string_view cssClass,
+                const std::function<void()>& controls) {
+  std::string classes(cssClass);
+  classes += store.isTrainingMode ? " page-footer color-danger" : " page-footer color-corvane";
+  html.el("footer", {{"class", classes}}, controls);
+}
+
 void pageHeader(runtime::Html& html, const StoreContext& store, std::string_view title,
                 const std::function<void()>& endControls, std::string_view backHandler) {
   const char* colour = store.isTrainingMode ? "page-header color-danger" : "page-header color-corvane";
@@ -20,13 +34,7 @@ void pageHeader(runtime::Html& html, const StoreContext& store, std::string_view
                runtime::on("click", backHandler)},
               [&] { icon(html, Icon::arrowBack); });
     } else {
-      html.el("button",
-              {{"class", "icon-button menu-button"},
-               {"type", "button"},
-               {"aria-label", "menu"},
-               {"data-c", kRootComponentId},
-               runtime::on("click", kOpenMenuHandler)},
-              [&] { icon(html, Icon::menu); });
+      menuButton(html, "icon-button menu-button");
     }
     html.el("h1", {{"class", "page-title"}}, title);
     if (endControls) html.el("div", {{"class", "page-header-end"}}, endControls);

@@ -599,10 +599,8 @@ void ItemsPage::renderHeader(Html& html) {
 }
 
 void ItemsPage::renderFooter(Html& html) {
-  html.el("footer", {{"class", store_.isTrainingMode ? "narrow-only page-footer color-danger" : "narrow-only page-footer color-corvane"}}, [&] {
-    html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "menu"}, {"data-c", "root"},
-                       runtime::on("click", kit::kOpenMenuHandler)},
-            [&] { kit::icon(html, kit::Icon::menu); });
+  kit::pageFooter(html, store_, "narrow-only", [&] {
+    kit::menuButton(html);
     auto iconSegment = [&](const char* handler, const std::string& current, const char* value, kit::Icon which) {
       html.el("button", {{"class", current == value ? "segment-button active" : "segment-button"}, {"type", "button"},
                          {"aria-label", value}, runtime::on("click", handler), runtime::arg(value)},

@@ -523,15 +523,13 @@ void SalePage::renderHeader(Html& html) {
 
 void SalePage::renderFooter(Html& html) {
   if (showReceipt) return;
-  html.el("footer", {{"class", store_.isTrainingMode ? "narrow-only page-footer color-danger" : "narrow-only page-footer color-corvane"}}, [&] {
+  kit::pageFooter(html, store_, "narrow-only", [&] {
     if (bill()) {
       renderCatalogueControls(html, footerFilter_);
       html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "search"}, runtime::on("click", "activateSearch")},
               [&] { kit::icon(html, kit::Icon::search); });
     } else {
-      html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "menu"}, {"data-c", "root"},
-                         runtime::on("click", kit::kOpenMenuHandler)},
-              [&] { kit::icon(html, kit::Icon::menu); });
+      kit::menuButton(html);
       renderBillsSwitch(html);
       html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "new bill"}, runtime::on("click", "createNewBill")},
               [&] { kit::icon(html, kit::Icon::create); });
