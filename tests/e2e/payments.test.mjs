@@ -98,9 +98,6 @@ test('cash with change, credit to a new client, M-Pesa applied once across two t
 
   await confirmedBill(page, env.server.origin, 'Soda', 5);  // 300
   await page.click('button:text("Get Payments")');
-  // A bill's reference is its member's number and the second it was opened in: the same member
-  // opening a bill on each till within one second would give both the same reference.
-  await page.waitForTimeout(1100);
   await confirmedBill(phone, env.server.origin, 'Soda', 5);
   await phone.click('button:text("Get Payments")');
   await postConfirmation({ TransactionType: 'Buy Goods', TransID: 'TLM3XK9', TransTime: '20261215101500',

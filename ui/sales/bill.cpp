@@ -18,7 +18,7 @@ Json newBill(const ActingContext& context) {
           {"debits", Json::array()},
           {"logs", Json::array()},
           {"processPayments", false},
-          {"invoiceNumber", invoiceNumber(static_cast<std::int64_t>(num(context.admin, "id")), now)},
+          {"invoiceNumber", issueInvoiceNumber(context.storeId, static_cast<std::int64_t>(num(context.admin, "id")), now)},
           {"storeID", context.storeId},
           {"created", {{"time", now}, {"by", context.adminEmail()}, {"name", context.adminName()}}},
           {"tableOwner", context.adminEmail()},

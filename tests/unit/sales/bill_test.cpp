@@ -7,15 +7,16 @@
 namespace vendrika {
 namespace {
 
-ActingContext waiterContext() {
-  return {"store-1", false, {{"id", 0}, {"details", {{"email", "juma@baa.ke"}, {"displayName", "Juma"}}}}, nullptr,
+ActingContext waiterContext(std::string storeId = "store-1") {
+  return {std::move(storeId), false, {{"id", 0}, {"details", {{"email", "juma@baa.ke"}, {"displayName", "Juma"}}}}, nullptr,
           [] { return std::int64_t{1700000000000}; }};
 }
 
 Json line(double quantity, double price) { return {{"id", "x"}, {"orderQuantity", quantity}, {"sellingPrice", price}}; }
 
 TEST(Bill, NewBillHasItsFieldsInOrder) {
-  const Json bill = newBill(waiterContext());
+  // A store no other test opens bills in: its first bill of the second has the plain reference.
+  const Json bill = newBill(waiterContext("store-of-the-fields-test"));
   std::vector<std::string> fields;
   for (const auto& [name, value] : bill.items()) fields.push_back(name);
   EXPECT_EQ(fields, (std::vector<std::string>{"cart", "trash", "active", "payments", "accounts", "debits", "logs",
@@ -24,7 +25,7 @@ TEST(Bill, NewBillHasItsFieldsInOrder) {
   EXPECT_EQ(bill["active"], true);
   EXPECT_EQ(bill["processPayments"], false);
   EXPECT_EQ(bill["invoiceNumber"], "A1DD5NI");
-  EXPECT_EQ(bill["storeID"], "store-1");
+  EXPECT_EQ(bill["storeID"], "store-of-the-fields-test");
   EXPECT_EQ(bill["created"], (Json{{"time", 1700000000000}, {"by", "juma@baa.ke"}, {"name", "Juma"}}));
   EXPECT_EQ(bill["tableOwner"], "juma@baa.ke");
   EXPECT_EQ(bill["tableOwnerName"], "Juma");

@@ -20,5 +20,16 @@ TEST(InvoiceNumber, JoinsTheAdminNumberAndTheRoundedSecond) {
   EXPECT_EQ(invoiceNumber(36, 1700000000000).substr(0, 2), "AA");
 }
 
+TEST(InvoiceNumber, BillsOfOneAdminAndStoreOpenedInOneSecondGetReferencesOfTheirOwn) {
+  // A store of its own, so that no other test's bills count.
+  const std::int64_t t = 1700000000000;
+  EXPECT_EQ(issueInvoiceNumber("shop-a", 0, t), "A1DD5NI");
+  EXPECT_EQ(issueInvoiceNumber("shop-a", 0, t + 300), "A1DD5NJ") << "the same second: the next one";
+  EXPECT_EQ(issueInvoiceNumber("shop-a", 0, t + 600), "A1DD5NK");
+  EXPECT_EQ(issueInvoiceNumber("shop-b", 0, t), "A1DD5NI") << "another store";
+  EXPECT_EQ(issueInvoiceNumber("shop-a", 1, t), "B1DD5NI") << "another admin";
+  EXPECT_EQ(issueInvoiceNumber("shop-a", 0, t + 60000), invoiceNumber(0, t + 60000)) << "a later second is its own";
+}
+
 }  // namespace
 }  // namespace vendrika
