@@ -26,6 +26,9 @@ struct ActingContext {
   bool isOwner() const;
   // Whether the acting admin holds the right of `roles` named `right`; the owner holds them all.
   bool holds(std::string_view right) const;
+  // The one rule of who handles a bill (opens it, takes its payments, combines or splits it): a
+  // supervisor, the owner of the store, or the member who serves it (`tableOwner`).
+  bool handlesBill(const Json& bill) const;
   // The collection of the current mode: training mode works on the "training-" twins.
   std::string collection(std::string_view name) const;
 };

@@ -1,0 +1,48 @@
+#include "ui/catalogue/member_rights.h"
+
+#include "ui/catalogue/item.h"
+
+namespace vendrika {
+
+namespace {
+constexpr const char* kStoresAdmins = "storesAdmins";
+
+std::optional<ActingContext> memberIn(const cloud::Document& members, const ActingContext& context) {
+  if (!members.exists) return std::nullopt;
+  const std::string email = context.adminEmail();
+  if (email.empty()) return std::nullopt;
+  for (const Json& record : listField(members.data(), "adminsDetails")) {
+    if (text(field(record, "details"), "email") != email) continue;
+    ActingContext member = context;
+    member.admin = record;
+    return member;
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+const AlertText kNoPermission{"😞", "", "You Don't have permission to perform this action", {"Okay"}};
+
+std::optional<ActingContext> storedMember(StoredBatch& stored, const ActingContext& context) {
+  return memberIn(stored.read(kStoresAdmins, context.storeId), context);
+}
+
+std::optional<AlertText> requireRight(StoredBatch& stored, const ActingContext& context, std::string_view right) {
+  const auto member = storedMember(stored, context);
+  if (!member || !member->holds(right)) return kNoPermission;
+  return std::nullopt;
+}
+
+std::optional<AlertText> requireRight(cloud::DocumentStore& store, const ActingContext& context, std::string_view right) {
+  const auto member = memberIn(store.get(kStoresAdmins, context.storeId), context);
+  if (!member || !member->holds(right)) return kNoPermission;
+  return std::nullopt;
+}
+
+std::optional<AlertText> requireBillHandler(StoredBatch& stored, const ActingContext& context, const Json& bill) {
+  const auto member = storedMember(stored, context);
+  if (!member || !member->handlesBill(bill)) return kNoPermission;
+  return std::nullopt;
+}
+
+}  // namespace vendrika
