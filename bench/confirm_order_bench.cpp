@@ -85,7 +85,7 @@ void confirmBench(benchmark::State& state, bool firstSave, bool delivered) {
     Json pending = f.pendingOrder();
     f.f.settle();
     state.ResumeTiming();
-    const ConfirmResult result = confirmOrder(f.f.store(), f.context, bill, pending, *f.catalogue, RecordList());
+    const ConfirmResult result = confirmOrder(f.f.store(), f.context, bill, pending, *f.catalogue);
     if (delivered) f.f.settle();
     benchmark::DoNotOptimize(result);
   }

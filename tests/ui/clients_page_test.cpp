@@ -171,9 +171,9 @@ TEST_F(ClientsPageTest, OnlyAMemberWhoReceivesPaymentsMaySavePay) {
   ASSERT_TRUE(contains(html(), "Save Pay"));
   fire("savePay");
   ASSERT_EQ(topAlert(), "save Pay");
-  // The right is revoked while the question is open: nothing is written, nothing shown, and
-  // what was typed stays.
-  store().admin["roles"]["receivePayments"] = false;
+  // The right is revoked on another device while the question is open: nothing is written,
+  // nothing shown, and what was typed stays.
+  changeStoredMember(1, [](Json& member) { member["roles"]["receivePayments"] = false; });
   press("Ok");
   EXPECT_EQ(alertMessage(), "You don't have permission to receive payments");
   EXPECT_EQ(storedClient(id)["transactions"].size(), 1u);

@@ -263,6 +263,12 @@ void ClientsPage::openBill(const std::string& billId) {
           closeBillPanel();
           return;
         }
+        // Another member's bill opens for a supervisor or the store's owner only.
+        if (!store_.actingContext().handlesBill(doc.data())) {
+          closeBillPanel();
+          failed("Error opening bill", "you don't have permission. Contact your supervisor to manage the table");
+          return;
+        }
         bill_ = doc.data();
         bill_["id"] = doc.id;
         if (first) {

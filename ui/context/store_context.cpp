@@ -351,10 +351,17 @@ void StoreContext::updateFilter(const std::string& key) {
 
 // ---- item figures of this session ----------------------------------------------------------
 
+Json StoreContext::pendingLines() const {
+  Json lines = asList(unsavedItems);
+  for (const auto& [bill, order] : otherPendingOrders_)
+    for (const Json& line : asList(order)) lines.push_back(line);
+  return lines;
+}
+
 double StoreContext::temStock(const Json& item) const {
   const std::string id = itemId(item);
   double held = state_ ? state_->items().reserved().of(id) : 0;
-  for (const Json& line : asList(unsavedItems))
+  for (const Json& line : pendingLines())
     if (itemId(line) == id) held += num(line, "orderQuantity");
   return held;
 }
@@ -365,7 +372,7 @@ std::string StoreContext::stockColor(const Json& item) const { return vendrika::
 
 Reservations StoreContext::reservations() const {
   static const Reservations kNone;
-  return Reservations::over(state_ ? state_->items().reserved() : kNone, unsavedItems);
+  return Reservations::over(state_ ? state_->items().reserved() : kNone, pendingLines());
 }
 
 Catalogue StoreContext::catalogue() const {

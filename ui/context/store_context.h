@@ -68,8 +68,9 @@ class StoreContext {
   int recentSalesLimit = 50;
   int allLogsLimit = 50;
 
-  // Lines entered on the sale page and not yet saved to a bill: this session's alone, and
-  // reserved stock for this session only.
+  // Lines entered on the sale page for the bill open now and not yet saved to it: this
+  // session's alone, and reserved stock for this session only (with the lines kept for its
+  // other bills, see pendingLines).
   Json unsavedItems = Json::array();
   // The bill (invoice number) the pending order was picked for. Lines picked for one table are
   // never confirmed onto another: each bill opened gets back its own pending lines.
@@ -132,7 +133,10 @@ class StoreContext {
   double availableStock(const Json& item) const;
   // The colour of the item's figure (tracked items).
   std::string stockColor(const Json& item) const;
-  // What this session sees reserved: the open bills' lines and its own pending lines (for the
+  // Every line this session holds unconfirmed: the pending order of the bill open now and
+  // those kept for the other bills it serves. All of them count against the stock it may sell.
+  Json pendingLines() const;
+  // What this session sees reserved: the open bills' lines and all its pending lines (for the
   // item view's figures); it reads the store's state, so it is made afresh for each use.
   Reservations reservations() const;
   // The loaded items with those reservations, for the rules that follow links.

@@ -6,7 +6,9 @@
 #include "ui/sales/bill.h"
 #include "ui/sales/combined_bills.h"
 #include "ui/sales/line_merging.h"
+#include "ui/catalogue/member_rights.h"
 #include "ui/catalogue/stored_batch.h"
+#include "ui/sales/bill_reference.h"
 
 #include <cmath>
 #include <set>
@@ -19,11 +21,9 @@ namespace {
 AlertText combineError(std::string message) { return {"Error Combining Bills 😞", "", std::move(message), {"okay"}}; }
 AlertText splitError(std::string message) { return {"Error Splitting Bills 😞", "", std::move(message), {"okay"}}; }
 
-const AlertText kNoPermission{"😞", "", "You Don't have permission to perform this action", {"Okay"}};
-
-// Non-supervisors combine only the bills they serve.
+// Members combine only the bills they handle.
 std::optional<AlertText> combineRefusal(const ActingContext& context, const Json& bill) {
-  if (context.isSupervisor() || text(bill, "tableOwner") == context.adminEmail()) return std::nullopt;
+  if (context.handlesBill(bill)) return std::nullopt;
   return combineError("You can only combine your own bills: " + text(bill, "invoiceNumber") + " is served by " +
                       text(bill, "tableOwnerName"));
 }
@@ -62,6 +62,8 @@ CombineResult saveCombinedBills(cloud::DocumentStore& store, const ActingContext
   if (auto refusal = tooFew(tickedBills)) return {refusal, nullptr};
   const std::string bills = context.collection("bills");
   result.refusal = commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
+    const auto member = storedMember(stored, context);
+    if (!member) return kNoPermission;
     std::vector<Json> sources;
     std::set<std::string> seen;  // a bill ticked twice counts once
     for (const Json& ticked : tickedBills) {
@@ -70,11 +72,12 @@ CombineResult saveCombinedBills(cloud::DocumentStore& store, const ActingContext
       const cloud::Document current = id.empty() ? cloud::Document{} : stored.read(bills, id);
       if (!current.exists || !flag(current.data(), "active"))
         return combineError("Couldn't find bill: " + text(ticked, "invoiceNumber"));
-      if (auto refusal = combineRefusal(context, current.data())) return refusal;
+      if (auto refusal = combineRefusal(*member, current.data())) return refusal;
       sources.push_back(withId(current.data(), id));
     }
     if (auto refusal = tooFew(sources)) return refusal;
     Json combined = combinedBill(context, sources);
+    combined["invoiceNumber"] = claimReference(stored, context, combined);
     const std::string combinedId = stored.batch.add(bills, util::removeEmptyInObj(combined));
     for (const Json& source : sources) {
       stored.batch.remove(bills, text(source, "id"));
@@ -94,6 +97,7 @@ void storeCompressedBill(cloud::DocumentStore& store, const ActingContext& conte
   commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
     const cloud::Document current = stored.read(bills, billId);
     if (!current.exists || !flag(current.data(), "active")) return nothingToWrite;
+    if (requireBillHandler(stored, context, current.data())) return nothingToWrite;
     const Json compressed = compressBill(current.data());
     if (compressed["cart"] == listField(current.data(), "cart")) return nothingToWrite;
     stored.batch.update(bills, billId, {cloud::FieldChange::set("cart", compressed["cart"])});
@@ -150,7 +154,7 @@ SplitResult confirmSplit(cloud::DocumentStore& store, const ActingContext& conte
     const cloud::Document current = stored.read(bills, billId);
     if (!current.exists || !flag(current.data(), "active")) return splitError("The bill is no longer open");
     const Json& saved = current.data();
-    if (!context.isSupervisor() && text(saved, "tableOwner") != context.adminEmail()) return kNoPermission;
+    if (auto refusal = requireBillHandler(stored, context, saved)) return refusal;
 
     if (flag(saved, "isCombined")) {
       if (auto refusal = splitBackRefusal(saved)) return refusal;
@@ -172,6 +176,7 @@ SplitResult confirmSplit(cloud::DocumentStore& store, const ActingContext& conte
       return splitError("The bill was changed on another device; split it again");
     SplitPreview split = splitBills(context, saved, quantities);
     if (split.refusal) return split.refusal;
+    split.newBill["invoiceNumber"] = claimReference(stored, context, split.newBill);
     // The new bill is written before the old one changes.
     const std::string newId = stored.batch.add(bills, util::removeEmptyInObj(split.newBill));
     stored.batch.update(bills, billId, {cloud::FieldChange::set("cart", split.remaining["cart"])});

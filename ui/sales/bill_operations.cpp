@@ -9,9 +9,12 @@
 #include "ui/sales/combined_bills.h"
 #include "ui/sales/line_cost.h"
 #include "ui/sales/pending_order.h"
+#include "ui/catalogue/member_rights.h"
 #include "ui/catalogue/stored_batch.h"
+#include "ui/sales/bill_reference.h"
 
 #include <algorithm>
+#include <map>
 #include <cctype>
 #include <vector>
 
@@ -20,7 +23,6 @@ namespace vendrika {
 namespace {
 
 const AlertText kBillClosed{"Failed to add order!", "The bill is already closed", "open a new one instead", {"okay"}};
-const AlertText kNoPermission{"😞", "", "You Don't have permission to perform this action", {"Okay"}};
 const AlertText kNoReason{"Failed to delete 😞", "", "You must give a reason for this action", {"Okay"}};
 
 AlertText failed(std::string header, std::string message) { return {std::move(header), "", std::move(message), {"Okay"}}; }
@@ -35,10 +37,57 @@ Json withoutDeviceState(Json bill) {
   return bill;
 }
 
-std::string openBillId(const RecordList& openBills, const std::string& invoiceNumber) {
-  for (const Json& open : openBills)
-    if (text(open, "invoiceNumber") == invoiceNumber) return text(open, "id");
-  return "";
+// Where a bill combined away went: the open combined bill of the store holding it among its
+// bills, and who served it there; an empty id when no open bill holds it.
+struct CombinedInto {
+  std::string id;
+  std::string sourceOwner;
+};
+
+CombinedInto combinedBillHolding(cloud::DocumentStore& store, const ActingContext& context, const std::string& billId) {
+  const auto combined = store.query(cloud::Query(context.collection("bills"))
+                                        .where(cloud::kStoreIdField, "==", context.storeId)
+                                        .where("isCombined", "==", true)
+                                        .where("active", "==", true));
+  for (const cloud::Document& bill : combined)
+    for (const Json& part : listField(bill.data(), "combinedBills"))
+      if (text(part, "id") == billId) return {bill.id, text(part, "tableOwner")};
+  return {};
+}
+
+// The refusal a member gets for adding lines to a bill another member serves.
+AlertText notTheTableOwner(const ActingContext& member) {
+  return {"", "", std::string("you don't have permission. ") +
+                      (member.isSupervisor() ? "Go to table settings to change admin"
+                                             : "Contact your supervisor to manage the table"),
+          {"ok"}};
+}
+
+// The order's lines, and the linked stock they draw, must fit what each tracked item holds as
+// stored now, less what the store's open bills and the session's pending lines (this order's
+// among them) hold: two devices never sell the same last units.
+std::optional<AlertText> stockRefusal(StoredBatch& stored, const ActingContext& context, const Json& pending,
+                                      const std::vector<StockDraw>& draws, const Catalogue& catalogue) {
+  std::map<std::string, double> drawn;  // by item: the linked stock the order draws
+  std::map<std::string, std::string> names;
+  for (const Json& line : asList(pending))
+    if (!flag(line, "unique") && tracksStock(line)) {
+      drawn.try_emplace(itemId(line), 0);
+      names[itemId(line)] = itemName(line);
+    }
+  for (const StockDraw& draw : draws) drawn[draw.itemId] += draw.quantity;
+  const std::string items = context.collection("items");
+  for (const auto& [id, quantity] : drawn) {
+    const cloud::Document item = stored.read(items, id);
+    if (!item.exists || !tracksStock(item.data())) continue;
+    const double wanted = catalogue.reserved().of(id) + quantity;
+    // Quantities may be fractions (0.2 of a bottle): a rounding error is not a shortage.
+    if (wanted <= calcStocks(item.data()) + 1e-9) continue;
+    const std::string name = names.count(id) ? names[id] : itemName(item.data());
+    return AlertText{"Failed to add order!", "The Quantity is more than the available stock",
+                     name + ": kindly ask stock manager to add it first", {"okay"}};
+  }
+  return std::nullopt;
 }
 
 Json withId(Json bill, const std::string& id) {
@@ -56,7 +105,9 @@ ConfirmedLines confirmedLines(const Json& pending, const Catalogue& catalogue) {
   ConfirmedLines confirmed;
   for (const Json& line : pending) {
     Json saved = confirmedLine(line);
-    saved["buyingPrice"] = number(lineBuyingPrice(line, catalogue));
+    // The unit cost was fixed when the line was accepted, from the lot usable then; costed again
+    // now, the line's own reservation would count against the lots.
+    if (!field(line, "buyingPrice").is_number()) saved["buyingPrice"] = number(lineBuyingPrice(line, catalogue));
     const auto draws = linkedStockDraws(catalogue, line);
     confirmed.draws.insert(confirmed.draws.end(), draws.begin(), draws.end());
     confirmed.lines.push_back(std::move(saved));
@@ -98,42 +149,56 @@ bool sameLineBesidesMarks(Json stored, Json shown) {
 }  // namespace
 
 ConfirmResult confirmOrder(cloud::DocumentStore& store, const ActingContext& context, const Json& bill,
-                           Json& unsavedItems, const Catalogue& catalogue, const RecordList& openBills) {
+                           Json& unsavedItems, const Catalogue& catalogue) {
   ConfirmResult result{std::nullopt, bill};
   if (asList(unsavedItems).empty()) return result;
   const ConfirmedLines confirmed = confirmedLines(unsavedItems, catalogue);
   const std::string bills = context.collection("bills");
 
-  std::string billId = text(bill, "id");
-  if (billId.empty()) billId = openBillId(openBills, text(bill, "invoiceNumber"));
-  if (billId.empty()) {
-    // The bill's first save: the whole bill, with the lines, as one new document.
-    Json saved = withoutDeviceState(bill);
-    saved["cart"] = appended(field(saved, "cart"), confirmed.lines);
-    cloud::WriteBatch batch;
-    billId = batch.add(bills, util::removeEmptyInObj(saved));
-    addConfirmLogsAndDraws(batch, context, confirmed);
-    store.commit(batch);
-    result.bill = withId(std::move(saved), billId);
-  } else {
-    result.refusal = commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
-      const cloud::Document current = stored.read(bills, billId);
-      if (!current.exists || !flag(current.data(), "active")) return kBillClosed;
-      Json saved = current.data();
+  result.refusal = commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
+    const auto member = storedMember(stored, context);
+    if (!member || !member->holds(right::sale)) return kNoPermission;
+    if (auto refusal = stockRefusal(stored, context, unsavedItems, confirmed.draws, catalogue)) return refusal;
+
+    const std::string billId = text(bill, "id");
+    if (billId.empty()) {
+      // The bill's first save: the whole bill, with the lines, as one new document under a
+      // reference no other bill of the store holds.
+      Json saved = withoutDeviceState(bill);
+      saved["invoiceNumber"] = claimReference(stored, context, bill);
       saved["cart"] = appended(field(saved, "cart"), confirmed.lines);
-      std::vector<cloud::FieldChange> changes{cloud::FieldChange::set("cart", saved["cart"])};
-      if (flag(saved, "isCombined")) {
-        saved["combinedBills"] = withConfirmedLines(context, field(saved, "combinedBills"), confirmed.lines);
-        changes.push_back(cloud::FieldChange::set("combinedBills", saved["combinedBills"]));
-      }
-      stored.batch.update(bills, billId, std::move(changes));
+      const std::string id = stored.batch.add(bills, util::removeEmptyInObj(saved));
       addConfirmLogsAndDraws(stored.batch, context, confirmed);
-      result.bill = withId(std::move(saved), billId);
+      result.bill = withId(std::move(saved), id);
       return std::nullopt;
-    });
-    if (result.refusal) return result;
-  }
-  cancelOrder(unsavedItems);
+    }
+    cloud::Document current = stored.read(bills, billId);
+    std::string target = billId;
+    if (!current.exists) {
+      // Combined away meanwhile: the order goes to the bill it now belongs to.
+      const CombinedInto into = combinedBillHolding(store, context, billId);
+      if (into.id.empty() || into.sourceOwner != member->adminEmail()) return kBillClosed;
+      target = into.id;
+      current = stored.read(bills, target);
+    } else if (!flag(current.data(), "active")) {
+      return kBillClosed;
+    } else if (text(current.data(), "tableOwner") != member->adminEmail()) {
+      return notTheTableOwner(*member);
+    }
+    if (!flag(current.data(), "active")) return kBillClosed;
+    Json saved = current.data();
+    saved["cart"] = appended(field(saved, "cart"), confirmed.lines);
+    std::vector<cloud::FieldChange> changes{cloud::FieldChange::set("cart", saved["cart"])};
+    if (flag(saved, "isCombined")) {
+      saved["combinedBills"] = withConfirmedLines(context, field(saved, "combinedBills"), confirmed.lines);
+      changes.push_back(cloud::FieldChange::set("combinedBills", saved["combinedBills"]));
+    }
+    stored.batch.update(bills, target, std::move(changes));
+    addConfirmLogsAndDraws(stored.batch, context, confirmed);
+    result.bill = withId(std::move(saved), target);
+    return std::nullopt;
+  });
+  if (!result.refusal) cancelOrder(unsavedItems);
   return result;
 }
 
@@ -146,6 +211,7 @@ std::optional<AlertText> deleteItemFromCart(cloud::DocumentStore& store, const A
   const std::string billId = text(bill, "id");
   if (billId.empty()) return failed("Failed to delete 😞", "The bill is no longer open");
   return commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
+    if (auto refusal = requireRight(stored, context, right::supervisor)) return refusal;
     const cloud::Document current = stored.read(bills, billId);
     if (!current.exists || !flag(current.data(), "active")) return failed("Failed to delete 😞", "The bill is no longer open");
     Json saved = current.data();
@@ -180,10 +246,12 @@ std::optional<AlertText> archiveBill(cloud::DocumentStore& store, const ActingCo
   const std::string billId = text(bill, "id");
   if (billId.empty()) return failed("Failed to archive 😞", "The bill was never saved");
   return commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
+    const auto member = storedMember(stored, context);
+    if (!member || !member->isSupervisor()) return kNoPermission;
     const cloud::Document current = stored.read(bills, billId);
     if (!current.exists) return failed("Failed to archive 😞", "The bill was already deleted");
     const bool open = flag(current.data(), "active");
-    if (!open && !context.isOwner()) return kNoPermission;
+    if (!open && !member->isOwner()) return kNoPermission;
     const Json record = deletedBillRecord(context, reason, billId);
     Json trash = withId(current.data(), billId);
     for (const auto& [name, value] : record.items()) trash[name] = value;
@@ -204,6 +272,7 @@ std::optional<AlertText> transferOwnership(cloud::DocumentStore& store, const Ac
   const std::string name = text(field(newOwner, "details"), "displayName");
   if (billId.empty() || email.empty()) return failed("Change ownership", "The bill is no longer open");
   return commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
+    if (auto refusal = requireRight(stored, context, right::supervisor)) return refusal;
     const cloud::Document current = stored.read(bills, billId);
     if (!current.exists || !flag(current.data(), "active")) return failed("Change ownership", "The bill is no longer open");
     Json saved = current.data();
@@ -222,6 +291,24 @@ std::optional<AlertText> transferOwnership(cloud::DocumentStore& store, const Ac
   });
 }
 
+std::optional<AlertText> updateBill(cloud::DocumentStore& store, const ActingContext& context, const std::string& billId,
+                                    BillDetail detail, const std::string& value) {
+  const std::string name = detail == BillDetail::clientName ? "clientName" : "tableNo";
+  if (billId.empty() || value.empty()) return std::nullopt;
+  const std::string bills = context.collection("bills");
+  const AlertText unchanged;  // stops the write the way a refusal does
+  const auto refusal = commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
+    const cloud::Document current = stored.read(bills, billId);
+    if (!current.exists || !flag(current.data(), "active")) return failed("Update bill", "The bill is no longer open");
+    if (auto refusal = requireBillHandler(stored, context, current.data())) return refusal;
+    if (text(current.data(), name) == value) return unchanged;
+    stored.batch.update(bills, billId, {cloud::FieldChange::set(name, value)});
+    return std::nullopt;
+  });
+  if (refusal == unchanged) return std::nullopt;
+  return refusal;
+}
+
 std::size_t markCOPrinted(cloud::DocumentStore& store, const ActingContext& context, const Json& bill,
                           const Json& tickedLines) {
   const std::string bills = context.collection("bills");
@@ -233,7 +320,7 @@ std::size_t markCOPrinted(cloud::DocumentStore& store, const ActingContext& cont
   commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
     marked = 0;
     const cloud::Document current = stored.read(bills, billId);
-    if (!current.exists) return nothingToWrite;
+    if (!current.exists || requireBillHandler(stored, context, current.data())) return nothingToWrite;
     Json cart = listField(current.data(), "cart");
     for (const Json& ticked : asList(tickedLines)) {
       if (!flag(ticked, "printCO") || flag(ticked, "cOPrinted")) continue;

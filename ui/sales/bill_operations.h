@@ -26,14 +26,19 @@ struct ConfirmResult {
 };
 
 // Confirms the pending order to the bill (`confirmOrder`). Each pending line is saved as a
-// confirmedLine, costed with lineBuyingPrice, after the bill's lines; a combined bill's acting
-// admin gets the lines in `combinedBills` as well. A bill without `id` is found among
-// `openBills` by its invoice number, or else added as a new document. In the same batch, each
-// ad-hoc line logs "Added an unique item" and the linked stock of every line is drawn. Once
-// written the pending order is emptied; on a refusal or a failure it stays as it was.
-// `catalogue` reserves the pending order.
+// confirmedLine, with the unit cost it was accepted with, after the bill's lines; a combined
+// bill's acting admin gets the lines in `combinedBills` as well. A bill without `id` is a new
+// bill: it is added as a new document under a reference it claims (the next free second's when
+// another bill of the store holds its own). In the same batch, each ad-hoc line logs "Added an
+// unique item" and the linked stock of every line is drawn. Once written the pending order is
+// emptied; on a refusal or a failure it stays as it was.
+// Refused, as stored now: a member without the right to sell; a bill another member serves; a
+// bill settled or deleted; an order (or what it draws) beyond the stock of a tracked item. A
+// bill combined into another meanwhile takes the order there when the member served it.
+// `catalogue` reserves the store's open bills and every pending line of the session, this
+// order's included.
 ConfirmResult confirmOrder(cloud::DocumentStore& store, const ActingContext& context, const Json& bill,
-                           Json& unsavedItems, const Catalogue& catalogue, const RecordList& openBills);
+                           Json& unsavedItems, const Catalogue& catalogue);
 
 // Deletes one confirmed line of an open bill (`deleteItemFromCart`, supervisors): the stored line
 // equal to `line` leaves the cart, the bill's `logs` records it with the reason, the log document
@@ -57,6 +62,14 @@ std::optional<AlertText> archiveBill(cloud::DocumentStore& store, const ActingCo
 // the bill as changed. Choosing the present owner changes nothing.
 std::optional<AlertText> transferOwnership(cloud::DocumentStore& store, const ActingContext& context, const Json& bill,
                                            const Json& newOwner);
+
+// The bill panel's "Client Name:" and "Table no.:" (`updateBill`).
+enum class BillDetail { clientName, tableNo };
+
+// Writes the detail to the stored open bill, for a member who handles it; an empty value or
+// one the bill already holds writes nothing.
+std::optional<AlertText> updateBill(cloud::DocumentStore& store, const ActingContext& context, const std::string& billId,
+                                    BillDetail detail, const std::string& value);
 
 // Marks the lines just printed on a captain order (`cOPrinted`): for each ticked line (`printCO`,
 // as the device shows it) the first stored line equal to it, apart from the two captain-order

@@ -2,6 +2,7 @@
 
 #include "ui/catalogue/activity_log.h"
 #include "ui/catalogue/item.h"
+#include "ui/catalogue/member_rights.h"
 #include "ui/common/money.h"
 #include "ui/common/phone_number.h"
 #include "ui/common/plain_text.h"
@@ -143,8 +144,9 @@ Json clientPayments(const std::vector<ClientPaymentInput>& inputs, const ActingC
 
 std::optional<std::string> recordClientPayments(cloud::DocumentStore& store, const ActingContext& context,
                                                 const std::string& clientId, const Json& entries) {
-  if (!context.holds("receivePayments")) return "You don't have permission to receive payments";
   if (!entries.is_array() || entries.empty()) return "No payment detected";
+  // The right as the store holds it now, not as this device last drew it.
+  if (requireRight(store, context, right::receivePayments)) return "You don't have permission to receive payments";
   const std::string collection = context.collection(kClientsCollection);
   const cloud::Document stored = store.get(collection, clientId);
   // Only a client of this store is paid into, whatever id a caller names.

@@ -1,6 +1,7 @@
 #include "ui/sales/settlement.h"
 
 #include "ui/catalogue/stock_movements.h"
+#include "ui/catalogue/member_rights.h"
 #include "ui/catalogue/stored_batch.h"
 #include "ui/common/bill_lines.h"
 #include "ui/catalogue/item.h"
@@ -18,6 +19,9 @@ constexpr const char* kWiredPayments = "stkToolDirectPays";
 const AlertText kAlreadySettled{"save Pay", "", "This bill is already settled or no longer open", {"okay"}};
 const AlertText kExcessChanged{"save Pay", "", "The bill changed meanwhile; check the payments and save again",
                                {"okay"}};
+const AlertText kNoDiscount{"save Pay", "", "This store does not take discounts", {"okay"}};
+const AlertText kNoCredit{"save Pay", "", "This store does not sell on credit", {"okay"}};
+const AlertText kNoCash{"save Pay", "", "This store does not take cash", {"okay"}};
 const AlertText kNoClient{"save Pay", "", "Select the client for the credit first", {"okay"}};
 const AlertText kClientGone{"save Pay", "", "The client of the credit is no longer in the store", {"okay"}};
 const AlertText kWiredUsed{"The Bill already used", "", "", {"okay"}};
@@ -75,8 +79,23 @@ PaymentPlan planPayments(const Json& bill, const EnteredPayments& entered, const
   return plan;
 }
 
+namespace {
+
+// A way of paying the store, as stored now, does not take.
+std::optional<AlertText> closedWayOfPaying(StoredBatch& stored, const ActingContext& context,
+                                           const EnteredPayments& entered) {
+  const cloud::Document switches = stored.read("storesAdmins", context.storeId);
+  const Json& record = switches.exists ? switches.data() : Json::object();
+  if (enteredCents(entered.discount) > 0 && !flag(record, "allowTotalDiscount")) return kNoDiscount;
+  if (enteredCents(entered.credit) > 0 && !flag(record, "allowCredit")) return kNoCredit;
+  if (enteredCents(entered.cash) > 0 && !flag(record, "allowCash")) return kNoCash;
+  return std::nullopt;
+}
+
+}  // namespace
+
 SaveOutcome savePayments(cloud::DocumentStore& store, const ActingContext& context, const std::string& billId,
-                         const EnteredPayments& entered, std::optional<DebitRole> excessRole) {
+                         const EnteredPayments& entered, std::optional<HandedExcess> handed) {
   SaveOutcome outcome;
   const std::string clientId = text(entered.client, "id");
   if (enteredCents(entered.credit) > 0 && clientId.empty()) {
@@ -86,11 +105,23 @@ SaveOutcome savePayments(cloud::DocumentStore& store, const ActingContext& conte
   const std::string bills = context.collection("bills");
   outcome.refusal = commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
     outcome = {};
+    const auto member = storedMember(stored, context);
+    if (!member || !member->holds(right::receivePayments)) return kNoPermission;
     const cloud::Document current = stored.read(bills, billId);
     if (!current.exists || !flag(current.data(), "active")) return kAlreadySettled;
+    if (!member->handlesBill(current.data())) return kNoPermission;
+    if (auto refusal = closedWayOfPaying(stored, context, entered)) return refusal;
     const std::int64_t now = context.now();
     const PaymentPlan plan = planPayments(current.data(), entered, context, now);
-    if (plan.excess > 0 && !excessRole) return kExcessChanged;
+    // The change or tip is the excess the cashier was asked about, or nothing is written.
+    const bool asked = handed.has_value();
+    if (plan.excess > 0 ? !asked || !sameMoney(handed->amount, plan.excess) : asked) {
+      if (plan.excess > 0) {
+        outcome.askExcess = plan.excess;
+        return AlertText{};
+      }
+      return kExcessChanged;
+    }
 
     std::vector<cloud::FieldChange> changes{
         cloud::FieldChange::set("payments", appended(field(current.data(), "payments"), plan.payments)),
@@ -104,7 +135,7 @@ SaveOutcome savePayments(cloud::DocumentStore& store, const ActingContext& conte
     }
     if (plan.settles()) {
       Json debits = asList(field(current.data(), "debits"));
-      if (plan.excess > 0) debits.push_back(billDebit(plan.excess, *excessRole, now));
+      if (plan.excess > 0) debits.push_back(billDebit(plan.excess, handed->role, now));
       changes.push_back(cloud::FieldChange::set("debits", std::move(debits)));
       changes.push_back(cloud::FieldChange::set("active", false));
       changes.push_back(cloud::FieldChange::set("closingTime", now));
@@ -127,10 +158,13 @@ std::optional<AlertText> payWithWiredPayment(cloud::DocumentStore& store, const 
   if (context.isTrainingMode) return kWiredInTraining;
   const std::string bills = context.collection("bills");
   return commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
+    const auto member = storedMember(stored, context);
+    if (!member || !member->holds(right::receivePayments)) return kNoPermission;
     const cloud::Document wired = stored.read(kWiredPayments, wiredPaymentId);
     if (!wired.exists || flag(wired.data(), "used") || text(wired.data(), "storeID") != context.storeId) return kWiredUsed;
     const cloud::Document bill = stored.read(bills, billId);
     if (!bill.exists || !flag(bill.data(), "active")) return kAlreadySettled;
+    if (!member->handlesBill(bill.data())) return kNoPermission;
     const Json& pay = wired.data();
     const Json payment = billPayment(text(pay, "TransactionType"), text(pay, "BusinessShortCode"),
                                      num(pay, "TransAmount"), context.now(), context, text(pay, "TransID"));

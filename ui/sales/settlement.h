@@ -48,8 +48,18 @@ struct PaymentPlan {
 PaymentPlan planPayments(const Json& bill, const EnteredPayments& entered, const ActingContext& context,
                          std::int64_t time);
 
+// What the cashier chose for the excess they were asked about: the figure asked, handed out as
+// change or kept as a tip.
+struct HandedExcess {
+  DebitRole role = DebitRole::Change;
+  double amount = 0;
+};
+
 struct SaveOutcome {
   std::optional<AlertText> refusal;  // nothing written
+  // The stored bill now leaves this excess (above zero) and the cashier was asked about none or
+  // another figure: ask again with it. Nothing was written.
+  std::optional<double> askExcess;
   bool settled = false;
   double excess = 0;                  // the change or tip recorded
   std::vector<std::string> skipped;   // lines whose item is gone: no sale entry was written for them
@@ -57,19 +67,24 @@ struct SaveOutcome {
 
 // Records the entered payments on the stored bill `billId` (`savePayments`). When they cover
 // the total the bill is settled in the same write: `active` false, `closingTime`, the excess as
-// a debit of `excessRole` (a change or a tip), the credit as a "Debt" of the client, and a sale
-// entry on every sold item still in the catalogue (an "individual item" becomes inactive).
-// Refused, with nothing written: a bill that is gone or no longer open ("already settled"), an
-// excess with no role given (the bill changed since the cashier was asked), credit without a
-// client, or a client that is gone. Throws cloud::StoreError when the store fails.
+// a debit of the role the cashier chose (a change or a tip), the credit as a "Debt" of the
+// client, and a sale entry on every sold item still in the catalogue (an "individual item"
+// becomes inactive).
+// Refused, with nothing written, as stored now: a member without the right to receive payments
+// or who does not handle the bill; a bill that is gone or no longer open ("already settled"); a
+// discount, credit or cash where the store does not take them; credit without a client, or a
+// client that is gone; an excess other than the one the cashier was asked about (`handed`, none
+// when they were asked nothing): then `askExcess` holds the excess to ask about. Throws
+// cloud::StoreError when the store fails.
 SaveOutcome savePayments(cloud::DocumentStore& store, const ActingContext& context, const std::string& billId,
-                         const EnteredPayments& entered, std::optional<DebitRole> excessRole);
+                         const EnteredPayments& entered, std::optional<HandedExcess> handed);
 
 // Applies a wired payment to the stored open bill: the payment (`name` its TransactionType,
 // `number` its BusinessShortCode, `amount`, `transactionID` its TransID) is appended to the
 // bill and the wired payment marked `used` with `billID` and `invoiceNumber`, together, and only
 // while the wired payment is still unused and the bill still open. Settling follows as a
-// separate save. Refused in training mode (a practice sale never takes a real customer's money),
+// separate save. Refused for a member without the right to receive payments or who does not
+// handle the bill, in training mode (a practice sale never takes a real customer's money),
 // and when the payment was used meanwhile ("The Bill already used"). Throws cloud::StoreError
 // when the store fails.
 std::optional<AlertText> payWithWiredPayment(cloud::DocumentStore& store, const ActingContext& context,

@@ -2,6 +2,8 @@
 // The settings pages' test store: the owner Wanjiru and the cashier Otieno, this device's settings
 // chosen by the test, and the owner's account signed in on the page asked for.
 #include "tests/ui/app_root_page.h"
+
+#include <functional>
 #include "tests/ui/fixture_file.h"
 #include "ui/context/store_members.h"
 
@@ -50,6 +52,15 @@ class SettingsStore : public ::testing::Test {
     for (const Json& member : store().operatingStore["adminsDetails"])
       if (member["id"] == id) store().admin = member;
     store().isPinModelOpen = false;
+    app.settle();
+  }
+
+  // Changes the member's stored record, as another device would.
+  void changeStoredMember(int id, const std::function<void(Json& member)>& change) {
+    Json members = app.store().get("storesAdmins", kStoreId).data();
+    for (Json& member : members["adminsDetails"])
+      if (member["id"] == id) change(member);
+    app.store().update("storesAdmins", kStoreId, {cloud::FieldChange::set("adminsDetails", members["adminsDetails"])});
     app.settle();
   }
 

@@ -175,9 +175,16 @@ TEST_F(BillMergingTest, CombinedBillSplitsBackIntoItsBillsWithTheirLaterLines) {
   Json pending = {orderedLine("soda", 1, 60)};
   ActingContext cashier = waiter;
   cashier.admin = testing::adminRecord(3, "wambui@duka.ke", "Wambui", false);
-  confirmOrder(*store, cashier, combined, pending, catalogue(), openBills());
+  store->update("storesAdmins", "store-1", {cloud::FieldChange::arrayUnion("adminsDetails", {cashier.admin})});
+  // The bill is given to Wambui, who served none of its bills, for one order, and back.
+  const auto serves = [&](const char* email) {
+    store->update("bills", text(combined, "id"), {cloud::FieldChange::set("tableOwner", email)});
+  };
+  serves("wambui@duka.ke");
+  ASSERT_FALSE(confirmOrder(*store, cashier, combined, pending, catalogue()).refusal);
+  serves("juma@duka.ke");
   pending = {bread(1)};
-  confirmOrder(*store, supervisor, combined, pending, catalogue(), openBills());
+  ASSERT_FALSE(confirmOrder(*store, supervisor, combined, pending, catalogue()).refusal);
   combined = stored(text(combined, "id"));
   EXPECT_FALSE(genSplitBIll(combined)) << "payments its bills brought in stay with them";
 

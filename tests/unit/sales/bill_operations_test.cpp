@@ -1,7 +1,15 @@
 #include "ui/sales/bill_operations.h"
 
 #include "tests/unit/sales/bill_store_fixture.h"
+#include "ui/sales/bill_merging.h"
 #include "ui/sales/cart_line.h"
+#include "ui/sales/invoice_number.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include <unistd.h>
 
 namespace vendrika {
 namespace {
@@ -30,7 +38,7 @@ TEST_F(BillOperationsTest, FirstConfirmSavesTheBillItsLinesDrawsAndLogsTogether)
   pending = {dish(3), adHoc};
   const Json bill = unsavedBill(waiter);
 
-  const ConfirmResult result = confirmOrder(*store, waiter, bill, pending, catalogue(), openBills());
+  const ConfirmResult result = confirmOrder(*store, waiter, bill, pending, catalogue());
   ASSERT_FALSE(result.refusal);
   EXPECT_EQ(pending, Json::array()) << "the pending order is emptied once written";
   const Json saved = stored(text(result.bill, "id"));
@@ -38,7 +46,7 @@ TEST_F(BillOperationsTest, FirstConfirmSavesTheBillItsLinesDrawsAndLogsTogether)
   EXPECT_EQ(store->query(cloud::Query("bills")).size(), 1u);
   ASSERT_EQ(saved["cart"].size(), 2u);
   EXPECT_EQ(saved["cart"][0]["orderQuantity"], 3);
-  EXPECT_EQ(saved["cart"][0]["buyingPrice"], 100 + 2 * (10 + 0.5 * 10)) << "costed from the lots of what it draws";
+  EXPECT_EQ(saved["cart"][0]["buyingPrice"], 5) << "the unit cost the line was accepted with";
   EXPECT_EQ(saved["invoiceNumber"], bill["invoiceNumber"]);
   // 3 dishes draw 6 chips, which draw 3 oil.
   EXPECT_EQ(stockOf("chips"), 44);
@@ -52,7 +60,7 @@ TEST_F(BillOperationsTest, ConfirmedLineIsTrimmedOfPicturesAndShownFigures) {
   line["currentStock"] = 12;
   line["photos"] = {{{"thumbnail", "/t1"}, {"original", "/o1"}}, {{"thumbnail", "/t2"}}};
   pending = {line};
-  const ConfirmResult result = confirmOrder(*store, waiter, unsavedBill(waiter), pending, catalogue(), openBills());
+  const ConfirmResult result = confirmOrder(*store, waiter, unsavedBill(waiter), pending, catalogue());
   const Json saved = stored(text(result.bill, "id"))["cart"][0];
   EXPECT_FALSE(saved.contains("descriptionHTML"));
   EXPECT_FALSE(saved.contains("currentStock"));
@@ -64,22 +72,30 @@ TEST_F(BillOperationsTest, ConfirmAddsToTheStoredLinesNotToTheDevicesCopy) {
   // Another device confirmed bread after this device's copy of the bill was made.
   store->update("bills", text(bill, "id"), {cloud::FieldChange::arrayUnion("cart", {orderedLine("bread", 1, 40)})});
   pending = {dish(1)};
-  ASSERT_FALSE(confirmOrder(*store, waiter, bill, pending, catalogue(), openBills()).refusal);
+  ASSERT_FALSE(confirmOrder(*store, waiter, bill, pending, catalogue()).refusal);
   const Json saved = stored(text(bill, "id"));
   ASSERT_EQ(saved["cart"].size(), 3u);
   EXPECT_EQ(saved["cart"][1]["id"], "bread");
   EXPECT_EQ(saved["cart"][2]["id"], "dish");
 }
 
-TEST_F(BillOperationsTest, UnsavedBillWhoseNumberIsAlreadyOpenIsNotStoredTwice) {
-  const Json bill = storedBill(waiter, {orderedLine("tea", 1, 50)});
-  Json unsaved = bill;
-  unsaved.erase("id");
-  unsaved["cart"] = Json::array();
-  pending = {dish(1)};
-  ASSERT_FALSE(confirmOrder(*store, waiter, unsaved, pending, catalogue(), openBills()).refusal);
-  EXPECT_EQ(store->query(cloud::Query("bills")).size(), 1u);
-  EXPECT_EQ(stored(text(bill, "id"))["cart"].size(), 2u);
+// A member on two tills opens two bills in one second: both show one reference until stored.
+// Each is stored as its own bill with its own lines, the second under the next free reference;
+// neither is ever found by its reference and appended to.
+TEST_F(BillOperationsTest, BillsOpenedTogetherAreStoredApartUnderReferencesOfTheirOwn) {
+  const Json first = unsavedBill(waiter);
+  Json second = first;
+  pending = {orderedLine("tea", 1, 50)};
+  const ConfirmResult a = confirmOrder(*store, waiter, first, pending, catalogue());
+  pending = {orderedLine("bread", 2, 40)};
+  const ConfirmResult b = confirmOrder(*store, waiter, second, pending, catalogue());
+  ASSERT_FALSE(a.refusal);
+  ASSERT_FALSE(b.refusal);
+  EXPECT_NE(text(a.bill, "id"), text(b.bill, "id"));
+  EXPECT_EQ(a.bill["invoiceNumber"], first["invoiceNumber"]);
+  EXPECT_EQ(b.bill["invoiceNumber"], invoiceNumber(1, num(first["created"], "time") + 1000)) << "the next second";
+  EXPECT_EQ(quantities(stored(text(a.bill, "id"))), std::vector<double>{1});
+  EXPECT_EQ(quantities(stored(text(b.bill, "id"))), std::vector<double>{2});
 }
 
 TEST_F(BillOperationsTest, ConfirmThatCannotBeWrittenLeavesNothingAndKeepsThePendingOrder) {
@@ -107,11 +123,11 @@ TEST_F(BillOperationsTest, ConfirmThatCannotBeWrittenLeavesNothingAndKeepsThePen
     c.meanwhile();
     pending = {dish(2)};
     if (c.refused) {
-      const ConfirmResult result = confirmOrder(*store, waiter, c.bill, pending, catalogue(), openBills());
+      const ConfirmResult result = confirmOrder(*store, waiter, c.bill, pending, catalogue());
       ASSERT_TRUE(result.refusal);
       EXPECT_EQ(result.refusal->subHeader, "The bill is already closed");
     } else {
-      EXPECT_THROW(confirmOrder(*store, waiter, c.bill, pending, catalogue(), openBills()), cloud::StoreError);
+      EXPECT_THROW(confirmOrder(*store, waiter, c.bill, pending, catalogue()), cloud::StoreError);
     }
     EXPECT_EQ(pending.size(), 1u) << "the order stays pending";
     EXPECT_EQ(store->get("items", "chips").data()["stocks"].size(), 1u) << "no stock drawn";
@@ -123,12 +139,14 @@ TEST_F(BillOperationsTest, ConfirmThatCannotBeWrittenLeavesNothingAndKeepsThePen
 
 TEST_F(BillOperationsTest, LinesConfirmedToACombinedBillGoToTheConfirmingAdminsBill) {
   const Json amina = unsavedBill(waiter);
-  const Json bill = storedBill(supervisor, {orderedLine("tea", 1, 50)},
+  const Json bill = storedBill(waiter, {orderedLine("tea", 1, 50)},
                                {{"isCombined", true}, {"combinedBills", {amina}}});
   pending = {orderedLine("bread", 1, 40)};
-  confirmOrder(*store, waiter, bill, pending, catalogue(), openBills());
+  ASSERT_FALSE(confirmOrder(*store, waiter, bill, pending, catalogue()).refusal);
+  // The bill is given to Juma, who served none of its bills.
+  store->update("bills", text(bill, "id"), {cloud::FieldChange::set("tableOwner", "juma@duka.ke")});
   pending = {orderedLine("soda", 1, 60)};
-  confirmOrder(*store, supervisor, bill, pending, catalogue(), openBills());
+  ASSERT_FALSE(confirmOrder(*store, supervisor, bill, pending, catalogue()).refusal);
   const Json saved = stored(text(bill, "id"));
   EXPECT_EQ(saved["cart"].size(), 3u);
   ASSERT_EQ(saved["combinedBills"].size(), 2u);
@@ -139,7 +157,7 @@ TEST_F(BillOperationsTest, LinesConfirmedToACombinedBillGoToTheConfirmingAdminsB
 
 TEST_F(BillOperationsTest, DeletingAConfirmedLineGivesBackItsStockAndKeepsOtherLines) {
   pending = {dish(2), orderedLine("tea", 1, 50)};
-  const Json bill = confirmOrder(*store, supervisor, unsavedBill(waiter), pending, catalogue(), openBills()).bill;
+  const Json bill = confirmOrder(*store, supervisor, unsavedBill(waiter), pending, catalogue()).bill;
   store->update("bills", text(bill, "id"), {cloud::FieldChange::arrayUnion("cart", {orderedLine("bread", 1, 40)})});
   EXPECT_EQ(stockOf("chips"), 46);
 
@@ -188,7 +206,7 @@ TEST_F(BillOperationsTest, DeletingALineOfACombinedBillTakesItOffItsBills) {
 
 TEST_F(BillOperationsTest, DeletingABill) {
   pending = {dish(1)};
-  const Json open = confirmOrder(*store, waiter, unsavedBill(waiter), pending, catalogue(), openBills()).bill;
+  const Json open = confirmOrder(*store, waiter, unsavedBill(waiter), pending, catalogue()).bill;
   Json settled = storedBill(waiter, {dish(1)});
   store->update("bills", text(settled, "id"), {cloud::FieldChange::set("active", false)});
   EXPECT_EQ(stockOf("chips"), 48);
@@ -216,8 +234,8 @@ TEST_F(BillOperationsTest, DeletingABill) {
   EXPECT_EQ(logs[0]["theLog"], trash[0]["theLog"]);
   EXPECT_EQ(logs[0]["theLog"]["logStatusCode"], 9);
 
-  ActingContext owner = supervisor;
-  owner.admin["owner"] = true;
+  storeMember(supervisor, [](Json& record) { record["owner"] = true; });
+  const ActingContext& owner = supervisor;
   ASSERT_FALSE(archiveBill(*store, owner, settled, "refund", catalogue()));
   EXPECT_TRUE(all("bills").empty());
   EXPECT_EQ(stockOf("chips"), 50) << "a settled bill's sale keeps its stock";
@@ -257,6 +275,130 @@ TEST_F(BillOperationsTest, CaptainOrderMarksTheTickedStoredLinesOnly) {
   EXPECT_EQ(cart[3]["id"], "soda") << "a line confirmed on another device stays";
   EXPECT_EQ(markCOPrinted(*store, waiter, bill, ticked), 0u) << "printed lines are not marked again";
 }
+
+// Who may confirm an order, as the store holds it at the write.
+TEST_F(BillOperationsTest, ConfirmIsRefusedToMembersWhoMayNotAddTheLines) {
+  const std::string noRights = "You Don't have permission to perform this action";
+  struct Case {
+    const char* name;
+    const ActingContext* member;
+    bool newBill;
+    std::function<void()> meanwhile;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"the right to sell taken away", &waiter, true,
+       [&] { storeMember(waiter, [](Json& r) { r["roles"]["sale"] = false; }); }, noRights},
+      {"a member removed from the store", &waiter, true, [&] {
+         Json members = store->get("storesAdmins", "store-1").data();
+         members["adminsDetails"].erase(0);
+         store->set("storesAdmins", "store-1", members);
+       }, noRights},
+      {"a bill another member serves, even for a supervisor", &supervisor, false, [] {},
+       "you don't have permission. Go to table settings to change admin"},
+  };
+  const Json members = store->get("storesAdmins", "store-1").data();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store->set("storesAdmins", "store-1", members);
+    const Json bill = c.newBill ? unsavedBill(*c.member) : storedBill(waiter, {orderedLine("tea", 1, 50)});
+    const auto billsBefore = all("bills");
+    c.meanwhile();
+    pending = {orderedLine("bread", 1, 40)};
+    const ConfirmResult result = confirmOrder(*store, *c.member, bill, pending, catalogue());
+    ASSERT_TRUE(result.refusal);
+    EXPECT_EQ(result.refusal->message, c.message);
+    EXPECT_EQ(pending.size(), 1u) << "the order stays pending";
+    EXPECT_EQ(all("bills"), billsBefore);
+  }
+}
+
+// Two devices each hold the last 5 cakes pending for a bill of their own: the first to confirm
+// gets them, the other is refused and keeps its order.
+TEST_F(BillOperationsTest, TwoDevicesNeverConfirmTheSameLastUnits) {
+  tracked("cake", 5);
+  const Json cake = orderedLine("cake", 5, 100, {{"trackStock", true}, {"type", "track stock"}, {"buyingPrice", 10}});
+  Json first = {cake};
+  Json second = {cake};
+  const Json billA = unsavedBill(waiter);
+  const Json billB = unsavedBill(supervisor);
+  auto reserving = [&](const Json& pendingHere) {
+    return Catalogue([this](std::string_view id) -> const Json* {
+      for (const Json& item : loaded)
+        if (text(item, "id") == id) return &item;
+      return nullptr;
+    }, Reservations(openBillLists(), pendingHere));
+  };
+  ASSERT_FALSE(confirmOrder(*store, waiter, billA, first, reserving(first)).refusal);
+  const ConfirmResult late = confirmOrder(*store, supervisor, billB, second, reserving(second));
+  ASSERT_TRUE(late.refusal);
+  EXPECT_EQ(late.refusal->subHeader, "The Quantity is more than the available stock");
+  EXPECT_EQ(second.size(), 1u);
+  EXPECT_EQ(all("bills").size(), 1u);
+}
+
+// The order of a device whose bill another device combined away lands in the combined bill.
+TEST_F(BillOperationsTest, AnOrderForABillCombinedMeanwhileLandsInTheCombinedBill) {
+  const Json mine = storedBill(waiter, {orderedLine("tea", 1, 50)});
+  const Json other = storedBill(waiter, {orderedLine("soda", 1, 60)});
+  const CombineResult combined = saveCombinedBills(*store, supervisor, {mine, other});
+  ASSERT_FALSE(combined.refusal);
+  pending = {orderedLine("bread", 1, 40)};
+  const ConfirmResult result = confirmOrder(*store, waiter, mine, pending, catalogue());
+  ASSERT_FALSE(result.refusal);
+  EXPECT_EQ(text(result.bill, "id"), text(combined.bill, "id"));
+  const Json saved = stored(text(combined.bill, "id"));
+  EXPECT_EQ(saved["cart"].back()["id"], "bread");
+  EXPECT_EQ(pending, Json::array());
+}
+
+// References are claimed in the database, not remembered by one server: two servers on one
+// database (and a server restarted) never store two bills under one reference.
+class BillReferenceTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(BillReferenceTest, TwoServersNeverStoreTwoBillsUnderOneReference) {
+  namespace fs = std::filesystem;
+  std::string url;
+  const fs::path dir = fs::temp_directory_path() / ("vendrika-refs-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  if (GetParam() == "postgresql") {
+    const char* pg = std::getenv("VENDRIKA_TEST_PG_URL");
+    if (!pg || !*pg) GTEST_SKIP() << "VENDRIKA_TEST_PG_URL is not set";
+    url = pg;
+  } else {
+    url = "sqlite:" + (dir / "store.db").string();
+  }
+  boost::asio::io_context io;
+  // A store of its own, so that runs sharing one database never meet.
+  const std::string storeId = "refs-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand());
+  std::int64_t now = 1700000000000;
+  const ActingContext amina{storeId, false, testing::adminRecord(1, "amina@duka.ke", "Amina", false), nullptr,
+                            [&] { return now; }};
+  auto serverA = cloud::openDocumentStore(url, dir, io);
+  auto serverB = cloud::openDocumentStore(url, dir, io);
+  serverA->set("storesAdmins", storeId, {{"adminsDetails", {amina.admin}}});
+  const Catalogue none([](std::string_view) -> const Json* { return nullptr; }, Reservations());
+
+  const Json bill = newBill(amina);  // both servers give it this reference in this second
+  std::vector<std::string> references;
+  for (cloud::DocumentStore* server : {serverA.get(), serverB.get()}) {
+    Json pending = {testing::orderedLine("tea", 1, 50)};
+    const ConfirmResult result = confirmOrder(*server, amina, bill, pending, none);
+    ASSERT_FALSE(result.refusal);
+    references.push_back(text(result.bill, "invoiceNumber"));
+  }
+  serverA.reset();
+  serverA = cloud::openDocumentStore(url, dir, io);  // a restart
+  Json pending = {testing::orderedLine("tea", 1, 50)};
+  references.push_back(text(confirmOrder(*serverA, amina, bill, pending, none).bill, "invoiceNumber"));
+  EXPECT_EQ(std::set<std::string>(references.begin(), references.end()).size(), 3u);
+  EXPECT_EQ(references[0], bill["invoiceNumber"]);
+  serverA.reset();
+  serverB.reset();
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BillReferenceTest, ::testing::Values("sqlite", "postgresql"));
 
 }  // namespace
 }  // namespace vendrika

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ inline Json link(const char* id, double quantity) { return {{"itemID", id}, {"qu
 
 inline Json adminRecord(int id, const char* email, const char* name, bool supervisor, bool owner = false) {
   return {{"id", id}, {"owner", owner}, {"details", {{"email", email}, {"displayName", name}}},
-          {"roles", {{"sale", true}, {"supervisor", supervisor}}}};
+          {"roles", {{"sale", true}, {"receivePayments", true}, {"supervisor", supervisor}}}};
 }
 
 // A line as the pending order holds it.
@@ -34,6 +35,24 @@ inline Json orderedLine(const char* id, double quantity, double price, Json extr
 
 class BillStoreTest : public ::testing::Test {
  protected:
+  // The store's members as stored, which the operations check rights against; the store takes
+  // cash, credit and discounts.
+  BillStoreTest() {
+    store->set("storesAdmins", "store-1",
+               {{"adminsDetails", {waiter.admin, supervisor.admin}}, {"admins", {"amina@duka.ke", "juma@duka.ke"}},
+                {"allowCash", true}, {"allowCredit", true}, {"allowTotalDiscount", true}});
+  }
+  // Changes the stored record of the member, as another device would, not the copy `member`
+  // acts with.
+  void storeMember(const ActingContext& member, const std::function<void(Json& record)>& change) {
+    Json members = store->get("storesAdmins", "store-1").data();
+    for (Json& record : members["adminsDetails"])
+      if (record["details"]["email"] == member.adminEmail()) change(record);
+    store->set("storesAdmins", "store-1", members);
+  }
+  void storeSwitch(const char* name, bool on) {
+    store->update("storesAdmins", "store-1", {cloud::FieldChange::set(name, on)});
+  }
   boost::asio::io_context io;
   std::unique_ptr<cloud::DocumentStore> store = cloud::openDocumentStore("sqlite::memory:", {}, io);
   std::int64_t now = 1700000000000;
@@ -100,6 +119,12 @@ class BillStoreTest : public ::testing::Test {
     }
     for (const Json& bill : openBillCopies) openBillPointers.push_back(&bill);
     return RecordList(openBillPointers);
+  }
+  // The open bills as a list, for Reservations.
+  Json openBillLists() {
+    Json list = Json::array();
+    for (const Json& bill : openBills()) list.push_back(bill);
+    return list;
   }
   static std::vector<double> quantities(const Json& bill) {
     std::vector<double> all;

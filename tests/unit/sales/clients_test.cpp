@@ -81,6 +81,12 @@ class ClientBookTest : public testing::BillStoreTest {
   ActingContext cashier{"store-1", false, cashierRecord(), nullptr, [this] { return now; }};
   ActingContext owner{"store-1", false, adminRecord(9, "owner@duka.ke", "Wanjiku", false, true), nullptr,
                       [this] { return now; }};
+  // As stored: Amina may not receive payments, Otieno may, and Wanjiku owns the store.
+  void SetUp() override {
+    storeMember(waiter, [](Json& record) { record["roles"]["receivePayments"] = false; });
+    store->update("storesAdmins", "store-1",
+                  {cloud::FieldChange::arrayUnion("adminsDetails", {cashier.admin, owner.admin})});
+  }
 
   static Json cashierRecord() {
     Json admin = adminRecord(2, "otieno@duka.ke", "Otieno", false);
@@ -175,7 +181,7 @@ TEST_F(ClientBookTest, PaymentsAreRefusedWithoutTheRightOrAnAmountAndNeverWritte
 
   ActingContext otherStore = cashier;
   otherStore.storeId = "store-2";
-  EXPECT_THROW(recordClientPayments(*store, otherStore, id, entries), cloud::StoreError);
+  EXPECT_EQ(recordClientPayments(*store, otherStore, id, entries), "You don't have permission to receive payments");
   EXPECT_THROW(recordClientPayments(*store, cashier, "no-such-client", entries), cloud::StoreError);
   EXPECT_EQ(store->get(kClientsCollection, id).data()["transactions"], Json::array());
   EXPECT_TRUE(all("logs").empty());

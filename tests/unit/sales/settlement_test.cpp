@@ -63,7 +63,8 @@ TEST_F(SettlementTest, SaveRecordsPaymentsAndSettlesWhenCovered) {
     EXPECT_EQ(names(plan.payments), c.payments);
     EXPECT_EQ(plan.excess, c.excess);
 
-    const SaveOutcome outcome = savePayments(*store, waiter, id, c.entered, DebitRole::Change);
+    const auto handed = c.excess > 0 ? std::optional(HandedExcess{DebitRole::Change, c.excess}) : std::nullopt;
+    const SaveOutcome outcome = savePayments(*store, waiter, id, c.entered, handed);
     ASSERT_FALSE(outcome.refusal) << outcome.refusal->message;
     const Json bill = stored(id);
     EXPECT_EQ(names(bill["payments"]), c.payments);
@@ -100,7 +101,7 @@ TEST_F(SettlementTest, SettlingRecordsSaleEntriesAndTheClientsDebtTogether) {
 TEST_F(SettlementTest, ExcessIsChangeOrTip) {
   for (DebitRole role : {DebitRole::Change, DebitRole::Tip}) {
     const std::string id = sodaBill(1, 450);
-    ASSERT_FALSE(savePayments(*store, waiter, id, {"", "", "500"}, role).refusal);
+    ASSERT_FALSE(savePayments(*store, waiter, id, {"", "", "500"}, HandedExcess{role, 50}).refusal);
     EXPECT_EQ(stored(id)["debits"], Json::array({billDebit(50, role, now)}));
     EXPECT_FALSE(flag(stored(id), "active"));
   }
@@ -118,7 +119,7 @@ TEST_F(SettlementTest, EarlierPaymentsCountAndNoSaveOverwritesAnother) {
   EXPECT_FALSE(flag(stored(id), "active"));
 
   // A second device settling the same bill is told, and nothing is recorded twice.
-  const SaveOutcome late = savePayments(*store, supervisor, id, {"", "", "450"}, DebitRole::Change);
+  const SaveOutcome late = savePayments(*store, supervisor, id, {"", "", "450"}, HandedExcess{DebitRole::Change, 450});
   ASSERT_TRUE(late.refusal);
   EXPECT_EQ(late.refusal->message, "This bill is already settled or no longer open");
   EXPECT_EQ(stored(id)["payments"].size(), 3u);
@@ -131,11 +132,11 @@ TEST_F(SettlementTest, RefusedSavesWriteNothing) {
   struct Case {
     const char* name;
     EnteredPayments entered;
-    std::optional<DebitRole> role;
+    std::optional<HandedExcess> handed;
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"an excess nobody was asked about", {"", "", "500"}, std::nullopt,
+      {"change for an excess that is gone", {"", "", "450"}, HandedExcess{DebitRole::Change, 50},
        "The bill changed meanwhile; check the payments and save again"},
       {"credit without a client", {"", "100", ""}, std::nullopt, "Select the client for the credit first"},
       {"credit to a client that is gone", {"", "100", "", Json::array(), {{"id", "gone"}}}, std::nullopt,
@@ -143,7 +144,69 @@ TEST_F(SettlementTest, RefusedSavesWriteNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const SaveOutcome outcome = savePayments(*store, waiter, id, c.entered, c.role);
+    const SaveOutcome outcome = savePayments(*store, waiter, id, c.entered, c.handed);
+    ASSERT_TRUE(outcome.refusal);
+    EXPECT_EQ(outcome.refusal->message, c.message);
+    EXPECT_EQ(stored(id), before);
+  }
+}
+
+// The cashier is asked about the excess of the bill as it was; when it changed before the save
+// (a line added or a payment taken on another device), nothing is written and the save asks
+// again with the figure it would hand out now.
+TEST_F(SettlementTest, ChangeAndTipAreTheExcessTheCashierWasAskedAbout) {
+  const std::string id = sodaBill(1, 380);
+  const EnteredPayments fiveHundred{"", "", "500"};
+  EXPECT_EQ(planPayments(stored(id), fiveHundred, waiter, now).excess, 120);
+  // Asked about 120; meanwhile another device adds a soda of 100.
+  store->update("bills", id, {cloud::FieldChange::arrayUnion("cart", {orderedLine("soda", 1, 100)})});
+  const Json before = stored(id);
+  for (const std::optional<HandedExcess>& handed :
+       {std::optional(HandedExcess{DebitRole::Change, 120}), std::optional<HandedExcess>()}) {
+    const SaveOutcome outcome = savePayments(*store, waiter, id, fiveHundred, handed);
+    ASSERT_TRUE(outcome.askExcess);
+    EXPECT_EQ(*outcome.askExcess, 20);
+    EXPECT_EQ(stored(id), before) << "nothing recorded";
+  }
+  ASSERT_FALSE(savePayments(*store, waiter, id, fiveHundred, HandedExcess{DebitRole::Change, 20}).refusal);
+  EXPECT_EQ(stored(id)["debits"], Json::array({billDebit(20, DebitRole::Change, now)}));
+}
+
+// Who may take a payment, and how, as the store holds it at the save, whatever the device drew.
+TEST_F(SettlementTest, RightsAndWaysOfPayingAreCheckedAsStored) {
+  const std::string noRights = "You Don't have permission to perform this action";
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+    const ActingContext* member;
+    EnteredPayments entered;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"the right to receive payments taken away", [&] { storeMember(waiter, [](Json& r) { r["roles"]["receivePayments"] = false; }); },
+       &waiter, {"", "", "100"}, noRights.c_str()},
+      {"a member removed from the store", [&] {
+         Json members = store->get("storesAdmins", "store-1").data();
+         members["adminsDetails"].erase(0);
+         store->set("storesAdmins", "store-1", members);
+       }, &waiter, {"", "", "100"}, noRights.c_str()},
+      {"another member's bill, not a supervisor", [&] { storeMember(supervisor, [](Json& r) { r["roles"]["supervisor"] = false; }); },
+       &supervisor, {"", "", "100"}, noRights.c_str()},
+      {"a discount where the store gives none", [&] { storeSwitch("allowTotalDiscount", false); }, &waiter, {"100", "", ""},
+       "This store does not take discounts"},
+      {"credit where the store gives none", [&] { storeSwitch("allowCredit", false); }, &waiter,
+       {"", "100", "", Json::array(), {{"id", "client-1"}}}, "This store does not sell on credit"},
+      {"cash where the store takes none", [&] { storeSwitch("allowCash", false); }, &waiter, {"", "", "100"},
+       "This store does not take cash"},
+  };
+  const Json members = store->get("storesAdmins", "store-1").data();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store->set("storesAdmins", "store-1", members);
+    const std::string id = sodaBill(1, 450);
+    const Json before = stored(id);
+    c.meanwhile();
+    const SaveOutcome outcome = savePayments(*store, *c.member, id, c.entered, std::nullopt);
     ASSERT_TRUE(outcome.refusal);
     EXPECT_EQ(outcome.refusal->message, c.message);
     EXPECT_EQ(stored(id), before);
@@ -173,7 +236,7 @@ TEST_F(SettlementTest, WiredPaymentIsAppliedOnceAndOnlyToAnOpenBill) {
 
   // Then the excess of 200 is settled as change.
   EXPECT_EQ(planPayments(stored(first), {}, waiter, now).excess, 200);
-  ASSERT_FALSE(savePayments(*store, waiter, first, {}, DebitRole::Change).refusal);
+  ASSERT_FALSE(savePayments(*store, waiter, first, {}, HandedExcess{DebitRole::Change, 200}).refusal);
   EXPECT_EQ(stored(first)["debits"], Json::array({billDebit(200, DebitRole::Change, now)}));
 
   ActingContext training = waiter;

@@ -44,7 +44,7 @@ TEST_F(StoredBatchTest, BillThatKeepsChangingIsLeftAsTheOtherDevicesMadeIt) {
   billId = text(bill, "id");
   Json pending = Json::array({orderedLine("bread", 1, 40)});
   busy.times = 100;
-  EXPECT_THROW(confirmOrder(busy, waiter, bill, pending, catalogue(), openBills()), cloud::StoreError);
+  EXPECT_THROW(confirmOrder(busy, waiter, bill, pending, catalogue()), cloud::StoreError);
   EXPECT_EQ(pending.size(), 1u);
   const Json cart = stored(billId)["cart"];
   EXPECT_EQ(cart.size(), 1u + confirmedElsewhere);

@@ -25,8 +25,7 @@ CombineDialog::CombineDialog(runtime::Session& session, StoreContext& store, Hos
 
 bool CombineDialog::mayCombine(const Json& bill) const {
   // Others' bills are not shown to a member who may not combine them, as on the sale page.
-  const ActingContext context = store_.actingContext();
-  return context.isSupervisor() || text(bill, "tableOwner") == context.adminEmail();
+  return store_.actingContext().handlesBill(bill);
 }
 
 std::vector<Json> CombineDialog::openBillsShown(bool tickedOnly) const {

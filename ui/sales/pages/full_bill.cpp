@@ -375,11 +375,10 @@ void FullBill::updateBill(const std::string& name, const std::string& value) {
   (name == "clientName" ? clientName_ : tableNo_) = value;
   const Json* bill = host_.bill();
   if (!bill || !isStored(*bill) || text(*bill, name) == value) return;
-  try {
-    store_.documents().update(store_.collection("bills"), text(*bill, "id"), {cloud::FieldChange::set(name, value)});
-  } catch (const std::exception& e) {
-    store_.corvane.presentToast({e.what(), "", "top", 3000, "danger"});
-  }
+  reported([&] {
+    return vendrika::updateBill(store_.documents(), store_.actingContext(), text(*bill, "id"),
+                                name == "clientName" ? BillDetail::clientName : BillDetail::tableNo, value);
+  }, "Update bill");
 }
 
 void FullBill::cancelOrder() {
@@ -408,14 +407,15 @@ void FullBill::confirmOrder() {
                              const int loading = store_.corvane.presentLoading({"Please Wait", 20000, ""});
                              try {
                                ConfirmResult result = vendrika::confirmOrder(store_.documents(), store_.actingContext(), bill,
-                                                                             store_.unsavedItems, store_.catalogue(),
-                                                                             store_.openBills());
+                                                                             store_.unsavedItems, store_.catalogue());
                                store_.corvane.dismissLoading(loading);
                                if (result.refusal) {
                                  kit::presentAlertText(store_.corvane, *result.refusal);
                                  return true;
                                }
-                               if (!isStored(*shown)) host_.billStored(std::move(result.bill));
+                               // A first save, or an order that went to the bill this one was
+                               // combined into: the page follows the bill written.
+                               if (text(result.bill, "id") != text(*shown, "id")) host_.billStored(std::move(result.bill));
                              } catch (const std::exception& e) {
                                // The pending order stays, so nothing picked is lost.
                                store_.corvane.dismissLoading(loading);

@@ -22,7 +22,9 @@ class FullBill : public runtime::Component {
  public:
   struct Host {
     std::function<const Json*()> bill;               // the bill shown; null when gone
-    std::function<void(Json stored)> billStored;     // a new bill was written with its first lines
+    // The order was written to another bill than the one shown: a new bill's first save (under
+    // the reference it claimed), or the bill the shown one was combined into.
+    std::function<void(Json stored)> billStored;
     std::function<void(std::size_t position, const Json& line)> editPending;  // a pending line was tapped
     std::function<void(const Json& line)> addFromCart;  // " Add " on a confirmed line
     std::function<void()> closeBill;                    // the bill was deleted, split or closed

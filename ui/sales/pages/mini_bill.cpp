@@ -41,8 +41,8 @@ void miniBill(runtime::Html& html, const Json& bill, const BillViewer& viewer, s
       });
       for (const Json& cartLine : listField(bill, "cart"))
         html.el("span", {{"class", "mini-bill-row"}}, [&] {
-          html.el("span", {}, jsNumber(num(cartLine, "orderQuantity")) + " X " + text(cartLine, "name"));
-          html.el("span", {}, util::formatNumberWithCommas(num(cartLine, "orderQuantity") * num(cartLine, "sellingPrice")));
+          html.el("span", {}, util::formatPlain(num(cartLine, "orderQuantity")) + " X " + text(cartLine, "name"));
+          html.el("span", {}, util::formatPlain(num(cartLine, "orderQuantity") * num(cartLine, "sellingPrice")));
         });
       html.el("span", {{"class", "mini-bill-total"}}, [&] {
         kit::icon(html, kit::Icon::person, "color-" + billOwnerColor(bill, viewer));

@@ -7,6 +7,7 @@
 #include "ui/runtime/console.h"
 #include "ui/sales/pages/client_dialog.h"
 #include "ui/sales/pages/wired_payments_dialog.h"
+#include "ui/sales/bill_operations.h"
 #include "ui/sales/wired_payments.h"
 
 #include <cmath>
@@ -60,10 +61,10 @@ PaymentPanel::PaymentPanel(runtime::Session& session, StoreContext& store, Host 
   // Enter in the cash or a transaction id saves, with the field's value as the key left it
   // (its debounced value may not have come yet).
   handle("saveOnEnter", [this](const Event& e) {
-    if (e.key != "Enter") return;
+    if (e.key != "Enter" || !savesOnEnter(e.arg)) return;
     Event value;
     value.value = e.value;
-    if (!e.arg.empty()) dispatch(runtime::bindingHandler(e.arg), value);
+    dispatch(runtime::bindingHandler(e.arg), value);
     savePayments();
   });
   handle("openClients", [this](const Event&) { openClients(); });
@@ -81,6 +82,13 @@ PaymentPanel::~PaymentPanel() {
 }
 
 ActingContext PaymentPanel::acting() const { return store_.actingContext(); }
+
+bool PaymentPanel::savesOnEnter(const std::string& binding) const {
+  if (binding == "cash") return flag(store_.operatingStore, "allowCash") && openSection_ == "cash";
+  for (std::size_t i = 0; i < entered_.accounts.size(); ++i)
+    if (binding == accountBinding(i, "transactionID")) return openSection_ == "account" + std::to_string(i);
+  return false;
+}
 
 PaymentPlan PaymentPanel::plan(const Json& bill) const { return planPayments(bill, entered_, acting(), store_.now()); }
 
@@ -115,8 +123,9 @@ void PaymentPanel::selectClient(const Json& client) {
   if (const Json* bill = host_.bill(); bill && text(*bill, "clientName") != text(client, "name") &&
                                        !text(client, "name").empty()) {
     try {
-      store_.documents().update(store_.collection("bills"), text(*bill, "id"),
-                                {cloud::FieldChange::set("clientName", text(client, "name"))});
+      if (const auto refusal = updateBill(store_.documents(), acting(), text(*bill, "id"), BillDetail::clientName,
+                                          text(client, "name")))
+        kit::presentAlertText(store_.corvane, *refusal);
     } catch (const std::exception& e) {
       store_.corvane.presentToast({e.what(), "", "top", 3000, "danger"});
     }
@@ -153,7 +162,11 @@ void PaymentPanel::savePayments(bool skipQuestion) {
   auto proceed = [this] {
     const Json* bill = host_.bill();
     if (!bill) return;
-    const PaymentPlan planned = plan(*bill);
+    // The question is asked about the bill as stored now: this device's copy may not yet hold a
+    // payment or a settlement another device made a moment ago.
+    const cloud::Document stored = store_.documents().get(store_.collection("bills"), text(*bill, "id"));
+    if (!stored.exists || !flag(stored.data(), "active")) return (void)record(std::nullopt);
+    const PaymentPlan planned = planPayments(stored.data(), entered_, acting(), store_.now());
     if (planned.excess > 0) askExcess(planned.excess, nullptr);
     else record(std::nullopt);
   };
@@ -180,22 +193,31 @@ void PaymentPanel::askExcess(double excess, std::function<void()> onCancel) {
   alert.inputs.push_back(std::move(change));
   alert.inputs.push_back(runtime::radioChoice("excess", "Tip", "tip"));
   alert.inputs.push_back(runtime::radioChoice("excess", "Cancel", "cancel"));
-  alert.buttons.push_back({"OK", "", [this, onCancel](runtime::AlertResponse& response) {
-                             if (response.radio == "change" || response.radio.empty()) record(DebitRole::Change);
-                             else if (response.radio == "tip") record(DebitRole::Tip);
-                             else if (onCancel) onCancel();
+  alert.buttons.push_back({"OK", "", [this, onCancel, excess](runtime::AlertResponse& response) {
+                             if (response.radio == "change" || response.radio.empty())
+                               record(HandedExcess{DebitRole::Change, excess});
+                             else if (response.radio == "tip")
+                               record(HandedExcess{DebitRole::Tip, excess});
+                             else if (onCancel)
+                               onCancel();
                              return true;
                            }});
   store_.corvane.presentAlert(std::move(alert));
 }
 
-bool PaymentPanel::record(std::optional<DebitRole> role) {
+bool PaymentPanel::record(std::optional<HandedExcess> handed) {
   const Json* bill = host_.bill();
   if (!bill) return false;
   const std::string billId = text(*bill, "id");
   const std::string invoiceNumber = text(*bill, "invoiceNumber");
   try {
-    const SaveOutcome outcome = vendrika::savePayments(store_.documents(), acting(), billId, entered_, role);
+    const SaveOutcome outcome = vendrika::savePayments(store_.documents(), acting(), billId, entered_, handed);
+    if (outcome.askExcess) {
+      // The bill changed since the question (a line added, a payment taken elsewhere): the
+      // cashier is asked again with the figure the save would hand out now.
+      askExcess(*outcome.askExcess, nullptr);
+      return false;
+    }
     if (outcome.refusal) {
       kit::presentAlertText(store_.corvane, *outcome.refusal);
       return false;

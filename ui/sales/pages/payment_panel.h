@@ -42,8 +42,11 @@ class PaymentPanel : public runtime::Component {
 
  private:
   ActingContext acting() const;
-  // Records the entered payments with the excess handed out as `role`; false when refused.
-  bool record(std::optional<DebitRole> role);
+  // Records the entered payments with the excess the cashier was asked about handed out as they
+  // chose; false when refused.
+  bool record(std::optional<HandedExcess> handed);
+  // Enter in this bound field saves: the cash or a transaction id, shown open on screen.
+  bool savesOnEnter(const std::string& binding) const;
   // Asks whether the excess is change or a tip; `onCancel` runs when the cashier cancels.
   void askExcess(double excess, std::function<void()> onCancel);
   void closeDialog(const char* parameter);

@@ -3,7 +3,9 @@
 #include "ui/catalogue/folder_tree.h"
 #include "ui/catalogue/item.h"
 #include "ui/catalogue/pages/item_display.h"
+#include "ui/common/bill_lines.h"
 #include "ui/common/date_string.h"
+#include "ui/common/number_format.h"
 #include "ui/common/plain_text.h"
 #include "ui/kit/alert_text.h"
 #include "ui/kit/icons.h"
@@ -65,8 +67,7 @@ SalePage::SalePage(runtime::Session& session, StoreContext& store)
       footerFilter_(session, store, "top"),
       fullBill_(session, store,
                 {[this] { return bill(); },
-                 // Kept until the open bills bring the stored bill, which then takes over.
-                 [this](Json stored) { newBill_ = std::move(stored); },
+                 [this](Json stored) { billStored(std::move(stored)); },
                  [this](std::size_t position, const Json& line) {
                    itemSelectedFun(line, false, PendingLineEdit{position, line});
                  },
@@ -139,7 +140,7 @@ SalePage::SalePage(runtime::Session& session, StoreContext& store)
     const bool stillNamed = named != query.end() && named->second == awaitedInvoice_;
     awaitedInvoice_.clear();
     if (stillNamed && mayOpen(*found)) {
-      openInvoice(text(*found, "invoiceNumber"));
+      openInvoice(text(*found, "invoiceNumber"), text(*found, "id"));
       newBill_ = Json();
     }
   });
@@ -161,9 +162,7 @@ bool SalePage::isSupervisor() const { return flag(field(store_.admin, "roles"), 
 
 std::string SalePage::viewerEmail() const { return text(field(store_.admin, "details"), "email"); }
 
-bool SalePage::mayOpen(const Json& bill) const {
-  return isSupervisor() || (!viewerEmail().empty() && text(bill, "tableOwner") == viewerEmail());
-}
+bool SalePage::mayOpen(const Json& bill) const { return store_.actingContext().handlesBill(bill); }
 
 bool SalePage::showsBill(const Json& bill) const {
   if (billsView == "viewAllBills") return isSupervisor() || text(bill, "tableOwner") == viewerEmail();
@@ -186,11 +185,34 @@ const Json* SalePage::findRecentSale(const std::string& invoiceNumber) const {
   return nullptr;
 }
 
+const Json* SalePage::findBill(const std::string& billId) const {
+  for (const Json& bill : store_.openBills())
+    if (text(bill, "id") == billId) return &bill;
+  for (const Json& bill : store_.recentSales())
+    if (text(bill, "id") == billId) return &bill;
+  return nullptr;
+}
+
 const Json* SalePage::bill() const {
   if (invoiceNumber_.empty()) return nullptr;
-  if (const Json* open = findOpenBill(invoiceNumber_)) return open;
-  if (const Json* sale = findRecentSale(invoiceNumber_)) return sale;
+  // A bill this page opened is followed by its id; a new bill is its own until it is stored,
+  // even when a bill stored elsewhere shows the same reference meanwhile.
+  if (!billId_.empty()) {
+    if (const Json* stored = findBill(billId_)) return stored;
+    return text(newBill_, "id") == billId_ ? &newBill_ : nullptr;
+  }
   return newBill_.is_object() ? &newBill_ : nullptr;
+}
+
+void SalePage::billStored(Json stored) {
+  // Kept until the open bills bring the stored bill, which then takes over.
+  billId_ = text(stored, "id");
+  newBill_ = std::move(stored);
+  const std::string reference = text(newBill_, "invoiceNumber");
+  if (reference == invoiceNumber_) return;
+  // Stored under the next free reference, or on the bill this one was combined into.
+  openInvoice(reference, billId_);
+  this->session().router().setQueryParam("invoiceNumber", reference);
 }
 
 bool SalePage::selectBill(const Json& bill) {
@@ -201,21 +223,27 @@ bool SalePage::selectBill(const Json& bill) {
     store_.corvane.presentAlert(std::move(alert));
     return false;
   }
-  openInvoice(text(bill, "invoiceNumber"));
+  openInvoice(text(bill, "invoiceNumber"), text(bill, "id"));
   newBill_ = Json();
   this->session().router().setQueryParam("invoiceNumber", invoiceNumber_);
   return true;
 }
 
+bool SalePage::sells() const { return store_.actingContext().holds("sale"); }
+
 void SalePage::createNewBill() {
+  // Confirming the bill's lines checks the right as stored; a member without it is not let
+  // start one either.
+  if (!sells()) return;
   newBill_ = newBill(store_.actingContext());
   openInvoice(text(newBill_, "invoiceNumber"));
   showReceipt = false;
   this->session().router().setQueryParam("invoiceNumber", invoiceNumber_);
 }
 
-void SalePage::openInvoice(const std::string& invoiceNumber) {
+void SalePage::openInvoice(const std::string& invoiceNumber, const std::string& billId) {
   invoiceNumber_ = invoiceNumber;
+  billId_ = billId;
   store_.switchPendingOrder(invoiceNumber);
 }
 
@@ -246,7 +274,7 @@ void SalePage::followAddress(const runtime::Url& url) {
     const Json* found = findOpenBill(invoice);
     if (!found) found = findRecentSale(invoice);
     if (found && mayOpen(*found)) {
-      openInvoice(invoice);
+      openInvoice(invoice, text(*found, "id"));
       newBill_ = Json();
     } else if (!found) {
       // A bill just written elsewhere (a combined bill) opens once the open bills bring it.
@@ -531,8 +559,9 @@ void SalePage::renderFooter(Html& html) {
     } else {
       kit::menuButton(html);
       renderBillsSwitch(html);
-      html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "new bill"}, runtime::on("click", "createNewBill")},
-              [&] { kit::icon(html, kit::Icon::create); });
+      if (sells())
+        html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "new bill"}, runtime::on("click", "createNewBill")},
+                [&] { kit::icon(html, kit::Icon::create); });
     }
     renderWiredPaysBadge(html);
   });
@@ -570,7 +599,7 @@ void SalePage::renderOverview(Html& html) {
     for (const Json& open : store_.openBills())
       // Keyed by document: two bills may share an invoice number (one member, one second).
       if (showsBill(open)) html.keyed("bill-" + text(open, "id"), [&] { miniBill(html, open, viewer, "selectBill"); });
-    if (flag(field(store_.admin, "roles"), "sale"))
+    if (sells())
       html.el("button", {{"class", "action-tile new-bill"}, {"type", "button"}, runtime::on("click", "createNewBill")}, [&] {
         kit::icon(html, kit::Icon::add);
         html.el("span", {}, "New Bill");
@@ -609,7 +638,7 @@ void SalePage::renderOverview(Html& html) {
               [&] {
                 html.el("span", {}, util::monthDayTime(static_cast<std::int64_t>(num(*sale, "closingTime"))));
                 html.el("span", {{"class", "recent-sale-names"}}, names);
-                html.el("b", {}, jsNumber(num(*sale, "total")));
+                html.el("b", {}, util::formatPlain(util::total(*sale)));
               });
     }
     if (isSupervisor())

@@ -67,14 +67,20 @@ class SalePage : public runtime::Component {
 
  private:
   bool isSupervisor() const;
+  // The acting member may open and confirm bills.
+  bool sells() const;
   std::string viewerEmail() const;
   bool mayOpen(const Json& bill) const;
   bool showsBill(const Json& bill) const;
   // Makes this the open bill, with the pending order picked for it.
-  void openInvoice(const std::string& invoiceNumber);
+  // Opens the bill of this reference (stored under `billId`; empty for a new bill).
+  void openInvoice(const std::string& invoiceNumber, const std::string& billId = "");
+  void billStored(Json stored);
   // Follows the address: opens or closes the bill, the item dialog and the folder path.
   void followAddress(const runtime::Url& url);
   const Json* findOpenBill(const std::string& invoiceNumber) const;
+  // The open bill or recent sale stored under this id.
+  const Json* findBill(const std::string& billId) const;
   const Json* findRecentSale(const std::string& invoiceNumber) const;
   std::vector<const Json*> searchedSales() const;
   const Json* itemWithBarcode(const std::string& code) const;
@@ -98,6 +104,7 @@ class SalePage : public runtime::Component {
   // The bill being shown: its invoice number, and the bill itself while it is not yet stored
   // (a stored one is read live from the open bills or recent sales).
   std::string invoiceNumber_;
+  std::string billId_;  // the stored bill opened; empty for a new one
   Json newBill_;
   std::vector<std::string> globalList_;
   FilterItem headerFilter_;
