@@ -1,18 +1,9 @@
 #include "service/store_access.h"
 
+#include "ui/catalogue/member_rights.h"
 #include "ui/cloud/accounts.h"
 
 namespace vendrika::service {
-
-namespace {
-
-// The member who made the store: add-store writes its admin record with itself as creator.
-bool isCreator(const Json& storeAdmins, std::string_view email) {
-  const Json* admin = findAdmin(storeAdmins, email);
-  return admin && lowerCase(text(field(*admin, "creator"), "email")) == lowerCase(email);
-}
-
-}  // namespace
 
 bool isMember(const Json& storeAdmins, std::string_view email) {
   const Json& admins = field(storeAdmins, "admins");
@@ -27,7 +18,7 @@ Json memberStore(const StoreServiceContext& context, const std::string& storeId,
   const cloud::Document document = context.store.get(kStoresAdmins, storeId);
   if (!document.exists || !isMember(document.data(), caller.email))
     throw ServiceError(403, "You are not a member of this store");
-  if (!isCreator(document.data(), caller.email) && !cloud::isVerifiedAccount(context.store, caller.uid, caller.email))
+  if (!actsForStore(document.data(), caller.email, cloud::isVerifiedAccount(context.store, caller.uid, caller.email)))
     throw ServiceError(403, "Verify your email address to act for this store: follow the link mailed to you");
   return document.data();
 }
@@ -38,15 +29,7 @@ Json ownedStore(const StoreServiceContext& context, const std::string& storeId, 
   return storeAdmins;
 }
 
-const Json* findAdmin(const Json& storeAdmins, std::string_view email) {
-  const Json& details = field(storeAdmins, "adminsDetails");
-  if (!details.is_array()) return nullptr;
-  const std::string wanted = lowerCase(email);
-  if (wanted.empty()) return nullptr;
-  for (const Json& admin : details)
-    if (lowerCase(text(field(admin, "details"), "email")) == wanted) return &admin;
-  return nullptr;
-}
+const Json* findAdmin(const Json& storeAdmins, std::string_view email) { return memberRecord(storeAdmins, email); }
 
 bool isOwner(const Json& storeAdmins, std::string_view email) {
   const Json* admin = findAdmin(storeAdmins, email);

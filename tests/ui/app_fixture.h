@@ -50,9 +50,16 @@ class AppFixture {
     settle();
   }
 
-  // An account registered as a person registers, for tests that start with one; throws what
-  // the registration was refused with.
+  // An account registered as a person registers and then verified through the mailed link,
+  // for tests that start with one; throws what the registration was refused with.
   cloud::SignedIn createAccount(const std::string& email, const std::string& password) {
+    cloud::SignedIn signedIn = createUnverifiedAccount(email, password);
+    store().update("authAccounts", signedIn.account.uid, {cloud::FieldChange::set("emailVerified", true)});
+    signedIn.account.emailVerified = true;
+    return signedIn;
+  }
+  // The same before the link is followed.
+  cloud::SignedIn createUnverifiedAccount(const std::string& email, const std::string& password) {
     // Each its own address: seeding many accounts is no registration flood.
     return answer([&](auto done) { cloud_->accounts->create(email, password, "seed " + email, done); });
   }

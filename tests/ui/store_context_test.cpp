@@ -108,6 +108,31 @@ TEST_F(StoreContextTest, StartUpDecisionsByStoreCountAndPreferredStore) {
   }
 }
 
+// Anyone may register under any address: a store that invited the address opens once the
+// account verified it; the store the account created opens from the start.
+TEST_F(StoreContextTest, AnInvitedAddressActsOnlyOnceVerified) {
+  AppFixture fresh;
+  auto signedIn = fresh.createUnverifiedAccount("juma@shop.ke", "Str0ng!pass");
+  fresh.cloud().devices->setSealed("test-device", cloud::kRefreshTokenKey, signedIn.refreshToken);
+  Json invited = member(1, "juma@shop.ke");
+  fresh.store().set("storesAdmins", "invited",
+                    Json{{"admins", {"owner@shop.ke", "juma@shop.ke"}},
+                         {"adminsDetails", {member(0, "owner@shop.ke", true), invited}}});
+  Json created = member(0, "juma@shop.ke", true);
+  created["creator"] = {{"email", "juma@shop.ke"}};
+  fresh.store().set("storesAdmins", "own", Json{{"admins", {"juma@shop.ke"}}, {"adminsDetails", {created}}});
+  for (const char* id : {"invited", "own"}) fresh.store().set("stores", id, Json{{"name", id}});
+  ContextRoot* r = nullptr;
+  fresh.session.start("/", [&](runtime::Session& s) {
+    auto p = std::make_unique<ContextRoot>(s, fresh.services);
+    r = p.get();
+    return p;
+  });
+  fresh.settle();
+  ASSERT_EQ(r->store.signedInUserStores.size(), 1u);
+  EXPECT_EQ(r->store.storeId(), "own");
+}
+
 TEST_F(StoreContextTest, DepartedMembersLeaveTheDeviceAndTheActingAdminIsRebound) {
   signedInAs("owner@shop.ke");
   addStore("s1", Json::array({member(0, "owner@shop.ke", true), member(1, "a@shop.ke"), member(2, "b@shop.ke")}));

@@ -1,6 +1,7 @@
 #include "ui/catalogue/member_rights.h"
 
 #include "ui/catalogue/item.h"
+#include "ui/common/plain_text.h"
 
 namespace vendrika {
 
@@ -20,6 +21,20 @@ std::optional<ActingContext> memberIn(const cloud::Document& members, const Acti
   return std::nullopt;
 }
 }  // namespace
+
+const Json* memberRecord(const Json& storeAdmins, std::string_view email) {
+  const std::string wanted = util::lowerCase(email);
+  if (wanted.empty()) return nullptr;
+  for (const Json& record : listField(storeAdmins, "adminsDetails"))
+    if (util::lowerCase(text(field(record, "details"), "email")) == wanted) return &record;
+  return nullptr;
+}
+
+bool actsForStore(const Json& storeAdmins, std::string_view email, bool addressVerified) {
+  const Json* record = memberRecord(storeAdmins, email);
+  if (!record) return false;
+  return addressVerified || util::lowerCase(text(field(*record, "creator"), "email")) == util::lowerCase(email);
+}
 
 const AlertText kNoPermission{"😞", "", "You Don't have permission to perform this action", {"Okay"}};
 

@@ -8,6 +8,7 @@
 #include "ui/cloud/document_store.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vendrika {
@@ -23,6 +24,16 @@ inline constexpr std::string_view manageUsers = "manageUsers";
 inline constexpr std::string_view supervisor = "supervisor";
 inline constexpr std::string_view readReports = "readReports";
 }  // namespace right
+
+// The admin record of the store-admins document whose `details.email` is `email` (any letter
+// case), or nullptr.
+const Json* memberRecord(const Json& storeAdmins, std::string_view email);
+
+// Whether the account of `email` acts for the store whose store-admins document this is: the
+// member who created the store (its admin record names itself as creator) from the start, a
+// member invited by address once the account verified it. Anyone may register an account under
+// any address, so an invitation alone proves nothing.
+bool actsForStore(const Json& storeAdmins, std::string_view email, bool addressVerified);
 
 // The refusal of a write the acting member may not make.
 extern const AlertText kNoPermission;

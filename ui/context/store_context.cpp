@@ -2,6 +2,7 @@
 
 #include "ui/catalogue/item.h"
 #include "ui/catalogue/item_links.h"
+#include "ui/catalogue/member_rights.h"
 #include "ui/catalogue/stock.h"
 #include "ui/cloud/document_records.h"
 #include "ui/common/plain_text.h"
@@ -119,6 +120,9 @@ void StoreContext::getUserStores(const std::string& email) {
     return;
   }
   signedInUserStores = Json::array();
+  // A store the account was invited to opens once the account verified its address.
+  const bool verified = signedInUser && signedInUser->emailVerified;
+  std::erase_if(docs, [&](const cloud::Document& doc) { return !actsForStore(doc.data(), email, verified); });
   for (const auto& doc : docs) {
     // A store is the store its document is, whatever `id` the document may hold.
     Json entry = cloud::recordOf(doc);

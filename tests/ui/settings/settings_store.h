@@ -2,13 +2,12 @@
 // The settings pages' test store: the owner Wanjiru and the cashier Otieno, this device's settings
 // chosen by the test, and the owner's account signed in on the page asked for.
 #include "tests/ui/app_root_page.h"
-
-#include <functional>
 #include "tests/ui/fixture_file.h"
 #include "ui/context/store_members.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace vendrika::testing {
