@@ -511,3 +511,25 @@ TEST_F(OrderDialogTest, ASavedLineIsOpenedAgainAsItsCatalogueItem) {
   EXPECT_FALSE(contains(html(), "data-c=\"root/order/item\""));
   EXPECT_TRUE(contains(html(), ">Old soda</h2>"));
 }
+
+// A waiter serving two tables holds 3 sodas (all the stock) pending for the first: the second
+// table cannot be sold what the shop does not have, whether the soda is ordered or the single
+// "individual item" is picked again.
+TEST_F(OrderDialogTest, LinesHeldForAnotherBillCountAgainstTheStock) {
+  page->store.switchPendingOrder("INV-7");
+  order("soda", "3");
+  ASSERT_TRUE(takeAlerts().empty());
+  ASSERT_TRUE(pick("radio"));
+  fire("addOrder");
+  ASSERT_TRUE(takeAlerts().empty());
+  page->store.switchPendingOrder("INV-8");  // the next table's bill
+  page->bill["invoiceNumber"] = "INV-8";
+  EXPECT_EQ(page->store.availableStock(*page->store.findItem("soda")), 0);
+  order("soda", "1");
+  const auto refused = takeAlerts();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].subHeader, "The Quantity is more than the available stock");
+  EXPECT_FALSE(pick("radio")) << "the radio is already picked for the other table";
+  page->store.switchPendingOrder("INV-7");
+  EXPECT_EQ(pending().size(), 2u) << "the first table keeps its lines";
+}

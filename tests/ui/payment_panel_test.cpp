@@ -2,6 +2,7 @@
 // the excess question), change, tip and cancel, credit to a client picked or added in the client
 // dialog, a wired M-Pesa payment applied from its dialog, and who may take payments at all.
 #include "tests/ui/app_root_page.h"
+#include "ui/sales/bill.h"
 #include "ui/sales/clients.h"
 
 #include <gtest/gtest.h>
@@ -202,4 +203,59 @@ TEST_F(PaymentPanelTest, PickingAnotherLineEndsPaymentTaking) {
   EXPECT_FALSE(contains(html, "Payment Options"));
   EXPECT_TRUE(contains(html, "Confirm"));
   EXPECT_EQ(app.session.url().find("processPaymentReq"), std::string::npos);
+}
+
+// What the cashier is asked and what is recorded follow the bill as stored, even when this
+// device's copy of it is a moment behind another device's write.
+TEST_F(PaymentPanelTest, TheExcessAskedIsTheExcessRecordedAndASettledBillIsNotAskedAbout) {
+  openBill(9);  // 450
+  fire(kBill, "processPaymentReq");
+  fire(kPanel, "toggleSection", "cash");
+  type(kPanel, "cash", "500");
+  fire(kBill, "savePayments");
+  press("save Pay", "Ok");
+  EXPECT_EQ(overlays().alerts().back().options.header, "paid excess 50");
+  // Another device adds a tea of 30 while the question is open: the change is 20 now.
+  Json cart = bill()["cart"];
+  cart.push_back(Json{{"id", tea}, {"name", "Tea"}, {"orderQuantity", 1}, {"sellingPrice", 30}, {"type", "not tracked"}});
+  app.store().update("bills", billId, {cloud::FieldChange::set("cart", cart)});
+  chooseExcess("change");
+  ASSERT_FALSE(overlays().alerts().empty());
+  EXPECT_EQ(overlays().alerts().back().options.header, "paid excess 20") << "asked again with the new figure";
+  EXPECT_EQ(bill()["active"], true);
+  chooseExcess("change");
+  EXPECT_EQ(bill()["active"], false);
+  EXPECT_EQ(bill()["debits"], Json::array({billDebit(20, DebitRole::Change, num(bill()["debits"][0], "time"))}));
+
+  // A bill another device settled a moment ago (this device has not heard yet) is not asked about.
+  fire("root/sale", "closeBill");
+  openBill(9);
+  fire(kBill, "processPaymentReq");
+  fire(kPanel, "toggleSection", "cash");
+  type(kPanel, "cash", "500");
+  app.store().update("bills", billId, {cloud::FieldChange::set("active", false)});
+  app.session.fireOn(kBill, "savePayments", {});
+  press("save Pay", "Ok");
+  ASSERT_FALSE(overlays().alerts().empty());
+  EXPECT_EQ(overlays().alerts().back().options.message, "This bill is already settled or no longer open");
+  EXPECT_EQ(bill()["payments"], Json::array());
+}
+
+// Enter in an amount field saves only from a field on screen, and a discount is recorded only
+// where the store gives discounts, whatever a crafted event names.
+TEST_F(PaymentPanelTest, ACraftedEnterRecordsNoDiscountWhereTheStoreGivesNone) {
+  app.store().update("storesAdmins", kStoreId, {cloud::FieldChange::set("allowTotalDiscount", false)});
+  openBill(9);
+  fire(kBill, "processPaymentReq");
+  fire(kPanel, "toggleSection", "cash");
+  runtime::Event crafted;
+  crafted.key = "Enter";
+  crafted.arg = "discount";
+  crafted.value = "450";
+  app.session.html();
+  app.session.fireOn(kPanel, "saveOnEnter", crafted);
+  app.settle();
+  while (!overlays().alerts().empty()) press(overlays().alerts().back().options.header, "Ok");
+  EXPECT_EQ(bill()["active"], true);
+  EXPECT_EQ(bill()["payments"], Json::array());
 }

@@ -3,6 +3,7 @@
 // kept with the bill they were picked for, confirming, deleting a line or the bill, handing the
 // table over, and the page state kept around the idle lock.
 #include "tests/ui/app_root_page.h"
+#include "ui/sales/bill_merging.h"
 #include "ui/catalogue/item.h"
 #include "ui/sales/bill.h"
 
@@ -346,4 +347,32 @@ TEST_F(SalePageTest, TwoOpenBillsSharingAnInvoiceNumberAreBothShown) {
   std::size_t cards = 0;
   for (std::size_t at = html.find("SERIAL:</b> INV-SAME"); at != std::string::npos; at = html.find("SERIAL:</b> INV-SAME", at + 1)) ++cards;
   EXPECT_EQ(cards, 2u);
+}
+
+// The cashier holds an order for table C1 when a supervisor combines C1 and C2 on another
+// device: the cashier's page follows the bill into the combined one with the order, and the
+// order is confirmed there, never dropped.
+TEST_F(SalePageTest, AnOrderForABillCombinedOnAnotherDeviceFollowsItAndIsConfirmedThere) {
+  const std::string c1 = storeBill(kCashierEmail, "INV-C1");
+  const std::string c2 = storeBill(kCashierEmail, "INV-C2");
+  runtime::TestSession& till = cashierAt("/sale");
+  fire(kPage, "selectBill", "INV-C1", &till);
+  cashier->store().unsavedItems.push_back(Json{{"id", tea}, {"name", "Tea"}, {"orderQuantity", 3}, {"sellingPrice", 50}});
+
+  const CombineResult combined =
+      saveCombinedBills(app.store(), owner->store().actingContext(),
+                        {Json{{"id", c1}, {"invoiceNumber", "INV-C1"}}, Json{{"id", c2}, {"invoiceNumber", "INV-C2"}}});
+  ASSERT_FALSE(combined.refusal);
+  app.settle();
+  const std::string combinedRef = text(combined.bill, "invoiceNumber");
+  EXPECT_EQ(query(till, "invoiceNumber"), combinedRef);
+  ASSERT_EQ(asList(cashier->store().unsavedItems).size(), 1u) << "the order came along";
+
+  fire(kBill, "confirmOrder", "", &till);
+  till.overlays().pressAlertButton("Ok");
+  app.settle();
+  EXPECT_TRUE(till.overlays().alerts().empty());
+  const Json stored = app.store().get("bills", text(combined.bill, "id")).data();
+  EXPECT_EQ(stored["cart"].back()["orderQuantity"], 3);
+  EXPECT_TRUE(asList(cashier->store().unsavedItems).empty());
 }

@@ -10,6 +10,7 @@
 #include "ui/runtime/console.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 
 namespace vendrika {
@@ -613,6 +614,20 @@ void StoreContext::dismissMainLoader() {
 
 void StoreContext::showError(const std::string& message, int durationMs) {
   corvane.presentToast({message, "", "top", durationMs, "danger"});
+}
+
+void StoreContext::movePendingOrder(const std::string& from, const std::string& to) {
+  if (from == to) return;
+  Json moving = Json::array();
+  if (from == unsavedItemsBill) moving = std::exchange(unsavedItems, Json::array());
+  else if (auto kept = otherPendingOrders_.find(from); kept != otherPendingOrders_.end()) {
+    moving = std::move(kept->second);
+    otherPendingOrders_.erase(kept);
+  }
+  if (asList(moving).empty()) return;
+  Json& target = to == unsavedItemsBill ? unsavedItems : otherPendingOrders_[to];
+  if (!target.is_array()) target = Json::array();
+  for (Json& line : moving) target.push_back(std::move(line));
 }
 
 void StoreContext::switchPendingOrder(const std::string& invoiceNumber) {

@@ -76,6 +76,9 @@ class StoreContext {
   // never confirmed onto another: each bill opened gets back its own pending lines.
   std::string unsavedItemsBill;
   void switchPendingOrder(const std::string& invoiceNumber);
+  // The lines picked for the bill `from` now belong to the bill `to` (it was combined into it),
+  // on top of any picked for `to` already.
+  void movePendingOrder(const std::string& from, const std::string& to);
 
   // ---- the live lists, read where the store's shared state holds them (empty until the store
   // operates); valid until the next change, so read afresh rather than kept ----

@@ -37,22 +37,29 @@ Json withoutDeviceState(Json bill) {
   return bill;
 }
 
-// Where a bill combined away went: the open combined bill of the store holding it among its
-// bills, and who served it there; an empty id when no open bill holds it.
-struct CombinedInto {
-  std::string id;
-  std::string sourceOwner;
-};
-
-CombinedInto combinedBillHolding(cloud::DocumentStore& store, const ActingContext& context, const std::string& billId) {
+// The open combined bill of the store that holds the bill `billId` among its bills (the bill
+// was combined away), or empty.
+std::string combinedBillHolding(cloud::DocumentStore& store, const ActingContext& context, const std::string& billId) {
   const auto combined = store.query(cloud::Query(context.collection("bills"))
                                         .where(cloud::kStoreIdField, "==", context.storeId)
                                         .where("isCombined", "==", true)
                                         .where("active", "==", true));
   for (const cloud::Document& bill : combined)
     for (const Json& part : listField(bill.data(), "combinedBills"))
-      if (text(part, "id") == billId) return {bill.id, text(part, "tableOwner")};
-  return {};
+      if (text(part, "id") == billId) return bill.id;
+  return "";
+}
+
+// Lines are added by the member who serves the bill, or on a combined bill by a member who
+// served one of its bills (the lines then go to that bill inside it as well).
+bool addsLinesTo(const ActingContext& member, const Json& bill) {
+  const std::string email = member.adminEmail();
+  if (email.empty()) return false;
+  if (text(bill, "tableOwner") == email) return true;
+  if (!flag(bill, "isCombined")) return false;
+  for (const Json& part : listField(bill, "combinedBills"))
+    if (text(part, "tableOwner") == email) return true;
+  return false;
 }
 
 // The refusal a member gets for adding lines to a bill another member serves.
@@ -172,20 +179,16 @@ ConfirmResult confirmOrder(cloud::DocumentStore& store, const ActingContext& con
       result.bill = withId(std::move(saved), id);
       return std::nullopt;
     }
-    cloud::Document current = stored.read(bills, billId);
     std::string target = billId;
+    cloud::Document current = stored.read(bills, target);
     if (!current.exists) {
       // Combined away meanwhile: the order goes to the bill it now belongs to.
-      const CombinedInto into = combinedBillHolding(store, context, billId);
-      if (into.id.empty() || into.sourceOwner != member->adminEmail()) return kBillClosed;
-      target = into.id;
+      target = combinedBillHolding(store, context, billId);
+      if (target.empty()) return kBillClosed;
       current = stored.read(bills, target);
-    } else if (!flag(current.data(), "active")) {
-      return kBillClosed;
-    } else if (text(current.data(), "tableOwner") != member->adminEmail()) {
-      return notTheTableOwner(*member);
     }
-    if (!flag(current.data(), "active")) return kBillClosed;
+    if (!current.exists || !flag(current.data(), "active")) return kBillClosed;
+    if (!addsLinesTo(*member, current.data())) return notTheTableOwner(*member);
     Json saved = current.data();
     saved["cart"] = appended(field(saved, "cart"), confirmed.lines);
     std::vector<cloud::FieldChange> changes{cloud::FieldChange::set("cart", saved["cart"])};

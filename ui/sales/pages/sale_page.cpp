@@ -132,6 +132,7 @@ SalePage::SalePage(runtime::Session& session, StoreContext& store)
     if (alive.lock() && url.path == "/sale") followAddress(url);
   });
   openBillsChanged_ = store_.openBillsChangeObservable.subscribe([this](const std::string&) {
+    followCombinedBill();
     if (awaitedInvoice_.empty()) return;
     const Json* found = findOpenBill(awaitedInvoice_);
     if (!found) return;
@@ -202,6 +203,23 @@ const Json* SalePage::bill() const {
     return text(newBill_, "id") == billId_ ? &newBill_ : nullptr;
   }
   return newBill_.is_object() ? &newBill_ : nullptr;
+}
+
+void SalePage::followCombinedBill() {
+  if (billId_.empty() || findBill(billId_)) return;
+  for (const Json& open : store_.openBills()) {
+    if (!flag(open, "isCombined")) continue;
+    for (const Json& part : listField(open, "combinedBills")) {
+      if (text(part, "id") != billId_) continue;
+      // The bill was combined into this one on another device: the page and the lines picked
+      // for it follow, so that nothing picked is left behind on a bill that is gone.
+      store_.movePendingOrder(invoiceNumber_, text(open, "invoiceNumber"));
+      openInvoice(text(open, "invoiceNumber"), text(open, "id"));
+      newBill_ = Json();
+      this->session().router().setQueryParam("invoiceNumber", invoiceNumber_);
+      return;
+    }
+  }
 }
 
 void SalePage::billStored(Json stored) {

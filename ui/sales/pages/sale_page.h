@@ -76,6 +76,8 @@ class SalePage : public runtime::Component {
   // Opens the bill of this reference (stored under `billId`; empty for a new bill).
   void openInvoice(const std::string& invoiceNumber, const std::string& billId = "");
   void billStored(Json stored);
+  // The bill open here was combined into another on another device: follow it there.
+  void followCombinedBill();
   // Follows the address: opens or closes the bill, the item dialog and the folder path.
   void followAddress(const runtime::Url& url);
   const Json* findOpenBill(const std::string& invoiceNumber) const;
