@@ -165,6 +165,10 @@ ConfirmResult confirmOrder(cloud::DocumentStore& store, const ActingContext& con
   result.refusal = commitStored(store, "bill", [&](StoredBatch& stored) -> std::optional<AlertText> {
     const auto member = storedMember(stored, context);
     if (!member || !member->holds(right::sale)) return kNoPermission;
+    // An ad-hoc line, priced as typed with no catalogue item, is a supervisor's to add.
+    const Json& lines = asList(unsavedItems);
+    if (!member->isSupervisor() && std::any_of(lines.begin(), lines.end(), [](const Json& l) { return flag(l, "unique"); }))
+      return kNoPermission;
     if (auto refusal = stockRefusal(stored, context, unsavedItems, confirmed.draws, catalogue)) return refusal;
 
     const std::string billId = text(bill, "id");

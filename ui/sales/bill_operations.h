@@ -32,7 +32,8 @@ struct ConfirmResult {
 // another bill of the store holds its own). In the same batch, each ad-hoc line logs "Added an
 // unique item" and the linked stock of every line is drawn. Once written the pending order is
 // emptied; on a refusal or a failure it stays as it was.
-// Refused, as stored now: a member without the right to sell; a bill another member serves; a
+// Refused, as stored now: a member without the right to sell (or, for an ad-hoc line, who is no
+// supervisor); a bill another member serves; a
 // bill settled or deleted; an order (or what it draws) beyond the stock of a tracked item. A
 // bill combined into another meanwhile takes the order there when the member served it.
 // `catalogue` reserves the store's open bills and every pending line of the session, this

@@ -36,9 +36,9 @@ class BillOperationsTest : public testing::BillStoreTest {
 TEST_F(BillOperationsTest, FirstConfirmSavesTheBillItsLinesDrawsAndLogsTogether) {
   Json adHoc = orderedLine("1700000000999", 1, 50, {{"unique", true}, {"name", "Corkage"}, {"buyingPrice", 0}});
   pending = {dish(3), adHoc};
-  const Json bill = unsavedBill(waiter);
+  const Json bill = unsavedBill(supervisor);  // ad-hoc lines are a supervisor's
 
-  const ConfirmResult result = confirmOrder(*store, waiter, bill, pending, catalogue());
+  const ConfirmResult result = confirmOrder(*store, supervisor, bill, pending, catalogue());
   ASSERT_FALSE(result.refusal);
   EXPECT_EQ(pending, Json::array()) << "the pending order is emptied once written";
   const Json saved = stored(text(result.bill, "id"));
@@ -296,6 +296,9 @@ TEST_F(BillOperationsTest, ConfirmIsRefusedToMembersWhoMayNotAddTheLines) {
        }, noRights},
       {"a bill another member serves, even for a supervisor", &supervisor, false, [] {},
        "you don't have permission. Go to table settings to change admin"},
+      {"an ad-hoc line by a member who is no supervisor", &waiter, true, [&] {
+         pending = {orderedLine("1700000000999", 1, 50, {{"unique", true}, {"name", "Corkage"}})};
+       }, noRights},
   };
   const Json members = store->get("storesAdmins", "store-1").data();
   for (const Case& c : cases) {
@@ -303,8 +306,8 @@ TEST_F(BillOperationsTest, ConfirmIsRefusedToMembersWhoMayNotAddTheLines) {
     store->set("storesAdmins", "store-1", members);
     const Json bill = c.newBill ? unsavedBill(*c.member) : storedBill(waiter, {orderedLine("tea", 1, 50)});
     const auto billsBefore = all("bills");
-    c.meanwhile();
     pending = {orderedLine("bread", 1, 40)};
+    c.meanwhile();
     const ConfirmResult result = confirmOrder(*store, *c.member, bill, pending, catalogue());
     ASSERT_TRUE(result.refusal);
     EXPECT_EQ(result.refusal->message, c.message);
