@@ -405,3 +405,49 @@ INSTANTIATE_TEST_SUITE_P(Backends, BillReferenceTest, ::testing::Values("sqlite"
 
 }  // namespace
 }  // namespace vendrika
+
+namespace vendrika {
+namespace {
+
+// A supervisor whose right was taken away on another device still shows the supervisor's
+// controls here for a moment: every write on another member's bill is refused as stored, and
+// nothing changes.
+TEST_F(BillOperationsTest, ASupervisorsRightTakenAwayIsRefusedByEveryBillWrite) {
+  const Json tea = orderedLine("tea", 2, 50);
+  struct Case {
+    const char* name;
+    std::function<bool(const Json& bill, const Json& other)> refused;  // runs the write as the former supervisor
+  };
+  const Json juma = supervisor.admin;
+  const std::vector<Case> cases = {
+      {"delete a line", [&](const Json& b, const Json&) { return deleteItemFromCart(*store, supervisor, b, b["cart"][0], "spilt", catalogue()).has_value(); }},
+      {"delete the bill", [&](const Json& b, const Json&) { return archiveBill(*store, supervisor, b, "left", catalogue()).has_value(); }},
+      {"change its owner", [&](const Json& b, const Json&) { return transferOwnership(*store, supervisor, b, juma).has_value(); }},
+      {"split it", [&](const Json& b, const Json&) { return confirmSplit(*store, supervisor, b, {1}).refusal.has_value(); }},
+      {"compress it", [&](const Json& b, const Json&) {
+         storeCompressedBill(*store, supervisor, b);
+         return true;
+       }},
+      {"mark its captain order", [&](const Json& b, const Json&) {
+         Json ticked = b["cart"];
+         ticked[0]["printCO"] = true;
+         return markCOPrinted(*store, supervisor, b, ticked) == 0;
+       }},
+      {"combine it", [&](const Json& b, const Json& other) {
+         return saveCombinedBills(*store, supervisor, {b, other}).refusal.has_value();
+       }},
+  };
+  storeMember(supervisor, [](Json& record) { record["roles"]["supervisor"] = false; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json bill = storedBill(waiter, {tea, orderedLine("tea", 1, 50)});
+    const Json other = storedBill(waiter, {tea});
+    const auto before = all("bills");
+    EXPECT_TRUE(c.refused(bill, other));
+    EXPECT_EQ(all("bills"), before);
+    EXPECT_TRUE(all("logs").empty());
+  }
+}
+
+}  // namespace
+}  // namespace vendrika
