@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { answerAlert, register as registerOn, signIn as signInOn, withServerAndBrowser } from './support.mjs';
+import { answerAlert, register as registerOn, signIn as signInOn, verifyAddress, withServerAndBrowser } from './support.mjs';
 
 const env = withServerAndBrowser();
 const register = (page, email) => registerOn(page, env.server.origin, email);
@@ -155,6 +155,7 @@ test('take an order on the till, see it on the phone, correct it, hand it over, 
   await register(waiter, 'juma@duka.ke');
   await waiter.waitForSelector('#new-store-storeName', { timeout: 20000 });
   addMember('juma@duka.ke');
+  await verifyAddress(waiter, env.server.data, 'juma@duka.ke');
   await page.reload();
   await page.click('.mini-bill:has-text("Chai")');
   await page.click('.bill-actions button:text(" Change Admin ")');

@@ -5,32 +5,12 @@
 // the owner hands the store over through the mailed link.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { answerAlert, register as registerOn, registerWithStore, withServerAndBrowser } from './support.mjs';
+import { answerAlert, register as registerOn, registerWithStore, verifyAddress, waitForMail as waitForMailIn, withServerAndBrowser } from './support.mjs';
 
 const env = withServerAndBrowser();
 const owner = 'amani@duka.ke';
 const member = 'juma@duka.ke';
-
-// The texts of the mails sent to `to`, oldest first (each part's base64 decoded).
-function mailsTo(to) {
-  const dir = join(env.server.data, 'outbox');
-  let files = [];
-  try { files = readdirSync(dir).sort(); } catch { return []; }
-  return files.map((f) => readFileSync(join(dir, f), 'utf8'))
-    .filter((m) => new RegExp(`^To: .*${to.replace('.', '\\.')}`, 'mi').test(m))
-    .map((m) => [...m.matchAll(/Content-Transfer-Encoding: base64\r?\n\r?\n([A-Za-z0-9+/=\r\n]+)/g)]
-      .map((p) => Buffer.from(p[1].replace(/\s/g, ''), 'base64').toString('utf8')).join('\n'));
-}
-async function waitForMail(to, pattern) {
-  for (let i = 0; i < 100; i++) {
-    const found = mailsTo(to).reverse().map((m) => m.match(pattern)).find(Boolean);
-    if (found) return found;
-    await new Promise((ok) => setTimeout(ok, 100));
-  }
-  throw new Error(`no mail to ${to} matching ${pattern}`);
-}
+const waitForMail = (to, pattern) => waitForMailIn(env.server.data, to, pattern);
 
 async function answerAlertButton(page, header, button) {
   await page.waitForSelector(`.alert:has-text("${header}")`, { timeout: 20000 });
@@ -100,7 +80,9 @@ test('members, a shared till with PINs and the idle lock, and a handover', async
   const phone = await (await env.browser.newContext({ viewport: { width: 390, height: 800 } })).newPage();
   phone.on('pageerror', (e) => errors.push(e.message));
   await registerOn(phone, env.server.origin, member);
-  // A member of one store opens it straight away.
+  // The store that invited the address opens once the member follows the mailed verification
+  // link (anyone may register under any address); a member of one store then opens it at once.
+  await verifyAddress(await phone.context().newPage(), env.server.data, member);
   await phone.waitForSelector('#login-email', { state: 'hidden', timeout: 20000 });
   await phone.goto(env.server.origin + '/settings/my-profile');
   await phone.waitForSelector(`text=${member}`, { timeout: 20000 });

@@ -1,7 +1,7 @@
 // Starts a Vendrika server on a free loopback port with a fresh data folder, and Chromium.
 import { before, after } from 'node:test';
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createRequire } from 'node:module';
@@ -88,6 +88,37 @@ export async function registerWithStore(page, origin, email, storeName, handle) 
   await page.waitForSelector('.new-store-submit:not([disabled])');
   await page.click('.new-store-submit');
   await page.waitForURL(/\/items$/, { timeout: 20000 });
+}
+
+// The texts of the mails the server in `dataDir` sent to `to`, oldest first (each part's base64
+// decoded).
+export function mailsTo(dataDir, to) {
+  const dir = join(dataDir, 'outbox');
+  let files = [];
+  try { files = readdirSync(dir).sort(); } catch { return []; }
+  return files.map((f) => readFileSync(join(dir, f), 'utf8'))
+    .filter((m) => new RegExp(`^To: .*${to.replace('.', '\\.')}`, 'mi').test(m))
+    .map((m) => [...m.matchAll(/Content-Transfer-Encoding: base64\r?\n\r?\n([A-Za-z0-9+/=\r\n]+)/g)]
+      .map((p) => Buffer.from(p[1].replace(/\s/g, ''), 'base64').toString('utf8')).join('\n'));
+}
+
+// The match of `pattern` in the newest mail to `to` that has one, waiting for it a while.
+export async function waitForMail(dataDir, to, pattern) {
+  for (let i = 0; i < 100; i++) {
+    const found = mailsTo(dataDir, to).reverse().map((m) => m.match(pattern)).find(Boolean);
+    if (found) return found;
+    await new Promise((ok) => setTimeout(ok, 100));
+  }
+  throw new Error(`no mail to ${to} matching ${pattern}`);
+}
+
+// Follows the verification link mailed to `email` at registration, as its owner does: a store
+// that invited the address opens for it only then.
+export async function verifyAddress(page, dataDir, email) {
+  const [link] = await waitForMail(dataDir, email, /\S*\/auth\/verify\?token=[\w-]+/);
+  await page.goto(link);
+  await page.click('button:text("Verify my email address")');
+  await page.waitForSelector('text=Your email address has been verified.');
 }
 
 // Types into the sign-in dialog and submits; the caller waits for what it expects next.
