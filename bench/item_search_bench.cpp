@@ -47,7 +47,7 @@ struct Shop {
     std::vector<cloud::DocumentChange> all;
     for (int i = 0; i < kItems; ++i) all.push_back(added(i));
     live.apply(all);
-    order = live.order("totalSold", true);
+    order = live.order({{"totalSold", true}});
   }
 };
 

@@ -243,6 +243,9 @@ TEST_F(StoreContextTest, RaisedLimitsReopenTheListsAndFilterToggles) {
   EXPECT_EQ(fb.allItems()[0]["name"], "beta");
   fb.updateFilter("totalSold");
   EXPECT_FALSE(fb.filterSettings.desc);
+  // Equal figures keep the order the list had: names descending, as sorted just before.
+  const std::vector<SortKey> keys{{"totalSold", false}, {"name", true}};
+  EXPECT_EQ(fb.filterSettings.keys(), keys);
 }
 
 TEST(ReportWindow, PeriodsAndOpeningHour) {

@@ -16,8 +16,10 @@ std::string_view idOf(const Json& item) {
 }  // namespace
 
 bool ItemOrder::before(const Json& a, const Json& b) const {
-  const int c = util::compareMarkKeys(util::markKey(a, key_), util::markKey(b, key_));
-  if (c != 0) return descending_ ? c > 0 : c < 0;
+  for (const SortKey& key : keys_) {
+    const int c = util::compareMarkKeys(util::markKey(a, key.field), util::markKey(b, key.field));
+    if (c != 0) return key.descending ? c > 0 : c < 0;
+  }
   return idOf(a) < idOf(b);
 }
 
@@ -26,16 +28,23 @@ void ItemOrder::assign(std::vector<const Json*> items) {
   // within the list even for values that do not compare consistently (lists, mixed texts and
   // numbers).
   struct Keyed {
-    Json value;
+    std::vector<Json> values;  // by sort key
     std::string_view id;
     const Json* item;
   };
   std::vector<Keyed> keyed;
   keyed.reserve(items.size());
-  for (const Json* item : items) keyed.push_back({util::markKey(*item, key_), idOf(*item), item});
+  for (const Json* item : items) {
+    Keyed entry{{}, idOf(*item), item};
+    entry.values.reserve(keys_.size());
+    for (const SortKey& key : keys_) entry.values.push_back(util::markKey(*item, key.field));
+    keyed.push_back(std::move(entry));
+  }
   std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-    const int c = util::compareMarkKeys(a.value, b.value);
-    if (c != 0) return descending_ ? c > 0 : c < 0;
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+      const int c = util::compareMarkKeys(a.values[k], b.values[k]);
+      if (c != 0) return keys_[k].descending ? c > 0 : c < 0;
+    }
     return a.id < b.id;
   });
   items_.clear();

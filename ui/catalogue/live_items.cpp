@@ -41,10 +41,10 @@ std::vector<std::shared_ptr<ItemOrder>> LiveItems::liveOrders() {
   return live;
 }
 
-std::shared_ptr<const ItemOrder> LiveItems::order(const std::string& key, bool descending) {
-  std::weak_ptr<ItemOrder>& held = orders_[{key, descending}];
+std::shared_ptr<const ItemOrder> LiveItems::order(const std::vector<SortKey>& keys) {
+  std::weak_ptr<ItemOrder>& held = orders_[keys];
   if (auto order = held.lock()) return order;
-  auto order = std::make_shared<ItemOrder>(key, descending);
+  auto order = std::make_shared<ItemOrder>(keys);
   std::vector<const Json*> items;
   items.reserve(byDocumentId_.size());
   for (const auto& [id, item] : byDocumentId_) items.push_back(item.get());

@@ -45,9 +45,10 @@ class LiveItems {
   const Reservations& reserved() const { return reserved_; }
   // The items looked up here, with these reservations (the open bills', or a session's on top).
   Catalogue catalogue(Reservations reserved) const;
-  // Every item, in the order sortArrayMarks gives for `key` and `descending`. Holders of the same
-  // order share it; it is kept up to date while anyone holds it.
-  std::shared_ptr<const ItemOrder> order(const std::string& key, bool descending);
+  // Every item, sorted by the first of `keys` as sortArrayMarks sorts, items equal by it by the
+  // next key, and so on. Holders of the same order share it; it is kept up to date while anyone
+  // holds it.
+  std::shared_ptr<const ItemOrder> order(const std::vector<SortKey>& keys);
 
   // The folder paths of the items, each once, in text order.
   std::vector<std::string> folderPaths() const;
@@ -65,7 +66,7 @@ class LiveItems {
   TextMap<std::unique_ptr<Json>> byDocumentId_;
   TextMap<Json*> byItemId_;
   Reservations reserved_;
-  std::map<std::pair<std::string, bool>, std::weak_ptr<ItemOrder>> orders_;
+  std::map<std::vector<SortKey>, std::weak_ptr<ItemOrder>> orders_;
   std::map<std::string, int, std::less<>> folderPaths_;
   bool newFolderPaths_ = false;
   std::unordered_map<const Json*, std::uint64_t> versions_;

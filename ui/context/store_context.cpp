@@ -294,7 +294,7 @@ void StoreContext::getAllDBs() {
   listsOpened_ = true;
   state_ = services_.sharedStores->open(documents(), storeId(), isTrainingMode);
   stateChanges_ = state_->changed.subscribe([this](const std::string& list) { onSharedChange(list); });
-  itemOrder_ = state_->items().order(filterSettings.key, filterSettings.desc);
+  itemOrder_ = state_->items().order(filterSettings.keys());
   holdLimitedList(LimitedListName::latestExpenditure, allLogsLimit);
   holdLimitedList(LimitedListName::latestExtraIncome, allLogsLimit);
   holdLimitedList(LimitedListName::allLogs, allLogsLimit);
@@ -341,16 +341,25 @@ std::vector<ItemSearchHit> StoreContext::searchItems(std::string_view term) cons
 
 const Json* StoreContext::findItem(std::string_view itemId) const { return state_ ? state_->items().find(itemId) : nullptr; }
 
+std::vector<SortKey> StoreContext::FilterSettings::keys() const {
+  std::vector<SortKey> all{{key, desc}};
+  all.insert(all.end(), earlier.begin(), earlier.end());
+  return all;
+}
+
 void StoreContext::updateFilter(const std::string& key) {
   // The keys items can be sorted by; a page's event may name anything.
   if (key != "name" && key != "totalSold" && key != "currentStock" && key != "markedPrice") return;
   if (key == filterSettings.key) {
     filterSettings.desc = !filterSettings.desc;
   } else {
+    std::vector<SortKey>& earlier = filterSettings.earlier;
+    std::erase_if(earlier, [&](const SortKey& k) { return k.field == key || k.field == filterSettings.key; });
+    earlier.insert(earlier.begin(), SortKey{filterSettings.key, filterSettings.desc});
     filterSettings.key = key;
     filterSettings.desc = false;
   }
-  if (state_) itemOrder_ = state_->items().order(filterSettings.key, filterSettings.desc);
+  if (state_) itemOrder_ = state_->items().order(filterSettings.keys());
   allItemChangesObservable.emit(allItems());
 }
 

@@ -64,6 +64,9 @@ class StoreContext {
   struct FilterSettings {
     std::string key = "totalSold";
     bool desc = true;
+    // The sorts chosen before, newest first: items equal by `key` keep the order they had.
+    std::vector<SortKey> earlier;
+    std::vector<SortKey> keys() const;
   } filterSettings;
   int recentSalesLimit = 50;
   int allLogsLimit = 50;

@@ -45,8 +45,8 @@ TEST(ItemSearch, ScoresEveryWordWhereItOccursAndListsTheBestFirst) {
   LiveItems live;
   live.apply(shop());
   ItemSearch search(live);
-  const auto byName = live.order("name", false);  // Chips, Coke, Cola Tonic, Fanta, Sweets, Water
-  const auto byNameDown = live.order("name", true);
+  const auto byName = live.order({{"name", false}});  // Chips, Coke, Cola Tonic, Fanta, Sweets, Water
+  const auto byNameDown = live.order({{"name", true}});
 
   const struct {
     const char* term;
@@ -77,7 +77,7 @@ TEST(ItemSearch, FollowsChangesOfItemsAndOfTheirFigures) {
   LiveItems live;
   live.apply({change(Kind::Added, "t1", {{"name", "Tea"}, {"trackStock", true}, {"stocks", {{{"quantity", 2}}}}})});
   ItemSearch search(live);
-  const auto list = live.order("name", false);
+  const auto list = live.order({{"name", false}});
   auto found = [&](const char* term) { return hitsOf(search.search(term, list->records())); };
 
   EXPECT_EQ(found("pepsi"), Hits{});

@@ -66,7 +66,7 @@ TEST(LiveItems, OrdersAndFiguresMatchAListBuiltAfresh) {
   const std::vector<std::pair<std::string, bool>> sortings = {
       {"totalSold", true}, {"name", false}, {"currentStock", false}, {"markedPrice", true}, {"openBills", true}};
   std::vector<std::shared_ptr<const ItemOrder>> orders;
-  for (const auto& [key, descending] : sortings) orders.push_back(live.order(key, descending));
+  for (const auto& [key, descending] : sortings) orders.push_back(live.order({{key, descending}}));
 
   auto check = [&](int step) {
     const Json expected = store.expectedItems();
@@ -130,9 +130,9 @@ TEST(LiveItems, OrdersAndFiguresMatchAListBuiltAfresh) {
 TEST(LiveItems, AnOrderAskedForLaterStartsInOrderAndOrdersGoWithTheirHolders) {
   LiveItems live;
   live.apply({{Kind::Added, document("b", {{"name", "Beta"}})}, {Kind::Added, document("a", {{"name", "Alpha"}})}});
-  auto byName = live.order("name", false);
+  auto byName = live.order({{"name", false}});
   EXPECT_EQ(byName->records()[0]["name"], "Alpha");
-  EXPECT_EQ(live.order("name", false), byName) << "holders of one order share it";
+  EXPECT_EQ(live.order({{"name", false}}), byName) << "holders of one order share it";
   std::weak_ptr<const ItemOrder> held = byName;
   byName.reset();
   live.apply({{Kind::Added, document("c", {{"name", "Gamma"}})}});
@@ -150,6 +150,32 @@ TEST(LiveItems, FolderPathsAreCountedAndNewOnesReported) {
   EXPECT_EQ(live.folderPaths(), (std::vector<std::string>{"/Drinks", "/Food"}));
   live.apply({{Kind::Removed, document("a", {{"folder", "/Drinks"}})}});
   EXPECT_EQ(live.folderPaths(), (std::vector<std::string>{"/Food"}));
+}
+
+}  // namespace
+}  // namespace vendrika
+
+namespace vendrika {
+namespace {
+
+// Sorted by name descending and then by stock: items of equal stock keep the name order they
+// had, also as items come and change, not the order of their ids.
+TEST(LiveItems, ItemsEqualByTheSortKeyKeepTheEarlierSortsOrder) {
+  LiveItems live;
+  auto stocked = [](const char* name, double quantity) {
+    return Json{{"name", name}, {"trackStock", true}, {"stocks", {{{"quantity", quantity}, {"time", 1}}}}};
+  };
+  live.apply({{Kind::Added, document("1", stocked("Apple", 5))}, {Kind::Added, document("2", stocked("Banana", 5))},
+              {Kind::Added, document("3", stocked("Cherry", 5))}, {Kind::Added, document("4", stocked("Date", 2))}});
+  const auto order = live.order({{"currentStock", true}, {"name", true}});
+  auto names = [&] {
+    std::vector<std::string> all;
+    for (const Json& item : order->records()) all.push_back(text(item, "name"));
+    return all;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"Cherry", "Banana", "Apple", "Date"}));
+  live.apply({{Kind::Modified, document("4", stocked("Date", 5))}});
+  EXPECT_EQ(names(), (std::vector<std::string>{"Date", "Cherry", "Banana", "Apple"}));
 }
 
 }  // namespace
