@@ -310,6 +310,8 @@ struct Server::Impl {
         continue;
       }
       ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
+      // A reply and the patch after it go out at once, not after the peer's delayed ACK.
+      socket.set_option(tcp::no_delay(true), ec);
       std::string peer = socket.remote_endpoint(ec).address().to_string();
       if (ec) continue;
       auto slot = takeSlot(peer);
