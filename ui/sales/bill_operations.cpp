@@ -3,6 +3,7 @@
 #include "ui/catalogue/activity_log.h"
 #include "ui/catalogue/item.h"
 #include "ui/catalogue/stock_movements.h"
+#include "ui/common/amount_limits.h"
 #include "ui/common/record_cleaning.h"
 #include "ui/sales/bill.h"
 #include "ui/sales/cart_line.h"
@@ -68,6 +69,18 @@ AlertText notTheTableOwner(const ActingContext& member) {
                       (member.isSupervisor() ? "Go to table settings to change admin"
                                              : "Contact your supervisor to manage the table"),
           {"ok"}};
+}
+
+// A line's quantity and price stay within what a shop deals in, so a bill's total is whole
+// cents a till can hold.
+std::optional<AlertText> boundsRefusal(const Json& pending) {
+  for (const Json& line : asList(pending)) {
+    if (!util::withinLimit(field(line, "orderQuantity"), util::kQuantityLimit))
+      return AlertText{"Failed to add order!", "Invalid Quantity", util::limitMessage(util::kQuantityLimit), {"okay"}};
+    if (!util::withinLimit(field(line, "sellingPrice"), util::kAmountLimit))
+      return AlertText{"Failed to add order!", "Invalid Selling Price", util::limitMessage(util::kAmountLimit), {"okay"}};
+  }
+  return std::nullopt;
 }
 
 // The order's lines, and the linked stock they draw, must fit what each tracked item holds as
@@ -169,6 +182,7 @@ ConfirmResult confirmOrder(cloud::DocumentStore& store, const ActingContext& con
     const Json& lines = asList(unsavedItems);
     if (!member->isSupervisor() && std::any_of(lines.begin(), lines.end(), [](const Json& l) { return flag(l, "unique"); }))
       return kNoPermission;
+    if (auto refusal = boundsRefusal(lines)) return refusal;
     if (auto refusal = stockRefusal(stored, context, unsavedItems, confirmed.draws, catalogue)) return refusal;
 
     const std::string billId = text(bill, "id");

@@ -3,6 +3,7 @@
 #include "ui/catalogue/activity_log.h"
 #include "ui/catalogue/item.h"
 #include "ui/catalogue/member_rights.h"
+#include "ui/common/amount_limits.h"
 #include "ui/common/money.h"
 #include "ui/common/phone_number.h"
 #include "ui/common/plain_text.h"
@@ -145,6 +146,8 @@ Json clientPayments(const std::vector<ClientPaymentInput>& inputs, const ActingC
 std::optional<std::string> recordClientPayments(cloud::DocumentStore& store, const ActingContext& context,
                                                 const std::string& clientId, const Json& entries) {
   if (!entries.is_array() || entries.empty()) return "No payment detected";
+  for (const Json& entry : entries)
+    if (!util::withinLimit(field(entry, "amount"), util::kAmountLimit)) return util::limitMessage(util::kAmountLimit);
   // The right as the store holds it now, not as this device last drew it.
   if (requireRight(store, context, right::receivePayments)) return "You don't have permission to receive payments";
   const std::string collection = context.collection(kClientsCollection);

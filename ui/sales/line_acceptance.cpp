@@ -2,6 +2,7 @@
 
 #include "ui/catalogue/item.h"
 #include "ui/catalogue/item_links.h"
+#include "ui/common/amount_limits.h"
 #include "ui/common/money.h"
 
 #include <string>
@@ -52,10 +53,15 @@ LineCheck checkOrderLine(const Json& bill, const Json& line, double quantity, do
     check.quantityReset = 1;
     return check;
   }
+  if (!util::withinLimit(quantity, util::kQuantityLimit)) {
+    LineCheck check = refusal("Invalid Quantity", util::limitMessage(util::kQuantityLimit));
+    check.quantityReset = 1;
+    return check;
+  }
   if (auto alerts = linkAlerts(line, quantity, catalogue); !alerts.empty()) return {std::move(alerts), {}, {}};
   // A price below 0 would pay the customer for the goods: it is refused like an empty one.
-  if (!(price > 0)) {
-    LineCheck check = refusal("Invalid Selling Price");
+  if (!(price > 0) || !util::withinLimit(price, util::kAmountLimit)) {
+    LineCheck check = refusal("Invalid Selling Price", price > 0 ? util::limitMessage(util::kAmountLimit) : "");
     check.priceReset = markedPriceOf(line);
     return check;
   }
@@ -72,6 +78,8 @@ std::optional<AlertText> checkAdHocLine(const std::string& name, const std::stri
   if (name.empty()) return AlertText{"Error: 726: Item Name can't be empty", "", "", {"ok"}};
   if (sellingPrice.empty()) return AlertText{"Error: 726: Item sellingPrice can't be empty", "", "", {"ok"}};
   if (!(num(Json(sellingPrice)) > 0)) return AlertText{"Failed to add order!", "Invalid Selling Price", "", {"okay"}};
+  if (!util::withinLimit(Json(sellingPrice), util::kAmountLimit))
+    return AlertText{"Failed to add order!", "Invalid Selling Price", util::limitMessage(util::kAmountLimit), {"okay"}};
   return std::nullopt;
 }
 

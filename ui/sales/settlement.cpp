@@ -5,10 +5,12 @@
 #include "ui/catalogue/stored_batch.h"
 #include "ui/common/bill_lines.h"
 #include "ui/catalogue/item.h"
+#include "ui/common/amount_limits.h"
 #include "ui/common/money.h"
 #include "ui/sales/clients.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vendrika {
 
@@ -81,6 +83,19 @@ PaymentPlan planPayments(const Json& bill, const EnteredPayments& entered, const
 
 namespace {
 
+// Each amount entered is one a till takes, and the bill's total whole cents it can hold.
+std::optional<AlertText> amountRefusal(const Json& bill, const EnteredPayments& entered) {
+  std::vector<Json> typed{Json(entered.discount), Json(entered.credit), Json(entered.cash)};
+  for (const Json& account : asList(entered.accounts)) typed.push_back(field(account, "amount"));
+  for (const Json& amount : typed)
+    if (text(amount) != "" && num(amount) > 0 && !util::withinLimit(amount, util::kAmountLimit))
+      return AlertText{"save Pay", "", util::limitMessage(util::kAmountLimit), {"okay"}};
+  const double total = util::total(bill);
+  if (!(std::abs(total) <= util::kQuantityLimit.most * util::kAmountLimit.most))
+    return AlertText{"save Pay", "", "This bill's total is beyond what a bill can hold; delete the line that made it", {"okay"}};
+  return std::nullopt;
+}
+
 // A way of paying the store, as stored now, does not take.
 std::optional<AlertText> closedWayOfPaying(StoredBatch& stored, const ActingContext& context,
                                            const EnteredPayments& entered) {
@@ -111,6 +126,7 @@ SaveOutcome savePayments(cloud::DocumentStore& store, const ActingContext& conte
     if (!current.exists || !flag(current.data(), "active")) return kAlreadySettled;
     if (!member->handlesBill(current.data())) return kNoPermission;
     if (auto refusal = closedWayOfPaying(stored, context, entered)) return refusal;
+    if (auto refusal = amountRefusal(current.data(), entered)) return refusal;
     const std::int64_t now = context.now();
     const PaymentPlan plan = planPayments(current.data(), entered, context, now);
     // The change or tip is the excess the cashier was asked about, or nothing is written.

@@ -66,6 +66,10 @@ TEST(LineAcceptance, FixedPriceItemChecksInOrder) {
       {"negative price", kOpenBill, 10, 0, 1, -100, {"Invalid Selling Price"}, {""}},
       {"discount above the maximum", kOpenBill, 10, 0, 1, 89, {"Too much discount"}, {"Increase the selling price"}},
       {"discount at the maximum", kOpenBill, 10, 0, 1, 90, {}, {}},
+      {"a quantity no shop sells", kOpenBill, 1e308, 0, 1e16, 100, {"Invalid Quantity"},
+       {"Enter a quantity of at most 1,000,000"}},
+      {"a price no shop charges", kOpenBill, 10, 0, 1, 1e9, {"Invalid Selling Price"},
+       {"Enter an amount of at most 100,000,000 Ksh"}},
   };
   for (const Case& c : cases) {
     const Json items = {soda(c.stock)};
@@ -167,6 +171,7 @@ TEST(LineAcceptance, AdHocLineNeedsANameAndAPriceAboveZero) {
       {"Corkage", "0", "Failed to add order!"},
       {"Corkage", "-250", "Failed to add order!"},
       {"Corkage", "abc", "Failed to add order!"},
+      {"Corkage", "1e308", "Failed to add order!"},
   };
   for (const auto& c : cases) {
     const auto refusal = checkAdHocLine(c.name, c.price);

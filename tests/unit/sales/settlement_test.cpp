@@ -141,6 +141,7 @@ TEST_F(SettlementTest, RefusedSavesWriteNothing) {
       {"credit without a client", {"", "100", ""}, std::nullopt, "Select the client for the credit first"},
       {"credit to a client that is gone", {"", "100", "", Json::array(), {{"id", "gone"}}}, std::nullopt,
        "The client of the credit is no longer in the store"},
+      {"cash no till takes", {"", "", "1e12"}, std::nullopt, "Enter an amount of at most 100,000,000 Ksh"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,6 +212,15 @@ TEST_F(SettlementTest, RightsAndWaysOfPayingAreCheckedAsStored) {
     EXPECT_EQ(outcome.refusal->message, c.message);
     EXPECT_EQ(stored(id), before);
   }
+}
+
+// A bill whose total is beyond whole cents (a line stored before quantities were bounded) is
+// never settled with nothing paid.
+TEST_F(SettlementTest, ABillBeyondAnyTotalIsNotSettled) {
+  const std::string id = sodaBill(1e16, 50);
+  const SaveOutcome outcome = savePayments(*store, waiter, id, {}, std::nullopt);
+  ASSERT_TRUE(outcome.refusal);
+  EXPECT_TRUE(flag(stored(id), "active"));
 }
 
 TEST_F(SettlementTest, WiredPaymentIsAppliedOnceAndOnlyToAnOpenBill) {
