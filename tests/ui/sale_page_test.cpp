@@ -376,3 +376,27 @@ TEST_F(SalePageTest, AnOrderForABillCombinedOnAnotherDeviceFollowsItAndIsConfirm
   EXPECT_EQ(stored["cart"].back()["orderQuantity"], 3);
   EXPECT_TRUE(asList(cashier->store().unsavedItems).empty());
 }
+
+// The end of a long catalogue grows it once, 300 ms after it came into view, however often the
+// browser says so meanwhile; a list shown whole has no trigger to fire.
+TEST_F(SalePageTest, TheEndOfTheCatalogueGrowsItOnceAfterItsPause) {
+  for (int i = 0; i < 100; ++i)
+    app.store().add("items", Json{{"storeID", kStoreId}, {"active", true}, {"name", "Item " + std::to_string(i)},
+                                  {"type", "not tracked"}, {"markedPrice", 10}});
+  app.settle();
+  fire(kPage, "createNewBill");
+  const auto tiles = [&] {
+    const std::string html = app.session.html();
+    std::size_t count = 0;
+    for (std::size_t at = html.find("item-thumbnail"); at != std::string::npos; at = html.find("item-thumbnail", at + 1)) ++count;
+    return count;
+  };
+  const std::size_t before = tiles();
+  ASSERT_TRUE(contains(app.session.html(), "visible:loadMore"));
+  fire(kPage, "loadMore");
+  fire(kPage, "loadMore");
+  EXPECT_EQ(tiles(), before) << "nothing grows during the pause";
+  app.advance(300);
+  EXPECT_GT(tiles(), before);
+  EXPECT_FALSE(contains(app.session.html(), "visible:loadMore")) << "all 101 items are shown: no trigger";
+}

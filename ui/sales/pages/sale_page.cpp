@@ -9,6 +9,7 @@
 #include "ui/common/plain_text.h"
 #include "ui/kit/alert_text.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/load_more.h"
 #include "ui/kit/lock_chip.h"
 #include "ui/context/saved_page_state.h"
 #include "ui/kit/page_header.h"
@@ -119,7 +120,10 @@ SalePage::SalePage(runtime::Session& session, StoreContext& store)
   });
   handle("closeSearch", [this](const Event&) { searchTerm.clear(); });
   handle("scanBarcode", [this](const Event&) { scanBarcode(); });
-  handle("loadMore", [this](const Event&) { maxItems += growStep(); });
+  handle("loadMore", [this](const Event&) {
+    const std::vector<const Json*> items = folderItems();
+    loadMore_.reached(firstOf(items, maxItems).size(), items.size(), [this] { maxItems += growStep(); });
+  });
   handle(kit::kLockHandler, [this](const runtime::Event&) { store_.lock(); });
   handle("openWiredPays", [this](const Event&) { this->session().router().setQueryParam("isWiredPaysModalOpen", "true"); });
   handle("closeWiredPays", [this](const Event&) { this->session().router().setQueryParam("isWiredPaysModalOpen", ""); });
@@ -184,6 +188,14 @@ const Json* SalePage::findRecentSale(const std::string& invoiceNumber) const {
   for (const Json& bill : store_.recentSales())
     if (text(bill, "invoiceNumber") == invoiceNumber) return &bill;
   return nullptr;
+}
+
+std::vector<const Json*> SalePage::folderItems() const {
+  const OpenFolder open = walkFolders(field(store_.operatingStore, "folders"), displayFoldersIndexArray);
+  std::vector<const Json*> items;
+  for (const Json& item : store_.allItems())
+    if (displayFoldersIndexArray.empty() || text(item, "folder") == open.folderName) items.push_back(&item);
+  return items;
 }
 
 const Json* SalePage::findBill(const std::string& billId) const {
@@ -709,9 +721,7 @@ void SalePage::renderCatalogue(Html& html) {
     html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "refresh"}, runtime::on("click", "hardRefresh")},
             [&] { kit::icon(html, kit::Icon::close); });
   });
-  std::vector<const Json*> items;
-  for (const Json& item : store_.allItems())
-    if (displayFoldersIndexArray.empty() || text(item, "folder") == open.folderName) items.push_back(&item);
+  const std::vector<const Json*> items = folderItems();
   html.el("div", {{"class", grid ? "items-grid" : "items-list"}}, [&] {
     for (std::size_t i = 0; i < open.level->size(); ++i)
       html.keyed("folder-" + std::to_string(i), [&] {
@@ -727,9 +737,7 @@ void SalePage::renderCatalogue(Html& html) {
       });
     renderItems(html, items);
   });
-  if (items.size() > static_cast<std::size_t>(std::max(maxItems, 0)))
-    html.el("div", {{"class", "infinite-trigger"}, runtime::on("visible", "loadMore"), runtime::arg(std::to_string(maxItems))},
-            "Fetching More Items...");
+  kit::LoadMore::render(html, "loadMore", firstOf(items, maxItems).size(), items.size(), "Fetching More Items...");
 }
 
 void SalePage::renderBillSheet(Html& html) {

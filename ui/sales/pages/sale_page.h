@@ -8,6 +8,7 @@
 #include "ui/catalogue/pages/filter_item.h"
 #include "ui/sales/pages/full_bill.h"
 #include "ui/sales/pages/order_dialog.h"
+#include "ui/kit/load_more.h"
 #include "ui/runtime/component.h"
 #include "ui/runtime/clock.h"
 #include "ui/runtime/event_stream.h"
@@ -81,6 +82,8 @@ class SalePage : public runtime::Component {
   // Follows the address: opens or closes the bill, the item dialog and the folder path.
   void followAddress(const runtime::Url& url);
   const Json* findOpenBill(const std::string& invoiceNumber) const;
+  // The catalogue items of the folder open (all of them at the top), in the session's order.
+  std::vector<const Json*> folderItems() const;
   // The open bill or recent sale stored under this id.
   const Json* findBill(const std::string& billId) const;
   const Json* findRecentSale(const std::string& invoiceNumber) const;
@@ -107,6 +110,7 @@ class SalePage : public runtime::Component {
   // (a stored one is read live from the open bills or recent sales).
   std::string invoiceNumber_;
   std::string billId_;  // the stored bill opened; empty for a new one
+  kit::LoadMore loadMore_{session()};
   Json newBill_;
   std::vector<std::string> globalList_;
   FilterItem headerFilter_;
