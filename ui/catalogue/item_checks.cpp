@@ -1,10 +1,12 @@
 #include "ui/catalogue/item_checks.h"
 
 #include "ui/catalogue/item.h"
+#include "ui/common/amount_limits.h"
 #include "ui/common/plain_text.h"
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace vendrika {
 
@@ -26,6 +28,10 @@ bool notPositive(const std::optional<double>& value) { return !value || !(*value
 bool emptyOrZero(const std::optional<double>& value) { return !value || *value == 0; }
 // Set but below 0 or not a number.
 bool negative(const std::optional<double>& value) { return value && !(*value >= 0); }
+// Set and above the limit (the checks before have refused what is not a number).
+bool tooLarge(const std::optional<double>& value, const util::AmountLimit& limit) {
+  return value && !util::withinLimit(*value, limit);
+}
 
 }  // namespace
 
@@ -65,11 +71,18 @@ std::optional<ItemRefusal> saveItemRefusal(const Json& editItem, const ItemSaveC
       return ItemRefusal{"Maximum Discount should be less than marked price", "maximumDiscount"};
   }
   const bool tracked = flag(editItem, "trackStock");
-  if (check.isNew && tracked) {
-    const auto starting = numberValue(check.startingStock);
-    if (negative(starting)) return ItemRefusal{"Enter starting Stock!", "startingStock"};
-  }
+  const auto starting = check.isNew && tracked ? numberValue(check.startingStock) : std::nullopt;
+  if (negative(starting)) return ItemRefusal{"Enter starting Stock!", "startingStock"};
   if (!tracked && text(editItem, "type") == kTrackStockType) return ItemRefusal{"Select item type!", ""};
+  // The figures in use, in the order of the form.
+  std::vector<std::string_view> amounts = {"buyingPrice"};
+  if (flag(editItem, "priceVary")) amounts.insert(amounts.end(), {"markedPriceFrom", "markedPriceTo"});
+  else amounts.insert(amounts.end(), {"markedPrice", "maximumDiscount"});
+  for (std::string_view name : amounts)
+    if (tooLarge(numberValue(field(editItem, name)), util::kAmountLimit))
+      return ItemRefusal{util::limitMessage(util::kAmountLimit), std::string(name)};
+  if (tooLarge(starting, util::kQuantityLimit))
+    return ItemRefusal{util::limitMessage(util::kQuantityLimit), "startingStock"};
   return std::nullopt;
 }
 

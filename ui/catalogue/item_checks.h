@@ -29,7 +29,9 @@ struct ItemSaveCheck {
 };
 
 // The first refusal of `editItem` on Save, or nothing when it may be saved. Field names are the
-// item's own ("name", "buyingPrice", "markedPriceFrom", ...; "startingStock").
+// item's own ("name", "buyingPrice", "markedPriceFrom", ...; "startingStock"). After the form's
+// own checks, a price or cost above the amount limit, or a starting stock above the quantity
+// limit (amount_limits.h), is refused too.
 std::optional<ItemRefusal> saveItemRefusal(const Json& editItem, const ItemSaveCheck& check);
 
 }  // namespace vendrika

@@ -40,6 +40,16 @@ const Case kCases[] = {
     {"an untracked item without a type", R"({"trackStock": false, "type": "track stock"})", true, false, "null", "Select item type!", ""},
     {"an untracked single item", R"({"trackStock": false, "type": "individual item"})", true, false, "null", "", ""},
     {"the name is checked before the price", R"({"name": "", "markedPrice": 0})", true, false, "5", "Enter Item Name!", "name"},
+    // figures no shop deals in, after the form's own checks
+    {"a price of 1e308", R"({"markedPrice": 1e308})", true, false, "5", "Enter an amount of at most 100,000,000 Ksh", "markedPrice"},
+    {"a cost above the limit", R"({"buyingPrice": 100000001})", false, false, "null", "Enter an amount of at most 100,000,000 Ksh", "buyingPrice"},
+    {"a range above the limit", R"({"priceVary": true, "markedPriceFrom": 50, "markedPriceTo": 2e8})", true, false, "5",
+     "Enter an amount of at most 100,000,000 Ksh", "markedPriceTo"},
+    {"a discount above the limit", R"({"markedPrice": 3e8, "maximumDiscount": 2e8})", true, false, "5",
+     "Enter an amount of at most 100,000,000 Ksh", "markedPrice"},
+    {"prices at the limit", R"({"buyingPrice": 1e8, "markedPrice": 1e8})", true, false, "1000000", "", ""},
+    {"a starting stock above the limit", "{}", true, false, "1000001", "Enter a quantity of at most 1,000,000", "startingStock"},
+    {"an untracked item keeps no starting stock", R"({"trackStock": false, "type": "service"})", true, false, "1e9", "", ""},
 };
 
 }  // namespace
