@@ -117,6 +117,11 @@ TEST_F(ItemEditorTest, ARefusalSaysWhyAndPutsTheCursorInItsField) {
   EXPECT_EQ(app.session.commands().back()["selector"], "#item-editor-markedPrice");
   EXPECT_TRUE(editorOpen());
   EXPECT_TRUE(items().empty());
+  type("markedPrice", "1e308");
+  edit("saveItem");
+  EXPECT_EQ(lastToast(), "Enter an amount of at most 100,000,000 Ksh");
+  EXPECT_EQ(app.session.commands().back()["selector"], "#item-editor-markedPrice");
+  EXPECT_TRUE(items().empty());
 
   // An untracked item needs its type; a single item then starts with one in stock.
   type("markedPrice", "60");
@@ -134,9 +139,10 @@ TEST_F(ItemEditorTest, ARefusalSaysWhyAndPutsTheCursorInItsField) {
 }
 
 TEST_F(ItemEditorTest, AnUpdateWritesOnlyWhatChangedAndKeepsOtherDevicesChanges) {
+  // Its description came in plain, as a bulk upload brings it.
   const std::string id = addItem({{"name", "Soda"}, {"folder", "/Drinks"}, {"trackStock", true}, {"type", "track stock"},
                                   {"markedPrice", 60}, {"buyingPrice", 40}, {"barcode", "123"},
-                                  {"stocks", {{{"quantity", 6}, {"time", 1}}}}});
+                                  {"description", "Cold and sweet"}, {"stocks", {{{"quantity", 6}, {"time", 1}}}}});
   fire("openFolder", "0");
   fire("openItem", id);
   fire("itemMenu");
@@ -153,6 +159,7 @@ TEST_F(ItemEditorTest, AnUpdateWritesOnlyWhatChangedAndKeepsOtherDevicesChanges)
   const Json soda = app.store().get("items", id).data();
   EXPECT_EQ(soda["name"], "Soda 500ml");
   EXPECT_EQ(soda["barcode"], "") << "an emptied field is cleared";
+  EXPECT_EQ(soda["description"], "Cold and sweet") << "a description left alone stays";
   EXPECT_EQ(soda["linkedItems"].size(), 1u);
   EXPECT_EQ(soda["sales"].size(), 1u);
   EXPECT_EQ(soda["stocks"].size(), 1u);

@@ -200,6 +200,11 @@ TEST_F(ItemsPageTest, TheItemViewAdjustsStockToACountAndFeaturesAtMostTwelveItem
   overlays().pressAlertButton("Ok");
   app.settle();
   EXPECT_EQ(overlays().alerts().back().options.header, "Adjust Stock") << "a negative count stays in the dialog";
+  overlays().typeIntoAlert("counted", "2000000");
+  overlays().pressAlertButton("Ok");
+  app.settle();
+  EXPECT_EQ(overlays().alerts().back().entered.errors.at("counted"), "Enter a quantity of at most 1,000,000")
+      << "so does a count no shop makes";
   overlays().typeIntoAlert("counted", "4");
   overlays().pressAlertButton("Ok");
   app.settle();

@@ -2,6 +2,7 @@
 
 #include "ui/catalogue/item.h"
 #include "ui/catalogue/item_details.h"
+#include "ui/catalogue/item_operations.h"
 #include "ui/catalogue/pages/item_display.h"
 #include "ui/catalogue/stock_movements.h"
 #include "ui/common/date_string.h"
@@ -10,7 +11,6 @@
 #include "ui/kit/alert_text.h"
 #include "ui/kit/icons.h"
 
-#include <cmath>
 #include <ctime>
 #include <exception>
 
@@ -24,10 +24,11 @@ constexpr int kMoreHistory = 10;
 
 std::string plain(double value) { return util::formatNumberWithCommas(value); }
 
-// A number field of the receipt form: digits only, null when empty.
+// A number field of the receipt form: digits only, null when empty. However many digits come,
+// the figure is a number (above every limit, for the checks to refuse).
 Json digitsValue(const std::string& typed) {
   if (typed.empty() || typed.find_first_not_of("0123456789") != std::string::npos) return nullptr;
-  return std::stod(typed);
+  return number(numberFromText(typed).value_or(0));
 }
 
 std::string fieldText(const Json& value) {
@@ -91,12 +92,8 @@ void ItemComponent::addStock() {
 
 void ItemComponent::saveStoke() {
   if (!addStockModelOpen) return;
-  if (!(num(newStock, "quantity") > 0)) {
-    store_.corvane.presentToast({"Enter Quantity!", "", "top", 2000, "danger"});
-    return;
-  }
-  if (num(newStock, "buyingPrice") == 0) {
-    store_.corvane.presentToast({"Enter Buying Price!", "", "top", 2000, "danger"});
+  if (auto refusal = receiptRefusal(newStock)) {
+    store_.corvane.presentToast({*refusal, "", "top", 2000, "danger"});
     return;
   }
   const Json item = loadItemData();
@@ -106,8 +103,10 @@ void ItemComponent::saveStoke() {
   alert.message = "Add " + jsNumber(num(newStock, "quantity")) + " -" + text(item, "name") + " to stocks";
   alert.buttons.push_back({"Cancel", "cancel", nullptr});
   alert.buttons.push_back({"Update", "", [this](runtime::AlertResponse&) {
-                             const bool written = updatingStock(
-                                 [&] { vendrika::saveStoke(store_.documents(), store_.actingContext(), newStock); });
+                             const bool written = updatingStock([&] {
+                               const auto refusal = vendrika::saveStoke(store_.documents(), store_.actingContext(), newStock);
+                               return refusal ? std::vector<AlertText>{*refusal} : std::vector<AlertText>{};
+                             });
                              if (!written) return true;
                              store_.corvane.presentToast({"Stock updated successfully ", "", "top", 2000, "success"});
                              addStockModelOpen = false;
@@ -116,17 +115,19 @@ void ItemComponent::saveStoke() {
   store_.corvane.presentAlert(std::move(alert));
 }
 
-bool ItemComponent::updatingStock(const std::function<void()>& movement) {
+bool ItemComponent::updatingStock(const std::function<std::vector<AlertText>()>& movement) {
   const int loading = store_.corvane.presentLoading({"Updating stock...", 0, ""});
+  std::vector<AlertText> refusals;
   try {
-    movement();
+    refusals = movement();
   } catch (const std::exception& e) {
     store_.corvane.dismissLoading(loading);
     kit::presentMessage(store_.corvane, std::string("error: ") + e.what());
     return false;
   }
   store_.corvane.dismissLoading(loading);
-  return true;
+  for (const AlertText& refusal : refusals) kit::presentAlertText(store_.corvane, refusal);
+  return refusals.empty();
 }
 
 void ItemComponent::addStockFrom() {
@@ -143,11 +144,10 @@ void ItemComponent::addStockFrom() {
   alert.subHeader = "One Item from main item will be deducted to add " + jsNumber(num(subItem, "splitInto")) + " here";
   alert.buttons.push_back({"Cancel", "cancel", nullptr});
   alert.buttons.push_back({"Update", "", [this](runtime::AlertResponse&) {
-                             const Json sub = loadItemData();
-                             const Json* main = store_.findItem(text(sub, "mamaItem"));
-                             if (sub.is_null() || !main) return true;
-                             const bool written = updatingStock(
-                                 [&] { vendrika::addStockFrom(store_.documents(), store_.actingContext(), sub, *main); });
+                             const bool written = updatingStock([&] {
+                               return vendrika::addStockFrom(store_.documents(), store_.actingContext(), itemId_,
+                                                             store_.reservations());
+                             });
                              if (!written) return true;
                              kit::presentMessage(store_.corvane, "Stock updated successfully ");
                              addStockModelOpen = false;
@@ -170,18 +170,19 @@ void ItemComponent::updateStockAlertLimit() {
                              const std::string typed = response.values["stockAlertLimit"];
                              Json value = nullptr;
                              if (!typed.empty()) {
-                               char* end = nullptr;
-                               const double number = std::strtod(typed.c_str(), &end);
-                               if (*end != '\0' || !std::isfinite(number) || number < 0) {
+                               const double limit = numberFromText(typed).value_or(-1);
+                               if (!(limit >= 0)) {
                                  kit::presentMessage(store_.corvane, "Error: invalid value");
                                  return true;
                                }
-                               value = number;
+                               value = number(limit);
                              }
                              try {
-                               store_.documents().update(store_.collection("items"), itemId_,
-                                                         {cloud::FieldChange::set("stockAlertOn", true),
-                                                          cloud::FieldChange::set("stockAlertLimit", value)});
+                               if (auto refusal = vendrika::updateStockAlertLimit(store_.documents(), store_.actingContext(),
+                                                                                 itemId_, value)) {
+                                 kit::presentAlertText(store_.corvane, *refusal);
+                                 return true;
+                               }
                              } catch (const std::exception& e) {
                                kit::presentMessage(store_.corvane, std::string("error: ") + e.what());
                                return true;

@@ -3,11 +3,13 @@
 // price, name, folder, barcode, links and options, description, and the stock panel with the
 // receipt form ("Add Stock"), the split from the main item and the stock threshold, or the sales
 // panel of an untracked item.
+#include "ui/catalogue/alert_text.h"
 #include "ui/context/store_context.h"
 #include "ui/runtime/component.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vendrika {
 
@@ -37,9 +39,9 @@ class ItemComponent : public runtime::Component {
   // it is no longer loaded.
   Json loadItemData() const;
   bool hasRole(const char* role) const;
-  // Writes a stock movement under the "Updating stock..." indicator; a failure is shown as
-  // "error: ..." and gives false.
-  bool updatingStock(const std::function<void()>& movement);
+  // Writes a stock movement under the "Updating stock..." indicator: true when it was written.
+  // Its refusals are shown, and a failure as "error: ...".
+  bool updatingStock(const std::function<std::vector<AlertText>()>& movement);
 
   void renderStockPanel(runtime::Html& html, const Json& item);
   void renderSalesPanel(runtime::Html& html, const Json& item);
