@@ -3,6 +3,7 @@
 #include "ui/catalogue/item.h"
 #include "ui/catalogue/item_details.h"
 #include "ui/catalogue/item_operations.h"
+#include "ui/catalogue/member_rights.h"
 #include "ui/catalogue/pages/item_display.h"
 #include "ui/catalogue/stock_movements.h"
 #include "ui/common/date_string.h"
@@ -65,7 +66,7 @@ ItemComponent::ItemComponent(runtime::Session& session, StoreContext& store, std
     newStock["supplier"]["phone"] = v.empty() ? Json() : Json(v);
   });
   bindField("sellByDate", [this](const std::string& v) {
-    if (hasRole("readReports")) newStock["sellByDate"] = v.empty() ? Json() : Json(v);
+    if (holds(right::readReports)) newStock["sellByDate"] = v.empty() ? Json() : Json(v);
   });
 }
 
@@ -77,9 +78,7 @@ Json ItemComponent::loadItemData() const {
   return item;
 }
 
-bool ItemComponent::hasRole(const char* role) const {
-  return field(field(store_.admin, "roles"), role) == Json(true);
-}
+bool ItemComponent::holds(std::string_view right) const { return store_.actingContext().holds(right); }
 
 // ---- operations ------------------------------------------------------------------------------
 
@@ -278,7 +277,7 @@ void ItemComponent::renderStockPanel(Html& html, const Json& item) {
     html.el("p", {{"class", "stock-figures"}}, [&] {
       html.text(" Total Sold:" + plain(num(item, "totalSold")) + ", stock Available: ");
       html.el("span", {{"class", "badge color-" + text(item, "stockColor")}}, plain(num(item, "currentStock")));
-      if (hasRole("addStock")) {
+      if (holds(right::addStock)) {
         const bool subItem = field(item, "subItem") == Json(true);
         html.el("button", {{"class", "chip color-corvane"}, {"type", "button"}, runtime::on("click", subItem ? "addStockFrom" : "addStock")},
                 subItem ? "Add Stock From main item" : "Add Stock");
@@ -286,9 +285,14 @@ void ItemComponent::renderStockPanel(Html& html, const Json& item) {
     });
     html.el("p", {{"class", "stock-figures"}}, [&] {
       const bool alertOn = field(item, "stockAlertOn") == Json(true);
-      html.el("button", {{"class", alertOn ? "chip color-success" : "chip color-corvane-light"}, {"type", "button"},
-                         runtime::on("click", "updateStockAlertLimit")},
-              alertOn ? "\xF0\x9F\x94\x94 " + plain(num(item, "stockAlertLimit")) : std::string("\xF0\x9F\x94\x95"));
+      const std::string threshold =
+          alertOn ? "\xF0\x9F\x94\x94 " + plain(num(item, "stockAlertLimit")) : std::string("\xF0\x9F\x94\x95");
+      const std::string chip = alertOn ? "chip color-success" : "chip color-corvane-light";
+      // The threshold is shown to everyone; only a member who manages items sets it.
+      if (holds(right::manageItems))
+        html.el("button", {{"class", chip}, {"type", "button"}, runtime::on("click", "updateStockAlertLimit")}, threshold);
+      else
+        html.el("span", {{"class", chip}}, threshold);
       html.text(" Open Bills: ");
       const double open = num(item, "openBills");
       html.el("span", {{"class", open == 0 ? "open-bills" : "open-bills color-corvane-love"}}, plain(open));
@@ -351,7 +355,7 @@ void ItemComponent::renderReceiptForm(Html& html) {
   html.el("form", {{"class", "receipt-form"}, runtime::on("submit", "saveStoke")}, [&] {
     html.el("h3", {}, "New Stock");
     numberField("quantity", "Quantity*", "", field(newStock, "quantity"));
-    const bool canDate = hasRole("readReports");
+    const bool canDate = holds(right::readReports);
     html.el("label", {{"class", "form-field"}}, [&] {
       html.el("span", {}, " sale by date: ");
       runtime::Attrs attrs = runtime::binding("sellByDate", text(newStock, "sellByDate"));

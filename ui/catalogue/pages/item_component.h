@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vendrika {
@@ -38,7 +39,8 @@ class ItemComponent : public runtime::Component {
   // The item as the store holds it now, with every derived figure and its history; null when
   // it is no longer loaded.
   Json loadItemData() const;
-  bool hasRole(const char* role) const;
+  // Whether the acting member holds the right (the owner holds them all).
+  bool holds(std::string_view right) const;
   // Writes a stock movement under the "Updating stock..." indicator: true when it was written.
   // Its refusals are shown, and a failure as "error: ...".
   bool updatingStock(const std::function<std::vector<AlertText>()>& movement);

@@ -6,6 +6,7 @@
 #include "ui/catalogue/item_details.h"
 #include "ui/catalogue/item_operations.h"
 #include "ui/catalogue/item_photos.h"
+#include "ui/catalogue/member_rights.h"
 #include "ui/catalogue/stock_movements.h"
 #include "ui/catalogue/pages/item_display.h"
 #include "ui/common/amount_limits.h"
@@ -119,6 +120,8 @@ ItemsPage::ItemsPage(runtime::Session& session, StoreContext& store)
   handle("moveItemConfirmed", [this](const Event&) { moveItemConfirmed(); });
   refreshPage();
 }
+
+bool ItemsPage::mayManageItems() const { return store_.actingContext().holds(right::manageItems); }
 
 // ---- folders ---------------------------------------------------------------------------------
 
@@ -491,13 +494,17 @@ void ItemsPage::moveItemConfirmed() {
 }
 
 void ItemsPage::downloadExcel() {
-  // What the sheet leaves out: histories, pictures and what is shown only on screen.
+  // What the sheet leaves out: histories, pictures and what is shown only on screen; and what
+  // items cost, for a member who does not manage them.
   static const char* const kLeftOut[] = {"stocks", "sales", "itemsTransactions", "readableFolderName", "photos", "stockColor"};
+  const bool showsCosts = mayManageItems();
   Json copies = Json::array();
   for (const Json& item : store_.allItems()) {
     Json copy = Json::object();
     for (auto it = item.begin(); it != item.end(); ++it)
-      if (std::find(std::begin(kLeftOut), std::end(kLeftOut), it.key()) == std::end(kLeftOut)) copy[it.key()] = it.value();
+      if (std::find(std::begin(kLeftOut), std::end(kLeftOut), it.key()) == std::end(kLeftOut) &&
+          (showsCosts || it.key() != "buyingPrice"))
+        copy[it.key()] = it.value();
     if (!copy.contains("currentStock") || copy["currentStock"] == Json(0)) copy["currentStock"] = "";
     copies.push_back(std::move(copy));
   }
@@ -681,8 +688,9 @@ void ItemsPage::renderFolderView(Html& html) {
               });
     };
     actionTile("newFolder", kit::Icon::add, "New Folder");
-    if (!displayFoldersIndexArray.empty()) actionTile("createNewItem", kit::Icon::pricetags, "New Item");
-    if (grid && !displayFoldersIndexArray.empty()) actionTile("openBulkUpload", kit::Icon::cloudUpload, "Bulk Upload");
+    const bool inFolder = !displayFoldersIndexArray.empty();
+    if (inFolder && mayManageItems()) actionTile("createNewItem", kit::Icon::pricetags, "New Item");
+    if (grid && inFolder && mayManageItems()) actionTile("openBulkUpload", kit::Icon::cloudUpload, "Bulk Upload");
     if (grid && displayFoldersIndexArray.empty()) actionTile("downloadExcel", kit::Icon::download, "download inventory");
   });
 }
@@ -717,10 +725,12 @@ void ItemsPage::renderItemView(Html& html) {
   html.el("section", {{"class", "modal item-modal"}, {"role", "dialog"}}, [&] {
     const Json* item = store_.findItem(itemView_->itemId());
     const bool featured = item && field(*item, "featured") == Json(true);
+    const bool manages = mayManageItems();
     html.el("div", {{"class", "modal-bar"}}, [&] {
-      html.el("button", {{"class", featured ? "icon-button star color-warning featured" : "icon-button star"}, {"type", "button"},
-                         {"aria-label", "featured"}, runtime::on("click", "toggleFeaturedItem")},
-              [&] { kit::icon(html, kit::Icon::star); });
+      if (manages)
+        html.el("button", {{"class", featured ? "icon-button star color-warning featured" : "icon-button star"}, {"type", "button"},
+                           {"aria-label", "featured"}, runtime::on("click", "toggleFeaturedItem")},
+                [&] { kit::icon(html, kit::Icon::star); });
       html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "more"}, runtime::on("click", "itemMenu")},
               [&] { kit::icon(html, kit::Icon::ellipsis); });
       if (itemMenuOpen_) {
@@ -730,13 +740,15 @@ void ItemsPage::renderItemView(Html& html) {
             html.el("button", {{"class", "popover-entry"}, {"type", "button"}, runtime::on("click", handler)}, label);
           };
           const bool tracked = item && tracksStock(*item);
-          entry("editItemFun", " Update ");
-          if (tracked) entry("resetStock", " Adjust Stock ");
-          entry("deleteItem", " Delete ");
-          entry("linkOptionView", " Link Option");
-          entry("linkItemView", " Link Item");
-          if (tracked) entry("createSubItem", " subItem ");
-          entry("moveItem", " Move ");
+          if (manages) entry("editItemFun", " Update ");
+          if (tracked && store_.actingContext().holds(right::countStock)) entry("resetStock", " Adjust Stock ");
+          if (manages) {
+            entry("deleteItem", " Delete ");
+            entry("linkOptionView", " Link Option");
+            entry("linkItemView", " Link Item");
+          }
+          if (tracked && manages) entry("createSubItem", " subItem ");
+          if (manages) entry("moveItem", " Move ");
           entry("closeItem", " Close ");
         });
       }

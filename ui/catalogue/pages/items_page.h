@@ -87,6 +87,8 @@ class ItemsPage : public runtime::Component {
   void renderMoveView(runtime::Html& html);
   void renderBulkUpload(runtime::Html& html);
   void setFeatured(const std::string& itemId, bool featured);
+  // Whether the acting member may create, change and delete items, and see what they cost.
+  bool mayManageItems() const;
 
   StoreContext& store_;
   FilterItem headerFilter_;
