@@ -1,9 +1,11 @@
 // The items page in Chromium: a new shopkeeper makes a folder, opens it and comes back, renames
-// it, and downloads the (empty) inventory as a spreadsheet.
+// it, and downloads the (empty) inventory as a spreadsheet; items with photos, stock and
+// sub-items; a bulk upload; and a waiter without "Manage Items" who finds no way to change an
+// item, even by sending the events himself.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
-import { answerAlert, registerWithStore, withServerAndBrowser } from './support.mjs';
+import { answerAlert, register, registerWithStore, uploadItems, withServerAndBrowser } from './support.mjs';
 
 const shelfPhoto = fileURLToPath(new URL('../fixtures/shelf.jpg', import.meta.url));
 
@@ -186,4 +188,82 @@ test('upload three items from a CSV file and refuse linking an item to itself', 
   await page.waitForSelector('.alert-header:text("Failed to link item!")');
   assert.deepEqual(errors, []);
   await context.close();
+});
+
+test('a waiter without "Manage Items" finds no way to change a price, and a crafted event changes nothing', async () => {
+  const ownerContext = await env.browser.newContext({ viewport: { width: 1100, height: 800 } });
+  const owner = await ownerContext.newPage();
+  const errors = [];
+  owner.on('pageerror', (e) => errors.push(e.message));
+  await newShop(owner, 'makena@duka.ke', 'makena_bar');
+  await uploadItems(owner, 'Drinks', 'name,markedPrice,trackStock,type,startingStock,buyingPrice\r\nSoda,60,TRUE,,10,40\r\n', 1);
+
+  // The owner adds a waiter, taking "Manage Items" off the rights a new member starts with.
+  await owner.goto(env.server.origin + '/settings/participants');
+  await owner.click('.participant-chip:has-text("Add Participant")');
+  await owner.fill('#participant-name', 'Kamau');
+  await owner.fill('#participant-email', 'kamau@duka.ke');
+  await owner.fill('#participant-phone', '0712000003');
+  await owner.uncheck('.participant-dialog label:has-text("Manage Items") input');
+  await owner.click('.participant-dialog button:text("Save")');
+  await owner.waitForSelector('.participant-chip:has-text("kamau@duka.ke")', { timeout: 20000 });
+
+  const waiterContext = await env.browser.newContext({ viewport: { width: 1100, height: 800 } });
+  const waiter = await waiterContext.newPage();
+  waiter.on('pageerror', (e) => errors.push(e.message));
+  await register(waiter, env.server.origin, 'kamau@duka.ke');
+  await waiter.waitForSelector('#login-email', { state: 'hidden', timeout: 20000 });
+  await waiter.goto(env.server.origin + '/items');
+  // A member with a phone is asked once how the device is shared; nobody chosen is one user.
+  for (const [header, button] of [['Select user mode', 'OK'], ['User Mode ', 'OK']]) {
+    await waiter.click(`.alert:has-text("${header}") .alert-button:text("${button}")`, { timeout: 20000 });
+    await waiter.waitForSelector(`.alert:has-text("${header}")`, { state: 'detached' });
+  }
+  await waiter.click('.folder-open');
+  await waiter.waitForSelector('text=: items /Drinks');
+  assert.deepEqual(await waiter.locator('.action-tile').allTextContents(), ['New Folder']);
+  await waiter.click('.item-thumbnail:has-text("Soda")');
+  await waiter.waitForSelector('.item-modal .stock-panel');
+  assert.equal(await waiter.locator('.item-modal button[aria-label="featured"]').count(), 0);
+  await waiter.click('.item-modal button[aria-label="more"]');
+  await waiter.waitForSelector('.popover-entry:text(" Close ")');
+  assert.deepEqual((await waiter.locator('.popover-entry').allTextContents()).map((t) => t.trim()), ['Adjust Stock', 'Close']);
+
+  // The events the owner's page would send, sent by hand as the client sends them: the server
+  // takes none of them.
+  await waiter.evaluate(() => {
+    const page = document.querySelector('[data-c="root/items"]');
+    const send = (component, handler) => {
+      const host = document.createElement('div');
+      host.setAttribute('data-c', component);
+      const button = document.createElement('button');
+      button.setAttribute('data-on', `click:${handler}`);
+      host.appendChild(button);
+      page.appendChild(host);
+      button.click();
+    };
+    for (const handler of ['editItemFun', 'toggleFeaturedItem', 'deleteItem', 'createNewItem']) send('root/items', handler);
+    send('root/items/item', 'updateStockAlertLimit');
+    send('root/items/editor', 'saveItem');
+  });
+  // Events are taken in order: once Close has been, so have the crafted ones.
+  await waiter.click('.popover-entry:text(" Close ")');
+  await waiter.waitForSelector('.item-modal', { state: 'detached' });
+  assert.equal(await waiter.locator('.item-editor').count(), 0);
+  assert.equal(await waiter.locator('.alert').count(), 0);
+  for (const handler of ['editItemFun', 'toggleFeaturedItem', 'deleteItem', 'createNewItem', 'updateStockAlertLimit'])
+    assert.match(env.server.stderr(), new RegExp(`refused an event for a handler not shown: ${handler}`));
+
+  // The owner's page still shows the item as it was.
+  await owner.goto(env.server.origin + '/items');
+  await owner.click('.folder-open');
+  const tile = owner.locator('.item-thumbnail:has-text("Soda")');
+  await tile.waitFor();
+  assert.match(await tile.textContent(), /Ksh 60/);
+  await tile.click();
+  await owner.waitForSelector('.item-modal button[aria-label="featured"]');
+  assert.equal(await owner.locator('.item-modal button.featured').count(), 0);
+  assert.deepEqual(errors, []);
+  await waiterContext.close();
+  await ownerContext.close();
 });

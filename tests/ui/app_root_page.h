@@ -36,4 +36,29 @@ inline void signInToStore(AppFixture& app, shell::AppRoot& root) {
   app.settle();
 }
 
+inline constexpr const char* kMemberEmail = "otieno@duka.ke";
+
+// The owner's store with a second member holding `roles` (the rights as `roles` names them), as
+// the store holds them; the page is signed in as that member.
+inline void signInAsMember(AppFixture& app, shell::AppRoot& root, const Json& roles) {
+  addStore(app, kStoreId, "Mama Wanjiru Shop", "mama_wanjiru", kOwnerEmail);
+  const Json member{{"id", 1}, {"owner", false}, {"details", {{"email", kMemberEmail}, {"displayName", "Otieno"}}},
+                    {"roles", roles}};
+  app.store().update("storesAdmins", kStoreId,
+                     {cloud::FieldChange::set("lastDataCleaned", app.session.clock().now()),
+                      cloud::FieldChange::arrayUnion("admins", Json::array({kMemberEmail})),
+                      cloud::FieldChange::arrayUnion("adminsDetails", Json::array({member}))});
+  app.createAccount(kMemberEmail, "Duka#2024");
+  root.store().signIn(kMemberEmail, "Duka#2024", [](const std::optional<std::string>&) {});
+  app.settle();
+}
+
+// Gives the member `roles` instead, as the owner does on another device.
+inline void setMemberRoles(AppFixture& app, const Json& roles) {
+  Json details = app.store().get("storesAdmins", kStoreId).data()["adminsDetails"];
+  for (Json& record : details)
+    if (record["details"]["email"] == kMemberEmail) record["roles"] = roles;
+  app.store().update("storesAdmins", kStoreId, {cloud::FieldChange::set("adminsDetails", details)});
+}
+
 }  // namespace vendrika::testing

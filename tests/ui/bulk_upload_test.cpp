@@ -2,6 +2,7 @@
 // read off the event thread and written in batches with the progress shown, and one alert sums
 // up what was created, refused and not saved.
 #include "tests/ui/app_root_page.h"
+#include "ui/catalogue/member_rights.h"
 #include "ui/catalogue/pages/bulk_upload_component.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,7 @@ TEST_F(BulkUploadPageTest, RowsBecomeItemsOfTheFolderWithTheirStockAndOneSummary
     ASSERT_EQ((*item)["stocks"].size(), 1u) << s.name;
     EXPECT_EQ((*item)["stocks"][0]["quantity"], s.quantity) << s.name;
     EXPECT_EQ((*item)["stocks"][0]["buyingPrice"], s.buyingPrice) << s.name;
+    EXPECT_EQ((*item)["buyingPrice"], s.buyingPrice) << s.name << ": the item keeps its cost";
   }
   EXPECT_EQ(stored("stocks").size(), 3u);
   EXPECT_EQ(root->store().allItems().size(), 3u) << "the live list has them";
@@ -127,6 +129,23 @@ TEST_F(BulkUploadPageTest, ClosingTheViewStopsTheUploadAndNamesTheRowsNotSaved) 
   ASSERT_EQ(overlays().alerts().size(), 1u);
   EXPECT_EQ(overlays().alerts()[0].options.message,
             "0 created, 0 refused. 450 not saved: lines 2 to 451 (the upload was closed before they were saved)");
+}
+
+// The store is handed over while the file is read: its former owner, now a member without
+// "Manage Items", makes no item, and the summary says why.
+TEST_F(BulkUploadPageTest, AnUploaderWhoMayNoLongerMakeItemsSavesNoRow) {
+  upload->uploadFile(itemsFile(250));
+  readFile();
+  app.store().update("storesAdmins", kStoreId,
+                     {cloud::FieldChange::set("adminsDetails", Json::array({{{"id", 0}, {"owner", false},
+                                                                              {"details", {{"email", kOwnerEmail}}},
+                                                                              {"roles", {{"sale", true}}}}}))});
+  app.settle();
+  EXPECT_TRUE(stored("items").empty());
+  EXPECT_TRUE(stored("stocks").empty());
+  ASSERT_EQ(overlays().alerts().size(), 1u);
+  EXPECT_EQ(overlays().alerts()[0].options.message,
+            "0 created, 0 refused. 250 not saved: lines 2 to 251 (" + kNoPermission.message + ")");
 }
 
 TEST_F(BulkUploadPageTest, AFileThatIsNotTextIsRefusedWithItsLine) {

@@ -3,6 +3,7 @@
 // Save, sub-items sharing their main item's pictures, deleting and moving items.
 #include "tests/ui/app_root_page.h"
 #include "tests/ui/fixture_file.h"
+#include "ui/catalogue/member_rights.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,13 @@ constexpr const char* kEditor = "root/items/editor";
 
 class ItemEditorTest : public ::testing::Test {
  protected:
+  // The page of the owner, or of a member holding these roles.
+  virtual Json memberRoles() const { return nullptr; }
   void SetUp() override {
+    const Json memberRoles = this->memberRoles();
     root = &startAppRoot(app, "/items", 1280);
-    signInToStore(app, *root);
+    if (memberRoles.is_null()) signInToStore(app, *root);
+    else signInAsMember(app, *root, memberRoles);
     app.store().update("stores", kStoreId, {cloud::FieldChange::set("folders", Json::parse(R"([
       {"name": "Drinks", "subFolders": [{"name": "Soda", "subFolders": []}]}, {"name": "Soap", "subFolders": []}])"))});
     app.settle();
@@ -75,6 +80,12 @@ class ItemEditorTest : public ::testing::Test {
   shell::AppRoot* root = nullptr;
 };
 
+// A member who manages items but is not the owner.
+class ItemEditorMemberTest : public ItemEditorTest {
+ protected:
+  Json memberRoles() const override { return {{"sale", true}, {"manageItems", true}}; }
+};
+
 }  // namespace
 
 TEST_F(ItemEditorTest, ANewTrackedItemIsWrittenWithItsStartingStockAndACleanDescription) {
@@ -117,6 +128,11 @@ TEST_F(ItemEditorTest, ARefusalSaysWhyAndPutsTheCursorInItsField) {
   EXPECT_EQ(app.session.commands().back()["selector"], "#item-editor-markedPrice");
   EXPECT_TRUE(editorOpen());
   EXPECT_TRUE(items().empty());
+  type("markedPrice", "1e308");
+  edit("saveItem");
+  EXPECT_EQ(lastToast(), "Enter an amount of at most 100,000,000 Ksh");
+  EXPECT_EQ(app.session.commands().back()["selector"], "#item-editor-markedPrice");
+  EXPECT_TRUE(items().empty());
 
   // An untracked item needs its type; a single item then starts with one in stock.
   type("markedPrice", "60");
@@ -134,9 +150,10 @@ TEST_F(ItemEditorTest, ARefusalSaysWhyAndPutsTheCursorInItsField) {
 }
 
 TEST_F(ItemEditorTest, AnUpdateWritesOnlyWhatChangedAndKeepsOtherDevicesChanges) {
+  // Its description came in plain, as a bulk upload brings it.
   const std::string id = addItem({{"name", "Soda"}, {"folder", "/Drinks"}, {"trackStock", true}, {"type", "track stock"},
                                   {"markedPrice", 60}, {"buyingPrice", 40}, {"barcode", "123"},
-                                  {"stocks", {{{"quantity", 6}, {"time", 1}}}}});
+                                  {"description", "Cold and sweet"}, {"stocks", {{{"quantity", 6}, {"time", 1}}}}});
   fire("openFolder", "0");
   fire("openItem", id);
   fire("itemMenu");
@@ -153,11 +170,34 @@ TEST_F(ItemEditorTest, AnUpdateWritesOnlyWhatChangedAndKeepsOtherDevicesChanges)
   const Json soda = app.store().get("items", id).data();
   EXPECT_EQ(soda["name"], "Soda 500ml");
   EXPECT_EQ(soda["barcode"], "") << "an emptied field is cleared";
+  EXPECT_EQ(soda["description"], "Cold and sweet") << "a description left alone stays";
   EXPECT_EQ(soda["linkedItems"].size(), 1u);
   EXPECT_EQ(soda["sales"].size(), 1u);
   EXPECT_EQ(soda["stocks"].size(), 1u);
   EXPECT_FALSE(soda.contains("currentStock"));
   EXPECT_FALSE(contains(app.session.html(), "Stock History")) << "the item view closes with the editor";
+}
+
+// The owner takes "Manage Items" away on another device while the member's editor is open:
+// the save is refused at the store, nothing changes, and the editor stays for the member to
+// discard.
+TEST_F(ItemEditorMemberTest, ASaveAfterTheRightWasTakenAwayIsRefusedAndChangesNothing) {
+  const std::string id = addItem({{"name", "Soda"}, {"folder", "/Drinks"}, {"trackStock", true}, {"type", "track stock"},
+                                  {"markedPrice", 60}, {"buyingPrice", 40}});
+  fire("openFolder", "0");
+  fire("openItem", id);
+  fire("itemMenu");
+  fire("editItemFun");
+  type("markedPrice", "45");
+  setMemberRoles(app, {{"sale", true}});
+  // This device has not heard of the change yet: the editor is still shown as it was drawn.
+  app.session.fireOn(kEditor, "saveItem", runtime::Event{});
+  ASSERT_FALSE(overlays().alerts().empty());
+  EXPECT_EQ(overlays().alerts().back().options.message, kNoPermission.message);
+  EXPECT_EQ(app.store().get("items", id).data()["markedPrice"], 60);
+  app.settle();
+  EXPECT_TRUE(editorOpen());
+  EXPECT_FALSE(contains(app.session.html(), " Update ")) << "the item menu follows the right";
 }
 
 TEST_F(ItemEditorTest, SaveWaitsForAPhotoAndDiscardTakesAwayOnlyItsOwnUploads) {

@@ -1,10 +1,12 @@
 // The items page: the tiles of the root and of a folder, making, renaming and deleting folders
-// with every refusal, a folder removed by another device, paging by the window width, and the
-// search.
+// with every refusal, a folder removed by another device, paging by the window width, the
+// search, and the controls a member finds by the rights the store gives them.
 #include "tests/ui/app_root_page.h"
+#include "tests/unit/xlsx_reading.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 using namespace vendrika;
@@ -16,9 +18,11 @@ constexpr const char* kPage = "root/items";
 
 class ItemsPageTest : public ::testing::Test {
  protected:
-  void open(int windowWidth = 1280) {
+  // The page of the owner, or of a member holding `memberRoles`.
+  void open(int windowWidth = 1280, const Json& memberRoles = nullptr) {
     root = &startAppRoot(app, "/items", windowWidth);
-    signInToStore(app, *root);
+    if (memberRoles.is_null()) signInToStore(app, *root);
+    else signInAsMember(app, *root, memberRoles);
     app.store().update("stores", kStoreId, {cloud::FieldChange::set("folders", Json::parse(R"([
       {"name": "Drinks", "subFolders": [{"name": "Soda", "subFolders": [{"name": "Cans", "subFolders": []}]},
                                         {"name": "Sodas", "subFolders": []}]}])"))});
@@ -200,6 +204,11 @@ TEST_F(ItemsPageTest, TheItemViewAdjustsStockToACountAndFeaturesAtMostTwelveItem
   overlays().pressAlertButton("Ok");
   app.settle();
   EXPECT_EQ(overlays().alerts().back().options.header, "Adjust Stock") << "a negative count stays in the dialog";
+  overlays().typeIntoAlert("counted", "2000000");
+  overlays().pressAlertButton("Ok");
+  app.settle();
+  EXPECT_EQ(overlays().alerts().back().entered.errors.at("counted"), "Enter a quantity of at most 1,000,000")
+      << "so does a count no shop makes";
   overlays().typeIntoAlert("counted", "4");
   overlays().pressAlertButton("Ok");
   app.settle();
@@ -231,6 +240,70 @@ TEST_F(ItemsPageTest, TheItemViewAdjustsStockToACountAndFeaturesAtMostTwelveItem
   EXPECT_EQ(app.store().get("items", featured[0].get<std::string>()).data()["featured"], false);
   fire("toggleFeaturedItem");
   EXPECT_EQ(app.store().get("stores", kStoreId).data()["featuredItems"].size(), 11u) << "a second tap takes it out";
+}
+
+// A waiter may sell and count: nothing on the page creates, changes or deletes an item, receives
+// stock or sets the threshold, and the hidden controls cannot be fired. What the owner gives
+// shows at once.
+TEST_F(ItemsPageTest, AMemberFindsOnlyTheControlsOfTheRightsTheStoreGivesThem) {
+  open(1280, {{"sale", true}, {"countStock", true}});
+  const std::string soda = addItem("Soda", "/Drinks", Json{{"buyingPrice", 40}, {"stocks", {{{"quantity", 6}, {"time", 1}, {"buyingPrice", 40}}}}});
+  // The inventory leaves out what items cost.
+  fire("downloadExcel");
+  ASSERT_EQ(app.session.downloads().size(), 1u);
+  const auto header = WrittenWorkbook(app.session.downloads()[0].bytes).rows(1).at(0);
+  EXPECT_NE(std::find(header.begin(), header.end(), "markedPrice"), header.end());
+  EXPECT_EQ(std::find(header.begin(), header.end(), "buyingPrice"), header.end());
+
+  fire("openFolder", "0");
+  EXPECT_EQ(tileTexts(html(), "action-tile"), std::vector<std::string>{"New Folder"});
+  EXPECT_THROW(fire("createNewItem"), std::runtime_error);
+  EXPECT_THROW(fire("openBulkUpload"), std::runtime_error);
+
+  fire("openItem", soda);
+  fire("itemMenu");
+  EXPECT_TRUE(contains(html(), " Adjust Stock "));
+  EXPECT_TRUE(contains(html(), " Close "));
+  for (const char* hidden : {"editItemFun", "deleteItem", "linkOptionView", "linkItemView", "createSubItem", "moveItem",
+                             "toggleFeaturedItem"})
+    EXPECT_THROW(fire(hidden), std::runtime_error) << hidden;
+  for (const char* hidden : {"addStock", "updateStockAlertLimit"}) {
+    runtime::Event event;
+    EXPECT_THROW(app.session.fireOn(kPage + std::string("/item"), hidden, event), std::runtime_error) << hidden;
+  }
+  EXPECT_FALSE(contains(html(), "aria-label=\"featured\""));
+  EXPECT_TRUE(contains(html(), "\xF0\x9F\x94\x95")) << "the threshold is still shown";
+
+  setMemberRoles(app, {{"sale", true}, {"countStock", true}, {"manageItems", true}, {"addStock", true}});
+  app.settle();
+  fire("itemMenu");
+  for (const char* shown : {" Update ", " Delete ", " Move ", "aria-label=\"featured\"", "Add Stock"})
+    EXPECT_TRUE(contains(html(), shown)) << shown;
+}
+
+TEST_F(ItemsPageTest, TheReceiptFormRefusesFiguresNoShopDealsIn) {
+  open();
+  const std::string soda = addItem("Soda", "", Json{{"stocks", {{{"quantity", 6}, {"time", 1}, {"buyingPrice", 40}}}}});
+  fire("openItem", soda);
+  app.session.fireOn(kPage + std::string("/item"), "addStock", runtime::Event{});
+  const struct {
+    std::string quantity, buyingPrice, toast;
+  } cases[] = {
+      {"0", "40", "Enter Quantity!"},
+      {"2000000", "40", "Enter a quantity of at most 1,000,000"},
+      {"1" + std::string(400, '0'), "40", "Enter a quantity of at most 1,000,000"},
+      {"12", "", "Enter Buying Price!"},
+      {"12", "900000000", "Enter an amount of at most 100,000,000 Ksh"},
+  };
+  for (const auto& c : cases) {
+    app.session.type("quantity", c.quantity);
+    app.session.type("buyingPrice", c.buyingPrice);
+    app.session.fireOn(kPage + std::string("/item"), "saveStoke", runtime::Event{});
+    ASSERT_FALSE(overlays().toasts().empty()) << c.quantity;
+    EXPECT_EQ(overlays().toasts().back().options.message, c.toast) << c.quantity << " at " << c.buyingPrice;
+    EXPECT_TRUE(overlays().alerts().empty()) << "nothing to confirm";
+  }
+  EXPECT_EQ(app.store().get("items", soda).data()["stocks"].size(), 1u);
 }
 
 TEST_F(ItemsPageTest, AnAlertLeftOpenWhenThePageGoesOnlyCloses) {

@@ -1,7 +1,9 @@
 // The item view's Link Item and Link Option views: links stored by array union, quantities that
 // change nothing, links that would lead back to the item refused before the quantity is asked
-// (and again when the answer comes), the refusals of "Save Options", and a write that fails.
+// (and again when the answer comes), the refusals of "Save Options", and a link to an item
+// deleted while the dialog was open.
 #include "ui/catalogue/pages/link_views.h"
+#include "ui/catalogue/item.h"
 #include "ui/catalogue/item_links.h"
 
 #include "tests/ui/app_fixture.h"
@@ -233,7 +235,7 @@ TEST_F(LinkViewsTest, OptionsNeedANameAndTwoItemsBeforeTheyAreSaved) {
   EXPECT_EQ(stored(chips, "linkedOptions"), Json::array({choice}));
 }
 
-TEST_F(LinkViewsTest, AFailedWriteIsShownAndTheViewStaysOpen) {
+TEST_F(LinkViewsTest, ALinkToAnItemDeletedMeanwhileIsRefusedAndTheViewStaysOpen) {
   open<LinkItemView>(chips);
   search("Rice");
   fire("linkItem", rice);
@@ -243,7 +245,7 @@ TEST_F(LinkViewsTest, AFailedWriteIsShownAndTheViewStaysOpen) {
   overlays().pressAlertButton("Okay");
   app.settle();
   ASSERT_FALSE(overlays().alerts().empty());
-  EXPECT_EQ(overlays().alerts().back().options.message.rfind("error: ", 0), 0u);
+  EXPECT_EQ(overlays().alerts().back().options.message, kItemGone.message);
   EXPECT_EQ(closed, 0);
   EXPECT_NE(html().find("This item is no longer in the store."), std::string::npos);
 }

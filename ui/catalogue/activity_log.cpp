@@ -31,13 +31,13 @@ Json logEntry(std::string action, std::string details, std::int64_t time, std::s
           {"logStatusCode", logStatusCode}};
 }
 
-std::string logAdjustedStock(cloud::DocumentStore& store, const ActingContext& context, const std::string& itemName,
+std::string logAdjustedStock(cloud::WriteBatch& batch, const ActingContext& context, const std::string& itemName,
                              double counted, double previous, const Json& stockEntry) {
-  return store.add(context.collection("logs"),
-                   logDocument(context, "Adjusted stock to march current status",
-                               "Adjusted stock of " + itemName + " to " + jsNumber(counted) + " from  " +
-                                   jsNumber(previous) + "  ",
-                               6, {{"respondedTo", false}, {"data", stockEntry}}));
+  return addLogDocument(batch, context,
+                        logDocument(context, "Adjusted stock to march current status",
+                                    "Adjusted stock of " + itemName + " to " + jsNumber(counted) + " from  " +
+                                        jsNumber(previous) + "  ",
+                                    6, {{"respondedTo", false}, {"data", stockEntry}}));
 }
 
 std::string logDeletedSavedItem(cloud::WriteBatch& batch, const ActingContext& context, double quantity,

@@ -17,7 +17,9 @@ Json logEntry(std::string action, std::string details, std::int64_t time, std::s
 
 // The kinds of log documents, each returning the new document's id. `data` is a copy of the
 // record concerned at the time of the action.
-std::string logAdjustedStock(cloud::DocumentStore& store, const ActingContext& context, const std::string& itemName,
+
+// A stock count, added to the batch that adjusts the stock.
+std::string logAdjustedStock(cloud::WriteBatch& batch, const ActingContext& context, const std::string& itemName,
                              double counted, double previous, const Json& stockEntry);
 
 // The logs of bill actions are added to the batch that makes the action, so that an action and

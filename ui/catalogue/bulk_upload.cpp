@@ -1,7 +1,10 @@
 #include "ui/catalogue/bulk_upload.h"
 
 #include "ui/catalogue/item.h"
+#include "ui/catalogue/member_rights.h"
 #include "ui/catalogue/stock_movements.h"
+#include "ui/catalogue/stored_batch.h"
+#include "ui/common/amount_limits.h"
 #include "ui/common/record_cleaning.h"
 
 #include <algorithm>
@@ -213,11 +216,16 @@ std::variant<UploadItem, RowRefusal> cleanItem(const util::CsvRecord& row, const
       if (message.column == name) return refuse(message.reason, message.reused ? message.column : std::string_view());
   }
 
+  for (const auto& [name, read] : numbers) {
+    const util::AmountLimit& limit = name == "startingStock" || name == "splitInto" ? util::kQuantityLimit : util::kAmountLimit;
+    if (!util::withinLimit(read, limit)) return refuse(util::limitMessage(limit), name);
+  }
+
   UploadItem upload{row.line, newItem(settings.folder, context), startingQuantity,
                     has("buyingPrice") ? value("buyingPrice") : 0};
-  // The starting stock and its cost become the first stock movement, not fields of the item.
+  // The starting stock becomes the first stock movement, not a field of the item. The cost stays
+  // on the item as well: a line sold once that first lot no longer fits the stock is costed at it.
   cells.erase("startingStock");
-  cells.erase("buyingPrice");
   cells["trackStock"] = tracked;
   for (auto it = cells.begin(); it != cells.end(); ++it) upload.item[it.key()] = it.value();
   upload.item["bulkUpload"] = true;
@@ -238,26 +246,31 @@ UploadPlan parseCSV(std::string_view file, const UploadSettings& settings, const
   return plan;
 }
 
-std::vector<std::string> uploadToFirebase(cloud::DocumentStore& store, const ActingContext& context,
-                                          std::span<const UploadItem> items) {
+UploadedItems uploadToFirebase(cloud::DocumentStore& store, const ActingContext& context,
+                               std::span<const UploadItem> items) {
   const std::string collection = context.collection("items");
-  cloud::WriteBatch batch;
-  std::vector<std::string> ids;
-  ids.reserve(items.size());
-  for (const UploadItem& upload : items) {
-    ids.push_back(batch.add(collection, upload.item));
-    newItemStock(batch, context, ids.back(), upload.startingQuantity, upload.buyingPrice);
-  }
-  if (!store.commit(batch)) throw cloud::StoreError("The items were not saved");
-  return ids;
+  UploadedItems uploaded;
+  uploaded.refusal = commitStored(store, "store", [&](StoredBatch& stored) -> std::optional<AlertText> {
+    if (auto refusal = requireRight(stored, context, right::manageItems)) return refusal;
+    uploaded.ids.clear();
+    for (const UploadItem& upload : items) {
+      uploaded.ids.push_back(stored.batch.add(collection, upload.item));
+      newItemStock(stored.batch, context, uploaded.ids.back(), upload.startingQuantity, upload.buyingPrice);
+    }
+    return std::nullopt;
+  });
+  if (uploaded.refusal) uploaded.ids.clear();
+  return uploaded;
 }
 
 void saveBatch(cloud::DocumentStore& store, const ActingContext& context, std::span<const UploadItem> items,
                UploadOutcome& outcome) {
+  // True when the rows were written or refused: trying them one by one would change nothing.
   auto write = [&](std::span<const UploadItem> batch) {
     try {
-      uploadToFirebase(store, context, batch);
-      outcome.created += batch.size();
+      const UploadedItems uploaded = uploadToFirebase(store, context, batch);
+      if (uploaded.refusal) outcome.refusal = uploaded.refusal;
+      else outcome.created += batch.size();
       return true;
     } catch (const std::exception& e) {
       if (batch.size() == 1) outcome.unsaved.push_back({batch[0].line, batch[0].line, 1, e.what()});
@@ -265,7 +278,7 @@ void saveBatch(cloud::DocumentStore& store, const ActingContext& context, std::s
     }
   };
   if (items.empty() || write(items) || items.size() == 1) return;
-  for (std::size_t i = 0; i < items.size(); ++i) write(items.subspan(i, 1));
+  for (std::size_t i = 0; i < items.size() && !outcome.refusal; ++i) write(items.subspan(i, 1));
 }
 
 AlertText uploadSummary(const UploadOutcome& outcome) {

@@ -5,12 +5,14 @@
 // reason for the summary. The rows that pass are written in batches, each item together with its
 // starting stock.
 //
-// Only the columns below are taken; any other header (an `id`, a `folder`, a misspelt name) is
+// The starting stock becomes the item's first stock movement at the row's buying price, which the
+// item keeps as its own `buyingPrice` too. Only the columns below are taken; any other header (an `id`, a `folder`, a misspelt name) is
 // never stored and is named in the summary. Every row goes to the open folder.
 //   text:    name, brand, barcode, description, descriptionHTML, type, splitIntoType
 //   TRUE or FALSE (any letter case; an empty cell is the item's default):
 //            priceVary, trackStock, split
-//   number (0 or more; text that is not a number is refused):
+//   number (0 or more, and at most the quantity limit for startingStock and splitInto and the
+//   amount limit for the others (amount_limits.h); text that is not a number is refused):
 //            markedPrice, markedPriceFrom, markedPriceTo, maximumDiscount, startingStock,
 //            buyingPrice, splitInto, childMarkedPrice, childMarkedPriceFrom, childMarkedPriceTo,
 //            childMaximumDiscount
@@ -23,6 +25,7 @@
 #include "ui/common/record.h"
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,11 +76,17 @@ struct UploadPlan {
 // cannot be read (not UTF-8, a quote never closed). Takes no store: it may run on a worker.
 UploadPlan parseCSV(std::string_view file, const UploadSettings& settings, const ActingContext& context);
 
-// Writes the items in one batch, all or none: each item and, when its starting quantity is above
-// 0, its starting stock (`newItemStock`) at the row's buying price. Returns the new ids in order.
-// Throws cloud::StoreError when the store refuses the batch.
-std::vector<std::string> uploadToFirebase(cloud::DocumentStore& store, const ActingContext& context,
-                                          std::span<const UploadItem> items);
+struct UploadedItems {
+  std::optional<AlertText> refusal;  // the acting member may not make items: nothing written
+  std::vector<std::string> ids;      // the new ids, in order
+};
+
+// Writes the items in one batch, all or none, while the acting member holds "Manage Items" as
+// the store holds its members now: each item and, when its starting quantity is above 0, its
+// starting stock (`newItemStock`) at the row's buying price. Throws cloud::StoreError when the
+// store refuses the batch.
+UploadedItems uploadToFirebase(cloud::DocumentStore& store, const ActingContext& context,
+                               std::span<const UploadItem> items);
 
 // Rows of the file that were not saved.
 struct UnsavedRows {
@@ -88,6 +97,7 @@ struct UnsavedRows {
 };
 
 struct UploadOutcome {
+  std::optional<AlertText> refusal;  // why the upload stopped, when the member may not make items
   std::size_t created = 0;
   std::vector<RowRefusal> refused;
   std::vector<UnsavedRows> unsaved;
@@ -96,7 +106,8 @@ struct UploadOutcome {
 
 // Writes the items as one batch (uploadToFirebase) and counts them in the outcome. When the store
 // refuses the batch, each item is tried alone, so that one bad row costs only itself; an item
-// still refused is counted unsaved with the store's error.
+// still refused is counted unsaved with the store's error. When the member may not make items,
+// nothing is written and the outcome keeps the refusal; the rows are then the caller's to count.
 void saveBatch(cloud::DocumentStore& store, const ActingContext& context, std::span<const UploadItem> items,
                UploadOutcome& outcome);
 

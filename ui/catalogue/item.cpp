@@ -17,6 +17,8 @@ const Json& asList(const Json& value) {
   return value.is_array() ? value : kEmpty;
 }
 
+const AlertText kItemGone{"", "", "This item is no longer in the store.", {"okay"}};
+
 Json newItem(std::string_view folder, const ActingContext& context) {
   Json item = {
       {"storeID", context.storeId},

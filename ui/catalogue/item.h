@@ -2,6 +2,7 @@
 // The catalogue item: a JSON document whose fields carry the names the pages use. These free
 // functions read it with the loose rules of ui/common/record.h and build a new one.
 #include "ui/catalogue/acting_context.h"
+#include "ui/catalogue/alert_text.h"
 #include "ui/cloud/document_store.h"
 #include "ui/common/record.h"
 
@@ -29,6 +30,9 @@ inline const Json& stockEntries(const Json& item) { return listField(item, "stoc
 inline const Json& saleEntries(const Json& item) { return listField(item, "sales"); }
 inline const Json& linkedItems(const Json& item) { return listField(item, "linkedItems"); }
 inline const Json& linkedOptions(const Json& item) { return listField(item, "linkedOptions"); }
+
+// The refusal of a write to an item that is no longer stored.
+extern const AlertText kItemGone;
 
 // A new tracked item in the folder with the given path, created by the acting admin now.
 Json newItem(std::string_view folder, const ActingContext& context);

@@ -1,45 +1,29 @@
 #include "ui/catalogue/stock_movements.h"
 
 #include "ui/catalogue/activity_log.h"
-#include "ui/catalogue/independent_writes.h"
 #include "ui/catalogue/item.h"
 #include "ui/catalogue/item_links.h"
+#include "ui/catalogue/member_rights.h"
 #include "ui/catalogue/stock.h"
+#include "ui/catalogue/stored_batch.h"
+#include "ui/catalogue/stored_catalogue.h"
+#include "ui/common/amount_limits.h"
 #include "ui/common/record_cleaning.h"
 
 #include <map>
-#include <stdexcept>
 
 namespace vendrika {
 
 namespace {
 
 // Adds the ledger record, then appends the item entry carrying the record's id. `entry` comes
-// with `stockID` as its first field, filled here. `Writer` is the document store, or a batch
-// whose writes are made later together.
-template <class Writer>
-Json writeMovement(Writer& writer, const ActingContext& context, const Json& record, Json entry) {
-  entry["stockID"] = writer.add(context.collection("stocks"), util::removeEmptyInObj(record));
+// with `stockID` as its first field, filled here.
+Json addMovement(cloud::WriteBatch& batch, const ActingContext& context, const Json& record, Json entry) {
+  entry["stockID"] = batch.add(context.collection("stocks"), util::removeEmptyInObj(record));
   entry = util::removeEmptyInObj(entry);
-  writer.update(context.collection("items"), text(record, "itemID"),
-                {cloud::FieldChange::arrayUnion("stocks", Json::array({entry}))});
+  batch.update(context.collection("items"), text(record, "itemID"),
+               {cloud::FieldChange::arrayUnion("stocks", Json::array({entry}))});
   return entry;
-}
-
-template <class Writer>
-Json writeStartingStock(Writer& writer, const ActingContext& context, std::string_view itemId, double quantity,
-                        double buyingPrice) {
-  if (!(quantity > 0)) return nullptr;
-  const std::int64_t now = context.now();
-  return writeMovement(writer, context,
-                       {{"quantity", number(quantity)},
-                        {"itemID", itemId},
-                        {"storeID", context.storeId},
-                        {"adminEmail", context.adminEmail()},
-                        {"buyingPrice", number(buyingPrice)},
-                        {"supplier", {{"name", nullptr}, {"phone", nullptr}}},
-                        {"time", now}},
-                       {{"stockID", ""}, {"quantity", number(quantity)}, {"buyingPrice", number(buyingPrice)}, {"time", now}});
 }
 
 // The buying price of the item's first stock entry, or null when it has none.
@@ -57,6 +41,17 @@ double firstCostedLot(const Json& item) {
 
 void setWhenPresent(Json& record, const char* name, const Json& value) {
   if (!value.is_null()) record[name] = value;
+}
+
+AlertText message(std::string text) { return {"", "", std::move(text), {"okay"}}; }
+
+// The stock write under `right`, as the store holds the members now.
+std::optional<AlertText> stockWrite(cloud::DocumentStore& store, const ActingContext& context, std::string_view right,
+                                    const StoredBatchBuilder& build) {
+  return commitStored(store, "item", [&](StoredBatch& stored) -> std::optional<AlertText> {
+    if (auto refusal = requireRight(stored, context, right)) return refusal;
+    return build(stored);
+  });
 }
 
 void collectDraws(const Catalogue& catalogue, double quantity, std::string_view itemId, LinkPath& path,
@@ -81,14 +76,19 @@ void commitDraws(cloud::DocumentStore& store, const ActingContext& context, cons
 
 }  // namespace
 
-Json newItemStock(cloud::DocumentStore& store, const ActingContext& context, std::string_view itemId,
-                  double quantity, double buyingPrice) {
-  return writeStartingStock(store, context, itemId, quantity, buyingPrice);
-}
-
 Json newItemStock(cloud::WriteBatch& batch, const ActingContext& context, std::string_view itemId, double quantity,
                   double buyingPrice) {
-  return writeStartingStock(batch, context, itemId, quantity, buyingPrice);
+  if (!(quantity > 0)) return nullptr;
+  const std::int64_t now = context.now();
+  return addMovement(batch, context,
+                     {{"quantity", number(quantity)},
+                      {"itemID", itemId},
+                      {"storeID", context.storeId},
+                      {"adminEmail", context.adminEmail()},
+                      {"buyingPrice", number(buyingPrice)},
+                      {"supplier", {{"name", nullptr}, {"phone", nullptr}}},
+                      {"time", now}},
+                     {{"stockID", ""}, {"quantity", number(quantity)}, {"buyingPrice", number(buyingPrice)}, {"time", now}});
 }
 
 Json receiptForm(const Json& item, const ActingContext& context) {
@@ -101,50 +101,70 @@ Json receiptForm(const Json& item, const ActingContext& context) {
           {"time", context.now()}};
 }
 
-Json saveStoke(cloud::DocumentStore& store, const ActingContext& context, const Json& form) {
+std::optional<std::string> receiptRefusal(const Json& form) {
+  const double quantity = num(form, "quantity");
+  const double buyingPrice = num(form, "buyingPrice");
+  if (!(quantity > 0)) return "Enter Quantity!";
+  if (!util::withinLimit(quantity, util::kQuantityLimit)) return util::limitMessage(util::kQuantityLimit);
+  if (!(buyingPrice > 0)) return "Enter Buying Price!";
+  if (!util::withinLimit(buyingPrice, util::kAmountLimit)) return util::limitMessage(util::kAmountLimit);
+  return std::nullopt;
+}
+
+std::optional<AlertText> saveStoke(cloud::DocumentStore& store, const ActingContext& context, const Json& form) {
+  if (auto refusal = receiptRefusal(form)) return message(*refusal);
   const Json quantity = number(num(form, "quantity"));
   const Json buyingPrice = number(num(form, "buyingPrice"));
   const Json& supplier = field(form, "supplier");
   const Json& sellByDate = field(form, "sellByDate");
-  Json record = {{"quantity", quantity},
-                 {"itemID", field(form, "itemID")},
-                 {"storeID", field(form, "storeID")},
-                 {"adminEmail", field(form, "adminEmail")},
-                 {"buyingPrice", buyingPrice},
-                 {"supplier", {{"name", field(supplier, "name")}, {"phone", field(supplier, "phone")}}}};
-  Json entry = {{"stockID", ""}, {"quantity", quantity}};
-  if (truthy(sellByDate)) {
-    record["sellByDate"] = sellByDate;
-    entry["sellByDate"] = sellByDate;
-  }
-  record["time"] = field(form, "time");
-  entry["buyingPrice"] = buyingPrice;
-  entry["time"] = context.now();
-  return writeMovement(store, context, record, std::move(entry));
+  return stockWrite(store, context, right::addStock, [&](StoredBatch& stored) -> std::optional<AlertText> {
+    const std::optional<Json> item = storedItem(stored, context.collection("items"), text(form, "itemID"));
+    if (!item) return kItemGone;
+    Json record = {{"quantity", quantity},
+                   {"itemID", itemId(*item)},
+                   {"storeID", context.storeId},
+                   {"adminEmail", context.adminEmail()},
+                   {"buyingPrice", buyingPrice},
+                   {"supplier", {{"name", field(supplier, "name")}, {"phone", field(supplier, "phone")}}}};
+    Json entry = {{"stockID", ""}, {"quantity", quantity}};
+    if (truthy(sellByDate)) {
+      record["sellByDate"] = sellByDate;
+      entry["sellByDate"] = sellByDate;
+    }
+    record["time"] = field(form, "time");
+    entry["buyingPrice"] = buyingPrice;
+    entry["time"] = context.now();
+    addMovement(stored.batch, context, record, std::move(entry));
+    return std::nullopt;
+  });
 }
 
-Json confirmResetStock(cloud::DocumentStore& store, const ActingContext& context, const Json& item,
-                       double counted, const Reservations& reserved) {
-  const double previous = availableStock(item, reserved);
-  const Json difference = number(counted - previous);
-  const Json buyingPrice = firstEntryBuyingPrice(item);
-  const std::int64_t now = context.now();
+std::optional<AlertText> confirmResetStock(cloud::DocumentStore& store, const ActingContext& context,
+                                           const std::string& itemId, double counted, const Reservations& reserved) {
+  if (!util::withinLimit(counted, util::kQuantityLimit)) return message(util::limitMessage(util::kQuantityLimit));
+  return stockWrite(store, context, right::countStock, [&](StoredBatch& stored) -> std::optional<AlertText> {
+    const std::optional<Json> item = storedItem(stored, context.collection("items"), itemId);
+    if (!item) return kItemGone;
+    const double previous = availableStock(*item, reserved);
+    const Json difference = number(counted - previous);
+    const Json buyingPrice = firstEntryBuyingPrice(*item);
+    const std::int64_t now = context.now();
 
-  Json record = {{"adminEmail", context.adminEmail()}, {"quantity", difference}};
-  setWhenPresent(record, "buyingPrice", buyingPrice);
-  record["storeID"] = context.storeId;
-  record["adjustStock"] = true;
-  record["itemID"] = itemId(item);
-  record["time"] = now;
-  Json entry = {{"stockID", ""}};
-  setWhenPresent(entry, "buyingPrice", buyingPrice);
-  entry["adjustStock"] = true;
-  entry["quantity"] = difference;
-  entry["time"] = now;
-  entry = writeMovement(store, context, record, std::move(entry));
-
-  logAdjustedStock(store, context, itemName(item), counted, previous, entry);
-  return entry;
+    Json record = {{"adminEmail", context.adminEmail()}, {"quantity", difference}};
+    setWhenPresent(record, "buyingPrice", buyingPrice);
+    record["storeID"] = context.storeId;
+    record["adjustStock"] = true;
+    record["itemID"] = itemId;
+    record["time"] = now;
+    Json entry = {{"stockID", ""}};
+    setWhenPresent(entry, "buyingPrice", buyingPrice);
+    entry["adjustStock"] = true;
+    entry["quantity"] = difference;
+    entry["time"] = now;
+    entry = addMovement(stored.batch, context, record, std::move(entry));
+    logAdjustedStock(stored.batch, context, itemName(*item), counted, previous, entry);
+    return std::nullopt;
+  });
 }
 
 std::vector<AlertText> splitRefusals(const Json& subItem, const Catalogue& catalogue) {
@@ -154,36 +174,49 @@ std::vector<AlertText> splitRefusals(const Json& subItem, const Catalogue& catal
   return isStockEnoughInLinkedItem(*mainItem, 1, catalogue);
 }
 
-Json addStockFrom(cloud::DocumentStore& store, const ActingContext& context, const Json& subItem,
-                  const Json& mainItem) {
-  const double splitInto = num(subItem, "splitInto");
-  if (!(splitInto > 0)) throw std::invalid_argument("a sub-item must be divided into more than 0 units");
-  const std::int64_t now = context.now();
+std::vector<AlertText> addStockFrom(cloud::DocumentStore& store, const ActingContext& context,
+                                    const std::string& subItemId, const Reservations& reserved) {
+  std::vector<AlertText> refusals;
+  const auto refusal = stockWrite(store, context, right::addStock, [&](StoredBatch& stored) -> std::optional<AlertText> {
+    refusals.clear();  // set afresh on every build
+    const Catalogue items = storedCatalogue(stored, context.collection("items"), reserved);
+    const Json* subItem = items.find(subItemId);
+    if (!subItem) return kItemGone;
+    refusals = splitRefusals(*subItem, items);
+    if (!refusals.empty()) return refusals.front();
+    const Json& mainItem = *items.find(text(*subItem, "mamaItem"));
+    const double splitInto = num(*subItem, "splitInto");
+    const std::int64_t now = context.now();
 
-  const Json mainBuyingPrice = firstEntryBuyingPrice(mainItem);
-  Json mainRecord = {{"quantity", -1},
-                     {"itemID", itemId(mainItem)},
-                     {"storeID", context.storeId},
-                     {"adminEmail", context.adminEmail()},
-                     {"time", now}};
-  setWhenPresent(mainRecord, "buyingPrice", mainBuyingPrice);
-  Json mainEntry = {{"stockID", ""}, {"quantity", -1}, {"sellByDate", nullptr}, {"time", now}};
-  setWhenPresent(mainEntry, "buyingPrice", mainBuyingPrice);
-  writeMovement(store, context, mainRecord, std::move(mainEntry));
+    const Json mainBuyingPrice = firstEntryBuyingPrice(mainItem);
+    Json mainRecord = {{"quantity", -1},
+                       {"itemID", itemId(mainItem)},
+                       {"storeID", context.storeId},
+                       {"adminEmail", context.adminEmail()},
+                       {"time", now}};
+    setWhenPresent(mainRecord, "buyingPrice", mainBuyingPrice);
+    Json mainEntry = {{"stockID", ""}, {"quantity", -1}, {"sellByDate", nullptr}, {"time", now}};
+    setWhenPresent(mainEntry, "buyingPrice", mainBuyingPrice);
+    addMovement(stored.batch, context, mainRecord, std::move(mainEntry));
 
-  const Json unitCost = number(firstCostedLot(mainItem) / splitInto);
-  return writeMovement(store, context,
-                       {{"quantity", number(splitInto)},
-                        {"itemID", itemId(subItem)},
-                        {"buyingPrice", unitCost},
-                        {"storeID", context.storeId},
-                        {"adminEmail", context.adminEmail()},
-                        {"time", now}},
-                       {{"stockID", ""},
-                        {"quantity", number(splitInto)},
-                        {"buyingPrice", unitCost},
-                        {"sellByDate", nullptr},
-                        {"time", now}});
+    const Json unitCost = number(firstCostedLot(mainItem) / splitInto);
+    addMovement(stored.batch, context,
+                {{"quantity", number(splitInto)},
+                 {"itemID", subItemId},
+                 {"buyingPrice", unitCost},
+                 {"storeID", context.storeId},
+                 {"adminEmail", context.adminEmail()},
+                 {"time", now}},
+                {{"stockID", ""},
+                 {"quantity", number(splitInto)},
+                 {"buyingPrice", unitCost},
+                 {"sellByDate", nullptr},
+                 {"time", now}});
+    return std::nullopt;
+  });
+  // A refusal of the right or of a gone item is the only one; the split's own may be several.
+  if (refusal && refusals.empty()) refusals.push_back(*refusal);
+  return refusals;
 }
 
 std::vector<StockDraw> itemStockDraws(const Catalogue& catalogue, double quantity, std::string_view itemId) {

@@ -1,11 +1,13 @@
 #pragma once
-// Stock movements. Each adds one `StockRecord` to the ledger (`stocks`) and then appends the
-// matching `StockEntry` to the item's `stocks` list by array union of that one field, so entries
-// written by other devices are never overwritten. Both collections follow training mode.
+// Stock movements. Each adds one `StockRecord` to the ledger (`stocks`) and appends the matching
+// `StockEntry` to the item's `stocks` list by array union of that one field, so entries written
+// by other devices are never overwritten; both in one batch, so there is never a ledger record
+// without its entry. Both collections follow training mode.
 //
-// The two writes have no transaction between them: when the second fails, the ledger record
-// stays without its item entry (the stock figure ignores it) and the StoreError reaches the
-// caller, whose screen reports it.
+// Receiving, counting and splitting stock are operations of their own: each checks the acting
+// member's right as the store holds its members now (member_rights.h), reads the items it moves
+// as stored now and commits one batch that requires them unchanged (stored_batch.h). Each returns
+// the refusal to show (nothing written) or throws cloud::StoreError (nothing written).
 #include "ui/catalogue/acting_context.h"
 #include "ui/catalogue/alert_text.h"
 #include "ui/catalogue/catalogue.h"
@@ -13,21 +15,17 @@
 #include "ui/common/record.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <functional>
-#include <string>
 #include <vector>
 
 namespace vendrika {
 
-// Starting stock of a newly added item, written only for a quantity above 0 (an untracked item
-// gets 1, so that its cost is recorded). Returns the appended entry, or null when nothing was
-// written.
-Json newItemStock(cloud::DocumentStore& store, const ActingContext& context, std::string_view itemId,
-                  double quantity, double buyingPrice);
-// The same records added to `batch`, for an item added earlier in that batch: many new items are
-// then written in one transaction. The returned entry carries the ledger record's id already.
+// Starting stock of an item added earlier in `batch`, written only for a quantity above 0 (an
+// untracked item gets 1, so that its cost is recorded). Returns the appended entry, carrying the
+// ledger record's id, or null when nothing was added.
 Json newItemStock(cloud::WriteBatch& batch, const ActingContext& context, std::string_view itemId, double quantity,
                   double buyingPrice);
 
@@ -36,25 +34,31 @@ Json newItemStock(cloud::WriteBatch& batch, const ActingContext& context, std::s
 // `sellByDate`.
 Json receiptForm(const Json& item, const ActingContext& context);
 
-// Stock received as the filled receipt form says; the ledger keeps the time the form was opened.
-// Returns the appended entry.
-Json saveStoke(cloud::DocumentStore& store, const ActingContext& context, const Json& form);
+// Why the filled receipt form cannot be saved, as the form says it: "Enter Quantity!", "Enter
+// Buying Price!", or a figure above its limit (amount_limits.h). nullopt when it can.
+std::optional<std::string> receiptRefusal(const Json& form);
 
-// Adjusts the item's stock to a counted value: the entry holds counted − (calcStocks − temStock),
-// even when that is 0, and one log document records the adjustment. Returns the appended entry.
-Json confirmResetStock(cloud::DocumentStore& store, const ActingContext& context, const Json& item,
-                       double counted, const Reservations& reserved);
+// Stock received as the filled receipt form says ("Add Stock"), by the acting member; the ledger
+// keeps the time the form was opened. Refused as receiptRefusal says, or when the item is gone.
+std::optional<AlertText> saveStoke(cloud::DocumentStore& store, const ActingContext& context, const Json& form);
+
+// Adjusts the item's stock to a counted value ("Count Stock"): the entry holds
+// counted − (calcStocks − temStock) of the item as stored now, even when that is 0, and one log
+// document records the adjustment. A count is a number from 0 to the quantity limit.
+std::optional<AlertText> confirmResetStock(cloud::DocumentStore& store, const ActingContext& context,
+                                           const std::string& itemId, double counted, const Reservations& reserved);
 
 // Why one unit of the sub-item's main item cannot be split now: the main item is not loaded,
 // the sub-item makes no units from it, or the main item (or what it links to) lacks stock.
 // Empty when the split may go ahead.
 std::vector<AlertText> splitRefusals(const Json& subItem, const Catalogue& catalogue);
 
-// Splits one unit of the main item into `splitInto` units of the sub-item, main item first; only
-// the main item's own stock is reduced. Call it once `splitRefusals` gave none. Returns the
-// sub-item's appended entry.
-Json addStockFrom(cloud::DocumentStore& store, const ActingContext& context, const Json& subItem,
-                  const Json& mainItem);
+// Splits one unit of the sub-item's main item into `splitInto` units of the sub-item ("Add
+// Stock"), main item first; only the main item's own stock is reduced. Refused as splitRefusals
+// says of the items as stored now, under the quantities `reserved` holds; each refusal to show is
+// returned, and nothing is written then.
+std::vector<AlertText> addStockFrom(cloud::DocumentStore& store, const ActingContext& context,
+                                    const std::string& subItemId, const Reservations& reserved);
 
 // One draw on an item's stock: a linked item used by an order line. A negative quantity gives
 // stock back (the line was deleted after it drew).

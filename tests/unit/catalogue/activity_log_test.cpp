@@ -25,7 +25,7 @@ TEST(ActivityLog, EachKindWritesItsTextsIntoTheCollectionOfTheMode) {
     std::vector<std::string> fields;
   };
   const std::vector<Case> cases = {
-      {logAdjustedStock(*store, context, "Soda", 10, 12, Json{{"quantity", -2}}),
+      {logAdjustedStock(batch, context, "Soda", 10, 12, Json{{"quantity", -2}}),
        "Adjusted stock to march current status", "Adjusted stock of Soda to 10 from  12  ", 6, {"respondedTo", "data"}},
       {logDeletedSavedItem(batch, context, 2, "Chapati", "AB1", 60, "spilt", bill), "Deleted Saved Item ",
        "Deleted 2 Chapati from invoice: AB1  a total of 60 Reason spilt", 6, {"respondedTo", "data"}},

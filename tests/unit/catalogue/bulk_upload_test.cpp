@@ -3,23 +3,16 @@
 // and the one summary.
 #include "ui/catalogue/bulk_upload.h"
 
-#include "ui/cloud/store_factory.h"
-
-#include <boost/asio/io_context.hpp>
-#include <gtest/gtest.h>
+#include "tests/unit/catalogue/catalogue_store_fixture.h"
+#include "ui/catalogue/member_rights.h"
 
 #include <map>
 
 namespace vendrika {
 namespace {
 
-class BulkUploadTest : public ::testing::Test {
+class BulkUploadTest : public testing::CatalogueStoreTest {
  protected:
-  boost::asio::io_context io;
-  std::unique_ptr<cloud::DocumentStore> store = cloud::openDocumentStore("sqlite::memory:", {}, io);
-  std::int64_t now = 1700000000000;
-  ActingContext context{"store-1", false, {{"id", 2}, {"details", {{"email", "amina@duka.ke"}, {"displayName", "Amina"}}}},
-                        nullptr, [this] { return now; }};
   UploadSettings settings{"/Drinks/Soda", false};
 
   UploadPlan plan(const std::string& file) { return parseCSV(file, settings, context); }
@@ -123,6 +116,15 @@ TEST_F(BulkUploadTest, RowsAreCheckedInTheEditorsOrderWithItsMessages) {
        "Enter Marked price correctly!1"},
       {"a sub-unit price on an item that is not divisible", {{"childMarkedPrice", "x"}}, "Enter Marked price correctly!", "childMarkedPrice"},
       {"an infinite price", {{"markedPrice", "Infinity"}}, "Enter Marked price correctly!0"},
+      // figures no shop deals in
+      {"a price of 1e308", {{"markedPrice", "1e308"}}, "Enter an amount of at most 100,000,000 Ksh", "markedPrice"},
+      {"a buying price over the limit", {{"buyingPrice", "100000001"}}, "Enter an amount of at most 100,000,000 Ksh", "buyingPrice"},
+      {"a price at the limit", {{"markedPrice", "100000000"}}, ""},
+      {"a starting stock over the limit", {{"startingStock", "1000001"}}, "Enter a quantity of at most 1,000,000", "startingStock"},
+      {"a starting stock at the limit", {{"startingStock", "1000000"}}, ""},
+      {"split into too many",
+       {{"split", "TRUE"}, {"splitInto", "2000000"}, {"splitIntoType", "tot"}, {"childMarkedPrice", "10"}, {"childMaximumDiscount", "2"}},
+       "Enter a quantity of at most 1,000,000", "splitInto"},
       // TRUE and FALSE in any letter case, nothing else
       {"lower-case true", {{"trackStock", "true"}}, ""},
       {"lower-case false", {{"trackStock", "false"}, {"type", "service"}}, ""},
@@ -165,7 +167,7 @@ TEST_F(BulkUploadTest, ARowMakesANewItemOfTheOpenFolderWithItsCellsAsNumbersAndF
     "storeID": "store-1", "name": "Soap", "brand": "Menengai", "barcode": "0061611", "photos": [], "folder": "/Drinks/Soda",
     "trackStock": true, "type": "track stock", "active": true, "public": true, "priceVary": false, "sales": [], "stocks": [],
     "stockAlertOn": false, "split": true, "stockIDs": [], "log": [], "creator": {"by": "amina@duka.ke", "time": 1700000000000},
-    "device": {"name": "till 1"}, "childMarkedPrice": 35, "childMaximumDiscount": 5.5, "markedPrice": 120,
+    "device": {"name": "till 1"}, "buyingPrice": 80, "childMarkedPrice": 35, "childMaximumDiscount": 5.5, "markedPrice": 120,
     "maximumDiscount": 20, "splitInto": 4, "splitIntoType": "bar", "bulkUpload": true})"));
 }
 
@@ -201,12 +203,14 @@ TEST_F(BulkUploadTest, ABatchWritesEachItemWithItsStartingStock) {
                                "Wash,300,FALSE,,80,service\n");
   ASSERT_EQ(read.items.size(), 2u);
   now += 5000;
-  const auto ids = uploadToFirebase(*store, context, read.items);
+  const UploadedItems uploaded = uploadToFirebase(*store, context, read.items);
+  EXPECT_EQ(uploaded.refusal, std::nullopt);
+  const std::vector<std::string>& ids = uploaded.ids;
   ASSERT_EQ(ids.size(), 2u);
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const Json item = store->get("items", ids[i]).data();
     EXPECT_FALSE(item.contains("startingStock"));
-    EXPECT_FALSE(item.contains("buyingPrice"));
+    EXPECT_EQ(item["buyingPrice"], 80) << "the cost a line falls back to once the first lot no longer fits the stock";
     EXPECT_EQ(item["bulkUpload"], true);
     EXPECT_EQ(item["creator"]["time"], 1700000000000) << "created when the file was read";
     const auto ledger = store->query(cloud::Query("stocks").where("itemID", "==", ids[i]));
@@ -253,6 +257,20 @@ TEST_F(BulkUploadTest, ARefusedBatchCostsOnlyTheRowsTheStoreRefuses) {
   EXPECT_EQ(outcome.unsaved[0].error, "The document is larger than 1 MiB");
   EXPECT_EQ(all("items").size(), 2u);
   EXPECT_EQ(all("stocks").size(), 2u);
+}
+
+// A member whose "Manage Items" was taken away makes no items, and the rows are not tried one by
+// one: each would be refused alike.
+TEST_F(BulkUploadTest, AMemberWhoMayNotMakeItemsWritesNoRow) {
+  storeClerk({"addStock", "countStock"});
+  const UploadPlan read = plan("name,markedPrice,startingStock\nSoap,120,10\nSalt,30,5\n");
+  UploadOutcome outcome;
+  saveBatch(*store, context, read.items, outcome);
+  EXPECT_EQ(outcome.refusal, kNoPermission);
+  EXPECT_EQ(outcome.created, 0u);
+  EXPECT_TRUE(outcome.unsaved.empty()) << "the caller counts the rows it gives up";
+  EXPECT_TRUE(all("items").empty());
+  EXPECT_TRUE(all("stocks").empty());
 }
 
 TEST_F(BulkUploadTest, OneSummaryNamesRefusedLinesUnsavedRowsAndColumnsNotTaken) {

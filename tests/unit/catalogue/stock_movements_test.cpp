@@ -1,25 +1,16 @@
 #include "ui/catalogue/stock_movements.h"
 
+#include "tests/unit/catalogue/catalogue_store_fixture.h"
 #include "ui/catalogue/folders.h"
 #include "ui/catalogue/item.h"
-#include "ui/cloud/store_factory.h"
-
-#include <boost/asio/io_context.hpp>
-#include <gtest/gtest.h>
 
 namespace vendrika {
 namespace {
 
 Json link(const char* id, double quantity) { return {{"itemID", id}, {"quantity", quantity}, {"name", id}}; }
 
-class StockMovementsTest : public ::testing::Test {
+class StockMovementsTest : public testing::CatalogueStoreTest {
  protected:
-  boost::asio::io_context io;
-  std::unique_ptr<cloud::DocumentStore> store = cloud::openDocumentStore("sqlite::memory:", {}, io);
-  std::int64_t now = 1700000000000;
-  ActingContext context{"store-1", false, {{"id", 2}, {"details", {{"email", "amina@duka.ke"}, {"displayName", "Amina"}}}},
-                        nullptr, [this] { return now; }};
-
   // Stores the item and returns it as the live list holds it (with its id).
   Json stored(Json item, const std::string& collection = "items") {
     store->set(collection, itemId(item), item);
@@ -48,22 +39,7 @@ class StockMovementsTest : public ::testing::Test {
   }
 };
 
-TEST_F(StockMovementsTest, StartingStockOfANewItemIsItsFirstEntry) {
-  Json item = newItem("/Drinks", context);
-  item["id"] = "soda";
-  stored(item);
-  const Json entry = newItemStock(*store, context, "soda", 24, 45.5);
-  expectMovement("soda",
-                 {{"quantity", 24}, {"itemID", "soda"}, {"storeID", "store-1"}, {"adminEmail", "amina@duka.ke"},
-                  {"buyingPrice", 45.5}, {"supplier", {{"name", nullptr}, {"phone", nullptr}}}, {"time", now}},
-                 {{"stockID", ""}, {"quantity", 24}, {"buyingPrice", 45.5}, {"time", now}});
-  EXPECT_EQ(entries("soda").size(), 1u);
-  EXPECT_EQ(entry, entries("soda")[0]);
-  EXPECT_TRUE(newItemStock(*store, context, "soda", 0, 45.5).is_null());
-  EXPECT_EQ(entries("soda").size(), 1u) << "no entry for a starting stock of 0";
-}
-
-TEST_F(StockMovementsTest, StartingStockInABatchIsWrittenWithItsNewItem) {
+TEST_F(StockMovementsTest, StartingStockIsTheFirstEntryWrittenWithItsNewItem) {
   cloud::WriteBatch batch;
   const std::string id = batch.add("items", newItem("/Drinks", context));
   const Json entry = newItemStock(batch, context, id, 24, 45.5);
@@ -79,8 +55,10 @@ TEST_F(StockMovementsTest, StartingStockInABatchIsWrittenWithItsNewItem) {
 
 TEST_F(StockMovementsTest, TrainingModeWritesOnlyTheTrainingTwins) {
   context.isTrainingMode = true;
-  stored({{"id", "soda"}, {"stocks", Json::array()}}, "training-items");
-  newItemStock(*store, context, "soda", 1, 10);
+  Json form = receiptForm(stored({{"id", "soda"}, {"stocks", Json::array()}}, "training-items"), context);
+  form["quantity"] = 1;
+  form["buyingPrice"] = 10;
+  EXPECT_EQ(saveStoke(*store, context, form), std::nullopt);
   EXPECT_EQ(entries("soda", "stocks", "training-items").size(), 1u);
   EXPECT_EQ(ledger("soda", "training-stocks").size(), 1u);
   EXPECT_TRUE(ledger("soda", "stocks").empty());
@@ -97,7 +75,7 @@ TEST_F(StockMovementsTest, ReceiptKeepsTheFormTimeInTheLedgerAndTheSaveTimeOnThe
   form["supplier"]["name"] = "";
   form["supplier"]["phone"] = "254712345678";
   form["sellByDate"] = "2024-12-31T10:00:00";
-  saveStoke(*store, context, form);
+  EXPECT_EQ(saveStoke(*store, context, form), std::nullopt);
   expectMovement("soda",
                  {{"quantity", 12}, {"itemID", "soda"}, {"storeID", "store-1"}, {"adminEmail", "amina@duka.ke"},
                   {"buyingPrice", 40}, {"supplier", {{"phone", "254712345678"}}}, {"sellByDate", "2024-12-31T10:00:00"},
@@ -107,9 +85,10 @@ TEST_F(StockMovementsTest, ReceiptKeepsTheFormTimeInTheLedgerAndTheSaveTimeOnThe
 
 TEST_F(StockMovementsTest, AdjustmentWritesTheDifferenceAndItsLog) {
   // 9 in stock with 2 on an open bill: 7 available, counted 4.
-  const Json item = tracked("soda", 9, 55);
+  tracked("soda", 9, 55);
   const Reservations reserved({{{"cart", {{{"id", "soda"}, {"orderQuantity", 2}}}}}}, {});
-  const Json entry = confirmResetStock(*store, context, item, 4, reserved);
+  EXPECT_EQ(confirmResetStock(*store, context, "soda", 4, reserved), std::nullopt);
+  const Json entry = entries("soda").back();
   expectMovement("soda",
                  {{"adminEmail", "amina@duka.ke"}, {"quantity", -3}, {"buyingPrice", 55}, {"storeID", "store-1"},
                   {"adjustStock", true}, {"itemID", "soda"}, {"time", now}},
@@ -130,8 +109,8 @@ TEST_F(StockMovementsTest, AdjustmentWritesTheDifferenceAndItsLog) {
 }
 
 TEST_F(StockMovementsTest, AdjustmentOfAnItemWithoutEntriesHasNoBuyingPriceAndZeroIsWritten) {
-  const Json item = tracked("tea", 0);
-  confirmResetStock(*store, context, item, 0, Reservations());
+  tracked("tea", 0);
+  EXPECT_EQ(confirmResetStock(*store, context, "tea", 0, Reservations()), std::nullopt);
   expectMovement("tea",
                  {{"adminEmail", "amina@duka.ke"}, {"quantity", 0}, {"storeID", "store-1"}, {"adjustStock", true},
                   {"itemID", "tea"}, {"time", now}},
@@ -151,7 +130,7 @@ TEST_F(StockMovementsTest, SplitTakesOneMainUnitIntoSubItemUnitsAtTheFirstCosted
   const Json items = {whisky, tot};
   const Catalogue catalogue(items, Reservations());
   ASSERT_TRUE(splitRefusals(tot, catalogue).empty());
-  addStockFrom(*store, context, tot, whisky);
+  EXPECT_TRUE(addStockFrom(*store, context, "tot", Reservations()).empty());
   expectMovement("whisky",
                  {{"quantity", -1}, {"itemID", "whisky"}, {"storeID", "store-1"}, {"adminEmail", "amina@duka.ke"},
                   {"time", now}, {"buyingPrice", 0}},
@@ -225,8 +204,12 @@ TEST_F(StockMovementsTest, DrawsOfALineAreWrittenAllOrNone) {
   EXPECT_TRUE(ledger("C").empty());
   EXPECT_EQ(entries("C").size(), 1u);
 
-  EXPECT_THROW(newItemStock(*store, context, "B", 5, 1), cloud::StoreError);
-  EXPECT_EQ(ledger("B").size(), 1u) << "a single movement's ledger record stays without its item entry";
+  // A movement is its ledger record and its item entry together: none for an item that is gone.
+  Json form = receiptForm(items[1], context);
+  form["quantity"] = 5;
+  form["buyingPrice"] = 1;
+  EXPECT_EQ(saveStoke(*store, context, form), kItemGone);
+  EXPECT_TRUE(ledger("B").empty());
 }
 
 TEST_F(StockMovementsTest, ReturnedDrawsPutTheStockBack) {

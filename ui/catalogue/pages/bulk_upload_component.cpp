@@ -28,11 +28,15 @@ BulkUploadComponent::~BulkUploadComponent() {
   if (stage_ == Stage::Reading) {
     kit::presentAlertText(store_.corvane, {"Files Uploaded", "", "Nothing was saved: the upload was closed before the file was read", {"OK"}});
   } else if (stage_ == Stage::Writing) {
-    const std::size_t rows = plan_.items.size() - handled_;
-    outcome_.unsaved.push_back({plan_.items[handled_].line, plan_.items.back().line, rows,
-                                "the upload was closed before they were saved"});
+    giveUpRest("the upload was closed before they were saved");
     finish();
   }
+}
+
+void BulkUploadComponent::giveUpRest(const std::string& why) {
+  if (handled_ >= plan_.items.size()) return;
+  outcome_.unsaved.push_back({plan_.items[handled_].line, plan_.items.back().line, plan_.items.size() - handled_, why});
+  handled_ = plan_.items.size();
 }
 
 void BulkUploadComponent::handleFileSelect() {
@@ -91,7 +95,9 @@ void BulkUploadComponent::writeNextBatch() {
   const std::size_t count = std::min(kUploadBatchRows, plan_.items.size() - handled_);
   const std::span<const UploadItem> batch(plan_.items.data() + handled_, count);
   saveBatch(store_.documents(), store_.actingContext(), batch, outcome_);
-  handled_ += count;
+  // A member whose right was taken away meanwhile makes no more items.
+  if (outcome_.refusal) giveUpRest(outcome_.refusal->message);
+  else handled_ += count;
   if (handled_ < plan_.items.size()) return scheduleBatch();
   finish();
 }

@@ -34,6 +34,8 @@ class BulkUploadComponent : public runtime::Component {
   void onPlan(UploadPlan plan);
   void scheduleBatch();
   void writeNextBatch();
+  // Counts the rows not yet written as not saved, for `why`.
+  void giveUpRest(const std::string& why);
   // Shows the summary and makes the view ready for another file.
   void finish();
 

@@ -2,6 +2,8 @@
 
 #include "ui/catalogue/item.h"
 #include "ui/catalogue/item_details.h"
+#include "ui/catalogue/item_operations.h"
+#include "ui/catalogue/member_rights.h"
 #include "ui/catalogue/pages/item_display.h"
 #include "ui/catalogue/stock_movements.h"
 #include "ui/common/date_string.h"
@@ -10,7 +12,6 @@
 #include "ui/kit/alert_text.h"
 #include "ui/kit/icons.h"
 
-#include <cmath>
 #include <ctime>
 #include <exception>
 
@@ -24,10 +25,11 @@ constexpr int kMoreHistory = 10;
 
 std::string plain(double value) { return util::formatNumberWithCommas(value); }
 
-// A number field of the receipt form: digits only, null when empty.
+// A number field of the receipt form: digits only, null when empty. However many digits come,
+// the figure is a number (above every limit, for the checks to refuse).
 Json digitsValue(const std::string& typed) {
   if (typed.empty() || typed.find_first_not_of("0123456789") != std::string::npos) return nullptr;
-  return std::stod(typed);
+  return number(numberFromText(typed).value_or(0));
 }
 
 std::string fieldText(const Json& value) {
@@ -64,7 +66,7 @@ ItemComponent::ItemComponent(runtime::Session& session, StoreContext& store, std
     newStock["supplier"]["phone"] = v.empty() ? Json() : Json(v);
   });
   bindField("sellByDate", [this](const std::string& v) {
-    if (hasRole("readReports")) newStock["sellByDate"] = v.empty() ? Json() : Json(v);
+    if (holds(right::readReports)) newStock["sellByDate"] = v.empty() ? Json() : Json(v);
   });
 }
 
@@ -76,9 +78,7 @@ Json ItemComponent::loadItemData() const {
   return item;
 }
 
-bool ItemComponent::hasRole(const char* role) const {
-  return field(field(store_.admin, "roles"), role) == Json(true);
-}
+bool ItemComponent::holds(std::string_view right) const { return store_.actingContext().holds(right); }
 
 // ---- operations ------------------------------------------------------------------------------
 
@@ -91,12 +91,8 @@ void ItemComponent::addStock() {
 
 void ItemComponent::saveStoke() {
   if (!addStockModelOpen) return;
-  if (!(num(newStock, "quantity") > 0)) {
-    store_.corvane.presentToast({"Enter Quantity!", "", "top", 2000, "danger"});
-    return;
-  }
-  if (num(newStock, "buyingPrice") == 0) {
-    store_.corvane.presentToast({"Enter Buying Price!", "", "top", 2000, "danger"});
+  if (auto refusal = receiptRefusal(newStock)) {
+    store_.corvane.presentToast({*refusal, "", "top", 2000, "danger"});
     return;
   }
   const Json item = loadItemData();
@@ -106,8 +102,10 @@ void ItemComponent::saveStoke() {
   alert.message = "Add " + jsNumber(num(newStock, "quantity")) + " -" + text(item, "name") + " to stocks";
   alert.buttons.push_back({"Cancel", "cancel", nullptr});
   alert.buttons.push_back({"Update", "", [this](runtime::AlertResponse&) {
-                             const bool written = updatingStock(
-                                 [&] { vendrika::saveStoke(store_.documents(), store_.actingContext(), newStock); });
+                             const bool written = updatingStock([&] {
+                               const auto refusal = vendrika::saveStoke(store_.documents(), store_.actingContext(), newStock);
+                               return refusal ? std::vector<AlertText>{*refusal} : std::vector<AlertText>{};
+                             });
                              if (!written) return true;
                              store_.corvane.presentToast({"Stock updated successfully ", "", "top", 2000, "success"});
                              addStockModelOpen = false;
@@ -116,17 +114,19 @@ void ItemComponent::saveStoke() {
   store_.corvane.presentAlert(std::move(alert));
 }
 
-bool ItemComponent::updatingStock(const std::function<void()>& movement) {
+bool ItemComponent::updatingStock(const std::function<std::vector<AlertText>()>& movement) {
   const int loading = store_.corvane.presentLoading({"Updating stock...", 0, ""});
+  std::vector<AlertText> refusals;
   try {
-    movement();
+    refusals = movement();
   } catch (const std::exception& e) {
     store_.corvane.dismissLoading(loading);
     kit::presentMessage(store_.corvane, std::string("error: ") + e.what());
     return false;
   }
   store_.corvane.dismissLoading(loading);
-  return true;
+  for (const AlertText& refusal : refusals) kit::presentAlertText(store_.corvane, refusal);
+  return refusals.empty();
 }
 
 void ItemComponent::addStockFrom() {
@@ -143,11 +143,10 @@ void ItemComponent::addStockFrom() {
   alert.subHeader = "One Item from main item will be deducted to add " + jsNumber(num(subItem, "splitInto")) + " here";
   alert.buttons.push_back({"Cancel", "cancel", nullptr});
   alert.buttons.push_back({"Update", "", [this](runtime::AlertResponse&) {
-                             const Json sub = loadItemData();
-                             const Json* main = store_.findItem(text(sub, "mamaItem"));
-                             if (sub.is_null() || !main) return true;
-                             const bool written = updatingStock(
-                                 [&] { vendrika::addStockFrom(store_.documents(), store_.actingContext(), sub, *main); });
+                             const bool written = updatingStock([&] {
+                               return vendrika::addStockFrom(store_.documents(), store_.actingContext(), itemId_,
+                                                             store_.reservations());
+                             });
                              if (!written) return true;
                              kit::presentMessage(store_.corvane, "Stock updated successfully ");
                              addStockModelOpen = false;
@@ -170,18 +169,19 @@ void ItemComponent::updateStockAlertLimit() {
                              const std::string typed = response.values["stockAlertLimit"];
                              Json value = nullptr;
                              if (!typed.empty()) {
-                               char* end = nullptr;
-                               const double number = std::strtod(typed.c_str(), &end);
-                               if (*end != '\0' || !std::isfinite(number) || number < 0) {
+                               const double limit = numberFromText(typed).value_or(-1);
+                               if (!(limit >= 0)) {
                                  kit::presentMessage(store_.corvane, "Error: invalid value");
                                  return true;
                                }
-                               value = number;
+                               value = number(limit);
                              }
                              try {
-                               store_.documents().update(store_.collection("items"), itemId_,
-                                                         {cloud::FieldChange::set("stockAlertOn", true),
-                                                          cloud::FieldChange::set("stockAlertLimit", value)});
+                               if (auto refusal = vendrika::updateStockAlertLimit(store_.documents(), store_.actingContext(),
+                                                                                 itemId_, value)) {
+                                 kit::presentAlertText(store_.corvane, *refusal);
+                                 return true;
+                               }
                              } catch (const std::exception& e) {
                                kit::presentMessage(store_.corvane, std::string("error: ") + e.what());
                                return true;
@@ -277,7 +277,7 @@ void ItemComponent::renderStockPanel(Html& html, const Json& item) {
     html.el("p", {{"class", "stock-figures"}}, [&] {
       html.text(" Total Sold:" + plain(num(item, "totalSold")) + ", stock Available: ");
       html.el("span", {{"class", "badge color-" + text(item, "stockColor")}}, plain(num(item, "currentStock")));
-      if (hasRole("addStock")) {
+      if (holds(right::addStock)) {
         const bool subItem = field(item, "subItem") == Json(true);
         html.el("button", {{"class", "chip color-corvane"}, {"type", "button"}, runtime::on("click", subItem ? "addStockFrom" : "addStock")},
                 subItem ? "Add Stock From main item" : "Add Stock");
@@ -285,9 +285,14 @@ void ItemComponent::renderStockPanel(Html& html, const Json& item) {
     });
     html.el("p", {{"class", "stock-figures"}}, [&] {
       const bool alertOn = field(item, "stockAlertOn") == Json(true);
-      html.el("button", {{"class", alertOn ? "chip color-success" : "chip color-corvane-light"}, {"type", "button"},
-                         runtime::on("click", "updateStockAlertLimit")},
-              alertOn ? "\xF0\x9F\x94\x94 " + plain(num(item, "stockAlertLimit")) : std::string("\xF0\x9F\x94\x95"));
+      const std::string threshold =
+          alertOn ? "\xF0\x9F\x94\x94 " + plain(num(item, "stockAlertLimit")) : std::string("\xF0\x9F\x94\x95");
+      const std::string chip = alertOn ? "chip color-success" : "chip color-corvane-light";
+      // The threshold is shown to everyone; only a member who manages items sets it.
+      if (holds(right::manageItems))
+        html.el("button", {{"class", chip}, {"type", "button"}, runtime::on("click", "updateStockAlertLimit")}, threshold);
+      else
+        html.el("span", {{"class", chip}}, threshold);
       html.text(" Open Bills: ");
       const double open = num(item, "openBills");
       html.el("span", {{"class", open == 0 ? "open-bills" : "open-bills color-corvane-love"}}, plain(open));
@@ -350,7 +355,7 @@ void ItemComponent::renderReceiptForm(Html& html) {
   html.el("form", {{"class", "receipt-form"}, runtime::on("submit", "saveStoke")}, [&] {
     html.el("h3", {}, "New Stock");
     numberField("quantity", "Quantity*", "", field(newStock, "quantity"));
-    const bool canDate = hasRole("readReports");
+    const bool canDate = holds(right::readReports);
     html.el("label", {{"class", "form-field"}}, [&] {
       html.el("span", {}, " sale by date: ");
       runtime::Attrs attrs = runtime::binding("sellByDate", text(newStock, "sellByDate"));

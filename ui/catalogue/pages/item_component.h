@@ -3,11 +3,14 @@
 // price, name, folder, barcode, links and options, description, and the stock panel with the
 // receipt form ("Add Stock"), the split from the main item and the stock threshold, or the sales
 // panel of an untracked item.
+#include "ui/catalogue/alert_text.h"
 #include "ui/context/store_context.h"
 #include "ui/runtime/component.h"
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vendrika {
 
@@ -36,10 +39,11 @@ class ItemComponent : public runtime::Component {
   // The item as the store holds it now, with every derived figure and its history; null when
   // it is no longer loaded.
   Json loadItemData() const;
-  bool hasRole(const char* role) const;
-  // Writes a stock movement under the "Updating stock..." indicator; a failure is shown as
-  // "error: ..." and gives false.
-  bool updatingStock(const std::function<void()>& movement);
+  // Whether the acting member holds the right (the owner holds them all).
+  bool holds(std::string_view right) const;
+  // Writes a stock movement under the "Updating stock..." indicator: true when it was written.
+  // Its refusals are shown, and a failure as "error: ...".
+  bool updatingStock(const std::function<std::vector<AlertText>()>& movement);
 
   void renderStockPanel(runtime::Html& html, const Json& item);
   void renderSalesPanel(runtime::Html& html, const Json& item);

@@ -3,14 +3,13 @@
 #include "ui/catalogue/item.h"
 #include "ui/catalogue/item_checks.h"
 #include "ui/catalogue/item_details.h"
+#include "ui/catalogue/item_operations.h"
 #include "ui/catalogue/item_photos.h"
 #include "ui/catalogue/pages/item_display.h"
-#include "ui/catalogue/stock_movements.h"
 #include "ui/cloud/file_storage.h"
 #include "ui/common/data_url.h"
 #include "ui/common/html_sanitizer.h"
 #include "ui/common/picture_processing.h"
-#include "ui/common/record_cleaning.h"
 #include "ui/kit/alert_text.h"
 #include "ui/kit/form_fields.h"
 #include "ui/kit/icons.h"
@@ -33,15 +32,16 @@ namespace {
 constexpr const char* kPensiveFace = "\xF0\x9F\x98\x94";
 constexpr int kSavingIndicatorMs = 60'000;
 constexpr int kToastMs = 2000;
-// The fields the editor changes on a stored item; everything else (history, links, folder,
-// featured flag, threshold) belongs to other screens and other devices.
-constexpr std::array kEditedFields = {"name",        "brand",          "barcode",       "description",
-                                      "descriptionHTML", "buyingPrice", "priceVary",     "markedPrice",
-                                      "markedPriceFrom", "markedPriceTo", "maximumDiscount", "photos"};
 constexpr std::array kNumberFields = {"buyingPrice", "markedPrice", "markedPriceFrom", "markedPriceTo",
                                       "maximumDiscount"};
 
 std::string fieldId(std::string_view name) { return "item-editor-" + std::string(name); }
+
+// An empty field and a field never set are the same to the user: neither is a change.
+bool sameValue(const Json& now, const Json& before) {
+  auto empty = [](const Json& value) { return value.is_null() || value == Json(""); };
+  return now == before || (empty(now) && empty(before));
+}
 
 }  // namespace
 
@@ -280,7 +280,10 @@ void ItemEditor::saveItem() {
     loading_ = store_.corvane.presentLoading({"saving item, Please wait ...", kSavingIndicatorMs, ""});
   const html::SafeHtml description = util::sanitizeHtml(text(editItem, "descriptionHTML"));
   editItem["descriptionHTML"] = description.str();
-  editItem["description"] = util::htmlTextContent(description.str());
+  // The plain text follows the description written here; an item whose description came in
+  // plain (a bulk upload) keeps it until its description is written here.
+  if (!sameValue(editItem["descriptionHTML"], field(original_, "descriptionHTML")))
+    editItem["description"] = util::htmlTextContent(description.str());
   itemOkayToSave = true;
   bool waiting = false;
   for (const Json& entry : editItem["photos"]) {
@@ -306,9 +309,9 @@ void ItemEditor::write() {
   }
   editItem["photos"] = std::move(photos);
   writing_ = true;
+  std::optional<AlertText> refusal;
   try {
-    if (isNew()) writeNewItem();
-    else writeChanges();
+    refusal = isNew() ? writeNewItem() : writeChanges();
   } catch (const std::exception& e) {
     writing_ = false;
     savingFailed(e.what());
@@ -316,6 +319,11 @@ void ItemEditor::write() {
   }
   writing_ = false;
   closeLoading();
+  if (refusal) {
+    itemOkayToSave = false;
+    kit::presentAlertText(store_.corvane, *refusal);
+    return;
+  }
   newUploads_.clear();
   for (const Json& gone : removedPhotos_)
     for (const std::string& url : photoFiles(gone)) deleteUnlessNamed(url);
@@ -324,33 +332,23 @@ void ItemEditor::write() {
   onClose(true);  // the page drops the editor: nothing of it may be touched after this
 }
 
-void ItemEditor::writeNewItem() {
-  const ActingContext context = store_.actingContext();
+std::optional<AlertText> ItemEditor::writeNewItem() {
   // A tracked item starts with what was counted; any other new item gets 1, so its cost is kept.
-  const bool tracked = flag(editItem, "trackStock");
-  const double quantity = tracked ? numberValue(startingStock).value_or(0) : 1;
-  Json record = newItem(text(editItem, "folder"), context);
-  for (auto it = editItem.begin(); it != editItem.end(); ++it) record[it.key()] = it.value();
-  record.erase("id");
-  for (const char* history : {"sales", "stocks", "log", "stockIDs"}) record[history] = Json::array();
-  record["creator"] = {{"by", context.adminEmail()}, {"time", context.now()}};
-  record = util::removeEmptyInObj(record);
-  const std::string id = store_.documents().add(store_.collection("items"), record);
   // A sub-item's stock comes only from splitting units of its main item.
-  if (quantity > 0 && !isSubItem())
-    newItemStock(store_.documents(), context, id, quantity, numberValue(field(editItem, "buyingPrice")).value_or(0));
+  const bool tracked = flag(editItem, "trackStock");
+  const double quantity = isSubItem() ? 0 : tracked ? numberValue(startingStock).value_or(0) : 1;
+  return addItem(store_.documents(), store_.actingContext(), editItem, quantity).refusal;
 }
 
-void ItemEditor::writeChanges() {
-  std::vector<cloud::FieldChange> changes;
-  for (const char* name : kEditedFields) {
+std::optional<AlertText> ItemEditor::writeChanges() {
+  Json changes = Json::object();
+  for (std::string_view name : kEditedItemFields) {
     const Json& now = field(editItem, name);
-    if (now == field(original_, name)) continue;
     // An emptied field is written empty, so that a wrong barcode or price can be taken away.
-    changes.push_back(cloud::FieldChange::set(name, now));
+    if (!sameValue(now, field(original_, name))) changes[std::string(name)] = now;
   }
-  if (changes.empty()) return;
-  store_.documents().update(store_.collection("items"), itemId(), changes);
+  if (changes.empty()) return std::nullopt;
+  return updateItem(store_.documents(), store_.actingContext(), itemId(), changes);
 }
 
 void ItemEditor::deleteUnlessNamed(const std::string& url) {

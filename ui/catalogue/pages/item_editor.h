@@ -3,11 +3,13 @@
 // or changes an existing item. Photos are made on the worker pool and stored as they are added;
 // Save checks the form, waits for photos still being stored, and writes: a new item with its
 // starting stock, or only the fields this opening changed on an existing one.
+#include "ui/catalogue/alert_text.h"
 #include "ui/context/store_context.h"
 #include "ui/runtime/component.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +48,9 @@ class ItemEditor : public runtime::Component {
   void pictureFailed(double fakeID, const std::string& error);
   void addDescriptionPicture();
   void write();
-  void writeNewItem();
-  void writeChanges();
+  // The refusal of the write, if any.
+  std::optional<AlertText> writeNewItem();
+  std::optional<AlertText> writeChanges();
   // Deletes a stored file unless an item of the store still names it (a sub-item shares its
   // main item's pictures).
   void deleteUnlessNamed(const std::string& url);

@@ -4,9 +4,12 @@
 #include "ui/catalogue/item.h"
 #include "ui/catalogue/item_checks.h"
 #include "ui/catalogue/item_details.h"
+#include "ui/catalogue/item_operations.h"
 #include "ui/catalogue/item_photos.h"
+#include "ui/catalogue/member_rights.h"
 #include "ui/catalogue/stock_movements.h"
 #include "ui/catalogue/pages/item_display.h"
+#include "ui/common/amount_limits.h"
 #include "ui/common/date_string.h"
 #include "ui/common/spreadsheet_file.h"
 #include "ui/common/spreadsheet_rows.h"
@@ -28,7 +31,6 @@ using runtime::Html;
 namespace {
 constexpr int kListStep = 24;
 constexpr int kStartingMaxItems = 30;
-constexpr std::size_t kMaxFeaturedItems = 12;
 const Json kNoFolder = Json::object();
 
 runtime::Attrs searchInput(const std::string& value, int debounceMs, runtime::Attrs more) {
@@ -118,6 +120,8 @@ ItemsPage::ItemsPage(runtime::Session& session, StoreContext& store)
   handle("moveItemConfirmed", [this](const Event&) { moveItemConfirmed(); });
   refreshPage();
 }
+
+bool ItemsPage::mayManageItems() const { return store_.actingContext().holds(right::manageItems); }
 
 // ---- folders ---------------------------------------------------------------------------------
 
@@ -269,11 +273,15 @@ void ItemsPage::resetStock() {
   alert.buttons.push_back({"Cancel", "cancel", nullptr});
   alert.buttons.push_back({"Ok", "", [this](runtime::AlertResponse& response) {
                              const std::string typed = response.values["counted"];
-                             char* end = nullptr;
-                             const double counted = typed.empty() ? 0 : std::strtod(typed.c_str(), &end);
-                             // A count is a number of 0 or more: anything else stays in the dialog.
-                             if (!typed.empty() && (*end != '\0' || !std::isfinite(counted) || counted < 0)) {
+                             // A count is a number of 0 or more (empty reads 0): anything else
+                             // stays in the dialog.
+                             const double counted = typed.empty() ? 0 : numberFromText(typed).value_or(-1);
+                             if (!(counted >= 0)) {
                                response.showUnder("counted", "Enter 0 or more");
+                               return false;
+                             }
+                             if (!util::withinLimit(counted, util::kQuantityLimit)) {
+                               response.showUnder("counted", util::limitMessage(util::kQuantityLimit));
                                return false;
                              }
                              runtime::AlertOptions confirm;
@@ -292,10 +300,13 @@ void ItemsPage::resetStock() {
 
 void ItemsPage::confirmResetStock(double counted) {
   if (!itemView_) return;
-  const Json* item = store_.findItem(itemView_->itemId());
-  if (!item) return;
   try {
-    vendrika::confirmResetStock(store_.documents(), store_.actingContext(), *item, counted, store_.reservations());
+    const auto refusal = vendrika::confirmResetStock(store_.documents(), store_.actingContext(), itemView_->itemId(),
+                                                     counted, store_.reservations());
+    if (refusal) {
+      kit::presentAlertText(store_.corvane, *refusal);
+      return;
+    }
   } catch (const std::exception& e) {
     kit::presentAlertText(store_.corvane, {"\xF0\x9F\x98\x94", "Error adjusting Stock", e.what(), {"OK"}});
     return;
@@ -308,44 +319,29 @@ void ItemsPage::toggleFeaturedItem() {
   const std::string id = itemView_->itemId();
   const Json* item = store_.findItem(id);
   if (!item) return;
-  Json featuredItems = field(store_.operatingStore, "featuredItems");
-  if (!featuredItems.is_array()) featuredItems = Json::array();
   const bool featured = field(*item, "featured") == Json(true);
-  if (!featured && featuredItems.size() >= kMaxFeaturedItems) {
+  if (!featured && asList(field(store_.operatingStore, "featuredItems")).size() >= kMaxFeaturedItems) {
     runtime::AlertOptions alert;
     alert.header = "you can only feature upto 12 items";
     alert.message = "old featured items will be removed";
     alert.buttons.push_back({"Cancel", "cancel", nullptr});
     alert.buttons.push_back({"Ok", "", [this, id](runtime::AlertResponse&) {
-                               Json list = field(store_.operatingStore, "featuredItems");
-                               if (!list.is_array() || list.empty()) return true;
-                               const std::string oldest = list[0].is_string() ? list[0].get<std::string>() : "";
-                               list.erase(list.begin());
-                               setFeatured(list, oldest, false);
-                               setFeatured(field(store_.operatingStore, "featuredItems"), id, true);
+                               setFeatured(id, true);
                                return true;
                              }});
     store_.corvane.presentAlert(std::move(alert));
     return;
   }
-  setFeatured(std::move(featuredItems), id, !featured);
+  setFeatured(id, !featured);
 }
 
-void ItemsPage::setFeatured(Json featuredItems, const std::string& itemId, bool featured) {
-  for (auto it = featuredItems.begin(); it != featuredItems.end();)
-    it = *it == Json(itemId) ? featuredItems.erase(it) : it + 1;
-  if (featured) featuredItems.push_back(itemId);
+void ItemsPage::setFeatured(const std::string& itemId, bool featured) {
   try {
-    // An id may name an item deleted since: its flag has nothing left to clear.
-    if (store_.findItem(itemId))
-      store_.documents().update(store_.collection("items"), itemId, {cloud::FieldChange::set("featured", featured)});
-    if (!store_.isTrainingMode)
-      store_.documents().update("stores", store_.storeId(), {cloud::FieldChange::set("featuredItems", featuredItems)});
+    if (auto refusal = featureItem(store_.documents(), store_.actingContext(), itemId, featured))
+      kit::presentAlertText(store_.corvane, *refusal);
   } catch (const std::exception& e) {
     store_.corvane.presentToast({e.what(), "", "top", 3000, "danger"});
-    return;
   }
-  if (!store_.isTrainingMode) store_.operatingStore["featuredItems"] = std::move(featuredItems);
 }
 
 // ---- editor and item actions ------------------------------------------------------------------
@@ -386,7 +382,11 @@ void ItemsPage::deleteItem() {
                              const Json photos = field(*item, "photos");
                              const int loading = store_.corvane.presentLoading({"Deleting.....", 0, ""});
                              try {
-                               store_.documents().remove(store_.collection("items"), id);
+                               if (auto refusal = vendrika::deleteItem(store_.documents(), store_.actingContext(), id)) {
+                                 store_.corvane.dismissLoading(loading);
+                                 kit::presentAlertText(store_.corvane, *refusal);
+                                 return true;
+                               }
                              } catch (const std::exception& e) {
                                store_.corvane.dismissLoading(loading);
                                kit::presentMessage(store_.corvane, std::string("error: ") + e.what());
@@ -424,6 +424,11 @@ void ItemsPage::saveSubItem() {
   const auto splitInto = numberValue(field(subItem_, "splitInto"));
   if (!splitInto || !(*splitInto > 0)) {
     store_.corvane.presentToast({"Enter how many units one item makes", "", "top", 2000, "danger"});
+    session().focus("#sub-item-splitInto");
+    return;
+  }
+  if (!util::withinLimit(*splitInto, util::kQuantityLimit)) {
+    store_.corvane.presentToast({util::limitMessage(util::kQuantityLimit), "", "top", 2000, "danger"});
     session().focus("#sub-item-splitInto");
     return;
   }
@@ -472,7 +477,10 @@ void ItemsPage::moveItemConfirmed() {
   alert.buttons.push_back({"Cancel", "cancel", nullptr});
   alert.buttons.push_back({"Ok", "", [this, id, to](runtime::AlertResponse&) {
                              try {
-                               store_.documents().update(store_.collection("items"), id, {cloud::FieldChange::set("folder", to)});
+                               if (auto refusal = vendrika::moveItem(store_.documents(), store_.actingContext(), id, to)) {
+                                 kit::presentAlertText(store_.corvane, *refusal);
+                                 return true;
+                               }
                              } catch (const std::exception& e) {
                                store_.corvane.presentToast({e.what(), "", "top", 3000, "danger"});
                                return true;
@@ -486,13 +494,17 @@ void ItemsPage::moveItemConfirmed() {
 }
 
 void ItemsPage::downloadExcel() {
-  // What the sheet leaves out: histories, pictures and what is shown only on screen.
+  // What the sheet leaves out: histories, pictures and what is shown only on screen; and what
+  // items cost, for a member who does not manage them.
   static const char* const kLeftOut[] = {"stocks", "sales", "itemsTransactions", "readableFolderName", "photos", "stockColor"};
+  const bool showsCosts = mayManageItems();
   Json copies = Json::array();
   for (const Json& item : store_.allItems()) {
     Json copy = Json::object();
     for (auto it = item.begin(); it != item.end(); ++it)
-      if (std::find(std::begin(kLeftOut), std::end(kLeftOut), it.key()) == std::end(kLeftOut)) copy[it.key()] = it.value();
+      if (std::find(std::begin(kLeftOut), std::end(kLeftOut), it.key()) == std::end(kLeftOut) &&
+          (showsCosts || it.key() != "buyingPrice"))
+        copy[it.key()] = it.value();
     if (!copy.contains("currentStock") || copy["currentStock"] == Json(0)) copy["currentStock"] = "";
     copies.push_back(std::move(copy));
   }
@@ -676,8 +688,9 @@ void ItemsPage::renderFolderView(Html& html) {
               });
     };
     actionTile("newFolder", kit::Icon::add, "New Folder");
-    if (!displayFoldersIndexArray.empty()) actionTile("createNewItem", kit::Icon::pricetags, "New Item");
-    if (grid && !displayFoldersIndexArray.empty()) actionTile("openBulkUpload", kit::Icon::cloudUpload, "Bulk Upload");
+    const bool inFolder = !displayFoldersIndexArray.empty();
+    if (inFolder && mayManageItems()) actionTile("createNewItem", kit::Icon::pricetags, "New Item");
+    if (grid && inFolder && mayManageItems()) actionTile("openBulkUpload", kit::Icon::cloudUpload, "Bulk Upload");
     if (grid && displayFoldersIndexArray.empty()) actionTile("downloadExcel", kit::Icon::download, "download inventory");
   });
 }
@@ -712,10 +725,12 @@ void ItemsPage::renderItemView(Html& html) {
   html.el("section", {{"class", "modal item-modal"}, {"role", "dialog"}}, [&] {
     const Json* item = store_.findItem(itemView_->itemId());
     const bool featured = item && field(*item, "featured") == Json(true);
+    const bool manages = mayManageItems();
     html.el("div", {{"class", "modal-bar"}}, [&] {
-      html.el("button", {{"class", featured ? "icon-button star color-warning featured" : "icon-button star"}, {"type", "button"},
-                         {"aria-label", "featured"}, runtime::on("click", "toggleFeaturedItem")},
-              [&] { kit::icon(html, kit::Icon::star); });
+      if (manages)
+        html.el("button", {{"class", featured ? "icon-button star color-warning featured" : "icon-button star"}, {"type", "button"},
+                           {"aria-label", "featured"}, runtime::on("click", "toggleFeaturedItem")},
+                [&] { kit::icon(html, kit::Icon::star); });
       html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "more"}, runtime::on("click", "itemMenu")},
               [&] { kit::icon(html, kit::Icon::ellipsis); });
       if (itemMenuOpen_) {
@@ -725,13 +740,15 @@ void ItemsPage::renderItemView(Html& html) {
             html.el("button", {{"class", "popover-entry"}, {"type", "button"}, runtime::on("click", handler)}, label);
           };
           const bool tracked = item && tracksStock(*item);
-          entry("editItemFun", " Update ");
-          if (tracked) entry("resetStock", " Adjust Stock ");
-          entry("deleteItem", " Delete ");
-          entry("linkOptionView", " Link Option");
-          entry("linkItemView", " Link Item");
-          if (tracked) entry("createSubItem", " subItem ");
-          entry("moveItem", " Move ");
+          if (manages) entry("editItemFun", " Update ");
+          if (tracked && store_.actingContext().holds(right::countStock)) entry("resetStock", " Adjust Stock ");
+          if (manages) {
+            entry("deleteItem", " Delete ");
+            entry("linkOptionView", " Link Option");
+            entry("linkItemView", " Link Item");
+          }
+          if (tracked && manages) entry("createSubItem", " subItem ");
+          if (manages) entry("moveItem", " Move ");
           entry("closeItem", " Close ");
         });
       }

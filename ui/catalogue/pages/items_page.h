@@ -86,7 +86,9 @@ class ItemsPage : public runtime::Component {
   void renderSubItemDialog(runtime::Html& html);
   void renderMoveView(runtime::Html& html);
   void renderBulkUpload(runtime::Html& html);
-  void setFeatured(Json featuredItems, const std::string& itemId, bool featured);
+  void setFeatured(const std::string& itemId, bool featured);
+  // Whether the acting member may create, change and delete items, and see what they cost.
+  bool mayManageItems() const;
 
   StoreContext& store_;
   FilterItem headerFilter_;

@@ -2,6 +2,7 @@
 
 #include "ui/catalogue/item.h"
 #include "ui/catalogue/item_links.h"
+#include "ui/catalogue/item_operations.h"
 #include "ui/catalogue/pages/item_display.h"
 #include "ui/common/record_cleaning.h"
 #include "ui/kit/alert_text.h"
@@ -93,6 +94,19 @@ void LinkSearchView::askLinkQuantity(const std::string& linkedId, std::function<
   store_.corvane.presentAlert(std::move(alert));
 }
 
+bool LinkSearchView::written(const std::function<std::optional<AlertText>()>& write) {
+  try {
+    if (auto refusal = write()) {
+      kit::presentAlertText(store_.corvane, *refusal);
+      return false;
+    }
+  } catch (const std::exception& e) {
+    kit::presentMessage(store_.corvane, std::string("error: ") + e.what());
+    return false;
+  }
+  return true;
+}
+
 void LinkSearchView::renderTitle(Html& html, const std::string& title) {
   html.el("div", {{"class", "modal-bar link-bar"}}, [&] {
     html.el("h2", {{"class", "link-title"}}, title);
@@ -136,14 +150,7 @@ LinkItemView::LinkItemView(runtime::Session& session, StoreContext& store, std::
 
 void LinkItemView::linkItem(const std::string& linkedId) {
   askLinkQuantity(linkedId, [this](Json link) {
-    try {
-      store_.documents().update(store_.collection("items"), itemId(),
-                                {cloud::FieldChange::arrayUnion("linkedItems", Json::array({std::move(link)}))});
-    } catch (const std::exception& e) {
-      kit::presentMessage(store_.corvane, std::string("error: ") + e.what());
-      return;
-    }
-    close();
+    if (written([&] { return vendrika::linkItem(store_.documents(), store_.actingContext(), itemId(), link); })) close();
   });
 }
 
@@ -188,17 +195,9 @@ void LinkOptionView::saveLinkedOption() {
     store_.corvane.presentToast({"Option must be more than One! add more items to options", "", "top", 2000, "danger"});
     return;
   }
-  // Links stored since the options were picked may now lead back to this item.
-  for (const Json& option : options)
-    if (refuseCycle(text(option, "itemID"))) return;
-  try {
-    store_.documents().update(store_.collection("items"), itemId(),
-                              {cloud::FieldChange::arrayUnion("linkedOptions", Json::array({util::removeEmptyInObj(linkOption)}))});
-  } catch (const std::exception& e) {
-    kit::presentMessage(store_.corvane, std::string("error: ") + e.what());
-    return;
-  }
-  close();
+  // Links stored since the options were picked may lead back to this item: the write refuses them.
+  if (written([&] { return vendrika::linkOption(store_.documents(), store_.actingContext(), itemId(), linkOption); }))
+    close();
 }
 
 void LinkOptionView::render(Html& html) {

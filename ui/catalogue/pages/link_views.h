@@ -7,12 +7,14 @@
 // Both ask for the quantity of the tapped item one unit of this item uses, and both refuse, before
 // asking, a link that would lead back to this item. Links are appended by array union, so links
 // another device adds meanwhile stay, and a link equal to a stored one is stored once.
+#include "ui/catalogue/alert_text.h"
 #include "ui/context/store_context.h"
 #include "ui/runtime/component.h"
 
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,8 @@ class LinkSearchView : public runtime::Component {
   void askLinkQuantity(const std::string& linkedId, std::function<void(Json link)> onLink);
   // Whether the link to `linkedId` would let this item reach itself; shows the refusal when so.
   bool refuseCycle(std::string_view linkedId);
+  // Makes the write: true once it is written; its refusal or failure is shown.
+  bool written(const std::function<std::optional<AlertText>()>& write);
 
   // The modal's bar: the title and the close icon.
   void renderTitle(runtime::Html& html, const std::string& title);
