@@ -250,8 +250,8 @@ UploadedItems uploadToFirebase(cloud::DocumentStore& store, const ActingContext&
                                std::span<const UploadItem> items) {
   const std::string collection = context.collection("items");
   UploadedItems uploaded;
-  uploaded.refusal = commitStored(store, "store", [&](StoredBatch& stored) -> std::optional<AlertText> {
-    if (auto refusal = requireRight(stored, context, right::manageItems)) return refusal;
+  uploaded.refusal = commitWithRight(store, context, right::manageItems, "store",
+                                     [&](StoredBatch& stored) -> std::optional<AlertText> {
     uploaded.ids.clear();
     for (const UploadItem& upload : items) {
       uploaded.ids.push_back(stored.batch.add(collection, upload.item));

@@ -17,7 +17,7 @@ const Json& asList(const Json& value) {
   return value.is_array() ? value : kEmpty;
 }
 
-const AlertText kItemGone{"", "", "This item is no longer in the store.", {"okay"}};
+const AlertText kItemGone = messageAlert("This item is no longer in the store.");
 
 Json newItem(std::string_view folder, const ActingContext& context) {
   Json item = {

@@ -19,15 +19,10 @@ namespace {
 
 constexpr const char* kStoresAdmins = "storesAdmins";
 
-AlertText message(std::string text) { return {"", "", std::move(text), {"okay"}}; }
-
 // The item write under the "Manage Items" right, as stored now.
 std::optional<AlertText> managedItemWrite(cloud::DocumentStore& store, const ActingContext& context,
                                           const StoredBatchBuilder& build) {
-  return commitStored(store, "item", [&](StoredBatch& stored) -> std::optional<AlertText> {
-    if (auto refusal = requireRight(stored, context, right::manageItems)) return refusal;
-    return build(stored);
-  });
+  return commitWithRight(store, context, right::manageItems, "item", build);
 }
 
 std::optional<Json> readItem(StoredBatch& stored, const ActingContext& context, const std::string& itemId) {
@@ -41,7 +36,7 @@ std::optional<AlertText> editorRefusal(StoredBatch& stored, const ActingContext&
   check.isNew = isNew;
   check.negotiatePrice = flag(stored.read(kStoresAdmins, context.storeId).data(), "negotiatePrice");
   check.startingStock = std::move(startingStock);
-  if (auto refusal = saveItemRefusal(item, check)) return message(refusal->toast);
+  if (auto refusal = saveItemRefusal(item, check)) return messageAlert(refusal->toast);
   return std::nullopt;
 }
 
@@ -49,12 +44,12 @@ std::optional<AlertText> editorRefusal(StoredBatch& stored, const ActingContext&
 // or too large, its item is gone, or it would let `itemId` reach itself.
 std::optional<AlertText> checkedLink(const Catalogue& items, const std::string& itemId, const Json& link, Json& checked) {
   const Json& quantity = field(link, "quantity");
-  if (!quantity.is_number() || !(quantity.get<double>() > 0)) return message("Enter a quantity above 0");
+  if (!quantity.is_number() || !(quantity.get<double>() > 0)) return messageAlert("Enter a quantity above 0");
   if (!util::withinLimit(quantity, util::kQuantityLimit))
-    return message(util::limitMessage(util::kQuantityLimit));
+    return messageAlert(util::limitMessage(util::kQuantityLimit));
   const std::string linkedId = text(link, "itemID");
   const Json* linked = items.find(linkedId);
-  if (!linked) return message("The item to link is no longer in the store.");
+  if (!linked) return messageAlert("The item to link is no longer in the store.");
   if (linkClosesCycle(itemId, linkedId, items)) return linkCycleAlert();
   checked = util::removeEmptyInObj(Json{{"itemID", linkedId}, {"quantity", quantity}, {"name", itemName(*linked)}});
   return std::nullopt;
@@ -67,7 +62,7 @@ NewItem addItem(cloud::DocumentStore& store, const ActingContext& context, const
   result.refusal = managedItemWrite(store, context, [&](StoredBatch& stored) -> std::optional<AlertText> {
     if (auto refusal = editorRefusal(stored, context, item, true, number(startingQuantity))) return refusal;
     const std::string folder = text(item, "folder");
-    if (folder.empty()) return message("Enter Item Folder!");  // items live in folders
+    if (folder.empty()) return messageAlert("Enter Item Folder!");  // items live in folders
     // A new item starts with no history, made by the acting member now.
     Json record = newItem(folder, context);
     for (auto it = item.begin(); it != item.end(); ++it) record[it.key()] = it.value();
@@ -90,7 +85,7 @@ std::optional<AlertText> updateItem(cloud::DocumentStore& store, const ActingCon
     std::vector<cloud::FieldChange> writes;
     for (auto it = changes.begin(); it != changes.end(); ++it) {
       if (std::find(kEditedItemFields.begin(), kEditedItemFields.end(), it.key()) == kEditedItemFields.end())
-        return message("The item editor does not change " + it.key());
+        return messageAlert("The item editor does not change " + it.key());
       (*edited)[it.key()] = it.value();
       writes.push_back(cloud::FieldChange::set(it.key(), it.value()));
     }
@@ -110,11 +105,11 @@ std::optional<AlertText> deleteItem(cloud::DocumentStore& store, const ActingCon
 
 std::optional<AlertText> moveItem(cloud::DocumentStore& store, const ActingContext& context, const std::string& itemId,
                                   const std::string& folder) {
-  if (folder.empty()) return message("Select folder first");
+  if (folder.empty()) return messageAlert("Select folder first");
   return managedItemWrite(store, context, [&](StoredBatch& stored) -> std::optional<AlertText> {
     const std::optional<Json> item = readItem(stored, context, itemId);
     if (!item) return kItemGone;
-    if (text(*item, "folder") == folder) return message("You have selected the same folder");
+    if (text(*item, "folder") == folder) return messageAlert("You have selected the same folder");
     stored.batch.update(context.collection("items"), itemId, {cloud::FieldChange::set("folder", folder)});
     return std::nullopt;
   });
@@ -161,8 +156,8 @@ std::optional<AlertText> linkItem(cloud::DocumentStore& store, const ActingConte
 
 std::optional<AlertText> linkOption(cloud::DocumentStore& store, const ActingContext& context, const std::string& itemId,
                                     const Json& option) {
-  if (text(option, "name").empty()) return message("Enter Item Name!");
-  if (listField(option, "options").size() < 2) return message("Option must be more than One! add more items to options");
+  if (text(option, "name").empty()) return messageAlert("Enter Item Name!");
+  if (listField(option, "options").size() < 2) return messageAlert("Option must be more than One! add more items to options");
   return managedItemWrite(store, context, [&](StoredBatch& stored) -> std::optional<AlertText> {
     const Catalogue items = storedCatalogue(stored, context.collection("items"));
     if (!items.find(itemId)) return kItemGone;
@@ -182,7 +177,7 @@ std::optional<AlertText> linkOption(cloud::DocumentStore& store, const ActingCon
 std::optional<AlertText> updateStockAlertLimit(cloud::DocumentStore& store, const ActingContext& context,
                                                const std::string& itemId, const Json& limit) {
   if (!limit.is_null() && !util::withinLimit(limit, util::kQuantityLimit))
-    return message(util::limitMessage(util::kQuantityLimit));
+    return messageAlert(util::limitMessage(util::kQuantityLimit));
   return managedItemWrite(store, context, [&](StoredBatch& stored) -> std::optional<AlertText> {
     if (!readItem(stored, context, itemId)) return kItemGone;
     stored.batch.update(context.collection("items"), itemId,

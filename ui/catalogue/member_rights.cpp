@@ -54,6 +54,14 @@ std::optional<AlertText> requireRight(cloud::DocumentStore& store, const ActingC
   return std::nullopt;
 }
 
+std::optional<AlertText> commitWithRight(cloud::DocumentStore& store, const ActingContext& context, std::string_view right,
+                                         std::string_view what, const StoredBatchBuilder& build) {
+  return commitStored(store, what, [&](StoredBatch& stored) -> std::optional<AlertText> {
+    if (auto refusal = requireRight(stored, context, right)) return refusal;
+    return build(stored);
+  });
+}
+
 std::optional<AlertText> requireBillHandler(StoredBatch& stored, const ActingContext& context, const Json& bill) {
   const auto member = storedMember(stored, context);
   if (!member || !member->handlesBill(bill)) return kNoPermission;

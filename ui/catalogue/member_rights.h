@@ -48,6 +48,11 @@ std::optional<AlertText> requireRight(StoredBatch& stored, const ActingContext& 
 // The same for a write that is not a batch.
 std::optional<AlertText> requireRight(cloud::DocumentStore& store, const ActingContext& context, std::string_view right);
 
+// Builds and commits the batch as commitStored does (`what` names what kept changing), while the
+// acting member, as stored now, holds `right`: kNoPermission, with nothing written, otherwise.
+std::optional<AlertText> commitWithRight(cloud::DocumentStore& store, const ActingContext& context, std::string_view right,
+                                         std::string_view what, const StoredBatchBuilder& build);
+
 // kNoPermission unless the acting member, as stored now, may handle the bill: a supervisor,
 // the owner of the store, or the member who serves it (`tableOwner`).
 std::optional<AlertText> requireBillHandler(StoredBatch& stored, const ActingContext& context, const Json& bill);

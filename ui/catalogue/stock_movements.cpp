@@ -43,17 +43,6 @@ void setWhenPresent(Json& record, const char* name, const Json& value) {
   if (!value.is_null()) record[name] = value;
 }
 
-AlertText message(std::string text) { return {"", "", std::move(text), {"okay"}}; }
-
-// The stock write under `right`, as the store holds the members now.
-std::optional<AlertText> stockWrite(cloud::DocumentStore& store, const ActingContext& context, std::string_view right,
-                                    const StoredBatchBuilder& build) {
-  return commitStored(store, "item", [&](StoredBatch& stored) -> std::optional<AlertText> {
-    if (auto refusal = requireRight(stored, context, right)) return refusal;
-    return build(stored);
-  });
-}
-
 void collectDraws(const Catalogue& catalogue, double quantity, std::string_view itemId, LinkPath& path,
                   std::vector<StockDraw>& draws) {
   if (!path.enter(itemId)) return;
@@ -112,12 +101,12 @@ std::optional<std::string> receiptRefusal(const Json& form) {
 }
 
 std::optional<AlertText> saveStoke(cloud::DocumentStore& store, const ActingContext& context, const Json& form) {
-  if (auto refusal = receiptRefusal(form)) return message(*refusal);
+  if (auto refusal = receiptRefusal(form)) return messageAlert(*refusal);
   const Json quantity = number(num(form, "quantity"));
   const Json buyingPrice = number(num(form, "buyingPrice"));
   const Json& supplier = field(form, "supplier");
   const Json& sellByDate = field(form, "sellByDate");
-  return stockWrite(store, context, right::addStock, [&](StoredBatch& stored) -> std::optional<AlertText> {
+  return commitWithRight(store, context, right::addStock, "item", [&](StoredBatch& stored) -> std::optional<AlertText> {
     const std::optional<Json> item = storedItem(stored, context.collection("items"), text(form, "itemID"));
     if (!item) return kItemGone;
     Json record = {{"quantity", quantity},
@@ -141,8 +130,8 @@ std::optional<AlertText> saveStoke(cloud::DocumentStore& store, const ActingCont
 
 std::optional<AlertText> confirmResetStock(cloud::DocumentStore& store, const ActingContext& context,
                                            const std::string& itemId, double counted, const Reservations& reserved) {
-  if (!util::withinLimit(counted, util::kQuantityLimit)) return message(util::limitMessage(util::kQuantityLimit));
-  return stockWrite(store, context, right::countStock, [&](StoredBatch& stored) -> std::optional<AlertText> {
+  if (!util::withinLimit(counted, util::kQuantityLimit)) return messageAlert(util::limitMessage(util::kQuantityLimit));
+  return commitWithRight(store, context, right::countStock, "item", [&](StoredBatch& stored) -> std::optional<AlertText> {
     const std::optional<Json> item = storedItem(stored, context.collection("items"), itemId);
     if (!item) return kItemGone;
     const double previous = availableStock(*item, reserved);
@@ -177,7 +166,7 @@ std::vector<AlertText> splitRefusals(const Json& subItem, const Catalogue& catal
 std::vector<AlertText> addStockFrom(cloud::DocumentStore& store, const ActingContext& context,
                                     const std::string& subItemId, const Reservations& reserved) {
   std::vector<AlertText> refusals;
-  const auto refusal = stockWrite(store, context, right::addStock, [&](StoredBatch& stored) -> std::optional<AlertText> {
+  const auto refusal = commitWithRight(store, context, right::addStock, "item", [&](StoredBatch& stored) -> std::optional<AlertText> {
     refusals.clear();  // set afresh on every build
     const Catalogue items = storedCatalogue(stored, context.collection("items"), reserved);
     const Json* subItem = items.find(subItemId);

@@ -60,7 +60,6 @@ class ItemOperationsTest : public testing::CatalogueStoreTest {
     form["buyingPrice"] = std::move(buyingPrice);
     return form;
   }
-  static AlertText message(const std::string& text) { return {"", "", text, {"okay"}}; }
 };
 
 // Each write by each member as the store holds them now: the owner holds every right; a clerk
@@ -152,11 +151,11 @@ TEST_F(ItemOperationsTest, ANewItemComesWithItsStartingStockOrNotAtAll) {
   EXPECT_EQ(everything(), before);
 
   // The editor's checks hold at the write, with the store's setting as stored now.
-  EXPECT_EQ(addItem(*store, context, newSoap({{"markedPrice", 0}}), 24).refusal, message("Enter Marked price correctly!"));
+  EXPECT_EQ(addItem(*store, context, newSoap({{"markedPrice", 0}}), 24).refusal, messageAlert("Enter Marked price correctly!"));
   store->update("storesAdmins", kCatalogueStore, {cloud::FieldChange::set("negotiatePrice", true)});
-  EXPECT_EQ(addItem(*store, context, newSoap(), 24).refusal, message("enter Maximum Discount and marked price correctly"));
+  EXPECT_EQ(addItem(*store, context, newSoap(), 24).refusal, messageAlert("enter Maximum Discount and marked price correctly"));
   EXPECT_EQ(addItem(*store, context, newSoap({{"maximumDiscount", 20}}), 2e6).refusal,
-            message("Enter a quantity of at most 1,000,000"));
+            messageAlert("Enter a quantity of at most 1,000,000"));
   EXPECT_EQ(everything(), before);
 }
 
@@ -166,9 +165,9 @@ TEST_F(ItemOperationsTest, AnEditWritesOnlyItsFieldsCheckedAgainstTheItemAsStore
                                   cloud::FieldChange::set("linkedItems", Json::array({{{"itemID", "ice"}, {"quantity", 1}}}))});
   const auto before = everything();
   EXPECT_EQ(updateItem(*store, context, "soda", {{"maximumDiscount", 55}}),
-            message("Maximum Discount should be less than marked price"));
+            messageAlert("Maximum Discount should be less than marked price"));
   EXPECT_EQ(updateItem(*store, context, "soda", {{"stocks", Json::array()}}),
-            message("The item editor does not change stocks"));
+            messageAlert("The item editor does not change stocks"));
   EXPECT_EQ(updateItem(*store, context, "gone", {{"name", "Gone"}}), kItemGone);
   EXPECT_EQ(everything(), before);
 
@@ -212,8 +211,8 @@ TEST_F(ItemOperationsTest, AMoveGoesOnlyIntoAnotherFolder) {
     const char* folder;
     std::optional<AlertText> refusal;
   } cases[] = {
-      {"", message("Select folder first")},
-      {"/Drinks", message("You have selected the same folder")},
+      {"", messageAlert("Select folder first")},
+      {"/Drinks", messageAlert("You have selected the same folder")},
       {"/Cold/Drinks", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(moveItem(*store, context, "soda", c.folder), c.refusal) << c.folder;
@@ -232,9 +231,9 @@ TEST_F(ItemOperationsTest, ALinkIsCheckedAgainstTheLinksStoredNow) {
   } refused[] = {
       {"a link back to soda", {{"itemID", "ice"}, {"quantity", 1}}, linkCycleAlert()},
       {"a link to itself", {{"itemID", "soda"}, {"quantity", 1}}, linkCycleAlert()},
-      {"no quantity", {{"itemID", "glass"}, {"quantity", 0}}, message("Enter a quantity above 0")},
-      {"too large a quantity", {{"itemID", "glass"}, {"quantity", 2e6}}, message("Enter a quantity of at most 1,000,000")},
-      {"an item deleted since", {{"itemID", "gone"}, {"quantity", 1}}, message("The item to link is no longer in the store.")},
+      {"no quantity", {{"itemID", "glass"}, {"quantity", 0}}, messageAlert("Enter a quantity above 0")},
+      {"too large a quantity", {{"itemID", "glass"}, {"quantity", 2e6}}, messageAlert("Enter a quantity of at most 1,000,000")},
+      {"an item deleted since", {{"itemID", "gone"}, {"quantity", 1}}, messageAlert("The item to link is no longer in the store.")},
   };
   for (const auto& r : refused) {
     EXPECT_EQ(linkItem(*store, context, "soda", r.link), r.refusal) << r.what;
@@ -243,7 +242,7 @@ TEST_F(ItemOperationsTest, ALinkIsCheckedAgainstTheLinksStoredNow) {
         << r.what << " as an option";
   }
   EXPECT_EQ(linkOption(*store, context, "soda", {{"name", "Side"}, {"options", {{{"itemID", "glass"}, {"quantity", 1}}}}}),
-            message("Option must be more than One! add more items to options"));
+            messageAlert("Option must be more than One! add more items to options"));
   EXPECT_EQ(everything(), before);
 
   // The link keeps the linked item's name as stored.
@@ -271,7 +270,7 @@ TEST_F(ItemOperationsTest, FiguresNoShopDealsInAreRefusedAtTheWrite) {
       {"a threshold of 2,000,000", [&] { return updateStockAlertLimit(*store, context, "soda", 2e6); },
        "Enter a quantity of at most 1,000,000"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.write(), message(c.refusal)) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(c.write(), messageAlert(c.refusal)) << c.what;
   EXPECT_EQ(everything(), before);
 
   EXPECT_EQ(saveStoke(*store, context, receipt("soda", 1e6, 1e8)), std::nullopt) << "the limits themselves are figures";
