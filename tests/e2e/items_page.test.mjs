@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
-import { answerAlert, register, registerWithStore, uploadItems, withServerAndBrowser } from './support.mjs';
+import { answerAlert, register, registerWithStore, uploadItems, verifyAddress, withServerAndBrowser } from './support.mjs';
 
 const shelfPhoto = fileURLToPath(new URL('../fixtures/shelf.jpg', import.meta.url));
 
@@ -212,6 +212,8 @@ test('a waiter without "Manage Items" finds no way to change a price, and a craf
   const waiter = await waiterContext.newPage();
   waiter.on('pageerror', (e) => errors.push(e.message));
   await register(waiter, env.server.origin, 'kamau@duka.ke');
+  // The store that invited the address opens once the waiter follows the mailed link.
+  await verifyAddress(await waiterContext.newPage(), env.server.data, 'kamau@duka.ke');
   await waiter.waitForSelector('#login-email', { state: 'hidden', timeout: 20000 });
   await waiter.goto(env.server.origin + '/items');
   // A member with a phone is asked once how the device is shared; nobody chosen is one user.
@@ -221,7 +223,7 @@ test('a waiter without "Manage Items" finds no way to change a price, and a craf
   }
   await waiter.click('.folder-open');
   await waiter.waitForSelector('text=: items /Drinks');
-  assert.deepEqual(await waiter.locator('.action-tile').allTextContents(), ['New Folder']);
+  assert.deepEqual(await waiter.locator('.action-tile').allTextContents(), []);
   await waiter.click('.item-thumbnail:has-text("Soda")');
   await waiter.waitForSelector('.item-modal .stock-panel');
   assert.equal(await waiter.locator('.item-modal button[aria-label="featured"]').count(), 0);

@@ -255,8 +255,13 @@ TEST_F(ItemsPageTest, AMemberFindsOnlyTheControlsOfTheRightsTheStoreGivesThem) {
   EXPECT_NE(std::find(header.begin(), header.end(), "markedPrice"), header.end());
   EXPECT_EQ(std::find(header.begin(), header.end(), "buyingPrice"), header.end());
 
+  EXPECT_THROW(fire("newFolder"), std::runtime_error) << "folders are Manage Items work too";
+  fire("folderMenu", "0");
+  EXPECT_THROW(fire("renameFolder", "0"), std::runtime_error);
+  EXPECT_THROW(fire("deleteFolder", "0"), std::runtime_error);
+  fire("closeFolderMenu");
   fire("openFolder", "0");
-  EXPECT_EQ(tileTexts(html(), "action-tile"), std::vector<std::string>{"New Folder"});
+  EXPECT_EQ(tileTexts(html(), "action-tile"), std::vector<std::string>{});
   EXPECT_THROW(fire("createNewItem"), std::runtime_error);
   EXPECT_THROW(fire("openBulkUpload"), std::runtime_error);
 
@@ -279,6 +284,18 @@ TEST_F(ItemsPageTest, AMemberFindsOnlyTheControlsOfTheRightsTheStoreGivesThem) {
   fire("itemMenu");
   for (const char* shown : {" Update ", " Delete ", " Move ", "aria-label=\"featured\"", "Add Stock"})
     EXPECT_TRUE(contains(html(), shown)) << shown;
+}
+
+// The right is taken away on another device while the folder dialog is open: the folder is not
+// made.
+TEST_F(ItemsPageTest, AFolderIsWrittenOnlyWhileTheMemberManagesItemsAsStored) {
+  open(1280, {{"sale", true}, {"manageItems", true}});
+  fire("newFolder");
+  setMemberRoles(app, {{"sale", true}});
+  answer("Wines", "Create");
+  EXPECT_EQ(tree().size(), 1u);
+  ASSERT_FALSE(overlays().alerts().empty());
+  EXPECT_EQ(overlays().alerts().back().options.message, "You Don't have permission to perform this action");
 }
 
 TEST_F(ItemsPageTest, TheReceiptFormRefusesFiguresNoShopDealsIn) {

@@ -237,12 +237,20 @@ void ItemsPage::updateFirebaseFolder(Json tree, std::vector<std::pair<std::strin
   if (storeId.empty()) return;
   // The tree and the paths of the items it moves are written together: a rename never leaves
   // items under a folder the tree no longer has.
-  cloud::WriteBatch batch;
-  batch.update("stores", storeId, {cloud::FieldChange::set("folders", tree)});
+  // The folders are "Manage Items" work, as the store holds the member's rights now.
   const std::string items = store_.collection("items");
-  for (auto& [id, path] : movedItems) batch.update(items, id, {cloud::FieldChange::set("folder", std::move(path))});
   try {
-    store_.documents().commit(batch);
+    const auto refusal = commitWithRight(store_.documents(), store_.actingContext(), right::manageItems, "folders",
+                                         [&](StoredBatch& stored) -> std::optional<AlertText> {
+                                           stored.batch.update("stores", storeId, {cloud::FieldChange::set("folders", tree)});
+                                           for (const auto& [id, path] : movedItems)
+                                             stored.batch.update(items, id, {cloud::FieldChange::set("folder", path)});
+                                           return std::nullopt;
+                                         });
+    if (refusal) {
+      kit::presentAlertText(store_.corvane, *refusal);
+      return;
+    }
   } catch (const std::exception& e) {
     store_.corvane.presentToast({e.what(), "", "top", 3000, "danger"});
     return;
@@ -687,7 +695,7 @@ void ItemsPage::renderFolderView(Html& html) {
                 html.el("span", {}, label);
               });
     };
-    actionTile("newFolder", kit::Icon::add, "New Folder");
+    if (mayManageItems()) actionTile("newFolder", kit::Icon::add, "New Folder");
     const bool inFolder = !displayFoldersIndexArray.empty();
     if (inFolder && mayManageItems()) actionTile("createNewItem", kit::Icon::pricetags, "New Item");
     if (grid && inFolder && mayManageItems()) actionTile("openBulkUpload", kit::Icon::cloudUpload, "Bulk Upload");
@@ -833,6 +841,7 @@ void ItemsPage::renderFolderMenu(Html& html) {
   html.el("div", {{"class", "popover popover-center"}, {"role", "menu"}}, [&] {
     html.el("p", {{"class", "popover-header"}}, text(level[static_cast<std::size_t>(folderMenu_)], "name"));
     html.el("button", {{"class", "popover-entry"}, {"type", "button"}, runtime::on("click", "openFolder"), runtime::arg(position)}, " Open ");
+    if (!mayManageItems()) return;
     html.el("button", {{"class", "popover-entry"}, {"type", "button"}, runtime::on("click", "deleteFolder"), runtime::arg(position)}, " Delete ");
     html.el("button", {{"class", "popover-entry"}, {"type", "button"}, runtime::on("click", "renameFolder"), runtime::arg(position)}, " Rename ");
   });

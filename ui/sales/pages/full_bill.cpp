@@ -212,7 +212,7 @@ void FullBill::openCaptainOrder() {
 
 void FullBill::printCaptainOrder(const Json& bill, const Json& lines, std::function<void(bool printed)> done) {
   printing::PrintedCaptainOrder order{bill, store_.operatingStore, lines,
-                                      text(field(store_.admin, "details"), "displayName"), store_.now()};
+                                      printedBy(), store_.now()};
   printing::PrintJob job{printing::captainOrderHtml(order),
                          [order](int columns) { return printing::captainOrderEscPos(order, columns); }};
   auto answer = std::make_shared<std::function<void(bool)>>(std::move(done));
@@ -253,7 +253,7 @@ void FullBill::print(printing::BillDocumentKind kind) {
   document.store = store_.operatingStore;
   document.total = total(*bill, Json::array());
   document.totalPay = totalPay(*bill, {});
-  document.printedBy = text(field(store_.admin, "details"), "displayName");
+  document.printedBy = printedBy();
   const std::string site = store_.services().config.publicSiteUrl;
   if (!site.empty() && !text(store_.operatingStore, "userName").empty())
     document.storePageUrl = site + "/" + text(store_.operatingStore, "userName");
@@ -265,6 +265,12 @@ void FullBill::print(printing::BillDocumentKind kind) {
 }
 
 bool FullBill::isStored(const Json& bill) const { return !text(bill, "id").empty(); }
+
+std::string FullBill::printedBy() const {
+  // A member who set no name is named by their e-mail.
+  const ActingContext acting = store_.actingContext();
+  return acting.adminName().empty() ? acting.adminEmail() : acting.adminName();
+}
 
 bool FullBill::isSupervisor() const { return flag(field(store_.admin, "roles"), "supervisor"); }
 

@@ -63,6 +63,8 @@ class FullBill : public runtime::Component {
  private:
   bool isStored(const Json& bill) const;
   bool isSupervisor() const;
+  // Who prints a document, as it names them.
+  std::string printedBy() const;
   // Shows what a bill operation refused or why its write failed; true when it went through.
   bool reported(const std::function<std::optional<AlertText>()>& operation, const std::string& failureHeader);
   void renderActions(runtime::Html& html, const Json& bill);
