@@ -4,6 +4,7 @@
 #include "ui/common/date_string.h"
 #include "ui/common/money.h"
 #include "ui/common/number_format.h"
+#include "ui/printing/amount_table.h"
 #include "ui/printing/escpos_encoder.h"
 
 #include <algorithm>
@@ -16,10 +17,6 @@ namespace vendrika::printing {
 namespace {
 
 using html::HtmlWriter;
-
-// The widest amount a line or total prints: "1,000,000.00".
-constexpr int kAmountWidth = 12;
-constexpr int kGapWidth = 2;
 
 const Json& list(const Json& record, std::string_view name) {
   static const Json empty = Json::array();
@@ -193,15 +190,8 @@ std::string billHtml(const PrintedBill& d) {
 
 namespace {
 
-// The item table of a thermal ticket: the name column takes what the amount column and the gap
-// leave of the paper's width.
-std::vector<Column> itemColumns(int columns) {
-  const int name = std::max(8, columns - kAmountWidth - kGapWidth);
-  return {{name, Align::left}, {kGapWidth, Align::left}, {kAmountWidth, Align::right}};
-}
-
-std::vector<Cell> itemRow(std::string description, double amount, bool bold = false) {
-  return {Cell(std::move(description), bold), Cell(""), Cell(util::formatMoney(amount), bold)};
+AmountRow itemRow(std::string description, double amount, bool bold = false) {
+  return {Cell(std::move(description), bold), Cell(util::formatMoney(amount), bold)};
 }
 
 void labelledEscPos(EscPosEncoder& out, const std::string& label, const std::string& value) {
@@ -233,16 +223,16 @@ std::string billEscPos(const PrintedBill& d, int columns) {
     labelledEscPos(out, "Name: ", text(bill, "clientName"));
     out.newline();
   }
-  std::vector<std::vector<Cell>> rows;
-  rows.push_back({Cell("QTY X Item", true), Cell(""), Cell("Amount", true)});
+  std::vector<AmountRow> rows;
+  rows.push_back({Cell("QTY X Item", true), Cell("Amount", true)});
   for (const Json& line : list(bill, "cart"))
     rows.push_back(itemRow(util::formatPlain(quantity(line)) + " X " + nameAndBrand(line) + "  " + atPrice(line),
                            lineAmount(line)));
   rows.push_back(itemRow("Total", d.total, true));
-  out.table(itemColumns(columns), rows);
+  amountTable(out, rows);
   if (d.totalPay > 0) out.align(Align::center).underline(true).text("Transactions").underline(false).newline();
   out.align(Align::left);
-  for (const std::string& line : transactionLines(bill)) out.text(line).newline();
+  for (const std::string& line : transactionLines(bill)) out.paragraph(line);
   if (d.kind == BillDocumentKind::invoice) {
     out.align(Align::center).text("PAYMENT OPTIONS").newline().align(Align::left);
     for (const Json& account : list(d.store, "accounts"))
@@ -321,14 +311,14 @@ std::string captainOrderEscPos(const PrintedCaptainOrder& order, int columns) {
     labelledEscPos(out, "Name: ", text(bill, "clientName"));
     out.newline();
   }
-  std::vector<std::vector<Cell>> rows;
-  rows.push_back({Cell("QTY X Item", true), Cell(""), Cell("Amount", true)});
+  std::vector<AmountRow> rows;
+  rows.push_back({Cell("QTY X Item", true), Cell("Amount", true)});
   for (const Json& line : order.lines.is_array() ? order.lines : Json::array()) {
     std::string description = util::formatPlain(quantity(line)) + " X " + nameAndBrand(line);
     if (!text(line, "comment").empty()) description += " (" + text(line, "comment") + ")";
     rows.push_back(itemRow(description + " " + atPrice(line), lineAmount(line)));
   }
-  out.table(itemColumns(columns), rows);
+  amountTable(out, rows);
   out.newline();
   out.small(true).align(Align::left);
   out.underline(true).text("Order Time: " + util::mediumDateTime(order.orderTime)).underline(false).newline();
