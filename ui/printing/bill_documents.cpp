@@ -136,25 +136,20 @@ std::string billHtml(const PrintedBill& d) {
       });
     labelled(out, "Date:", billDate(bill));
     labelled(out, "Name:", text(bill, "clientName"));
-    out.el("table", {{"class", "dotted"}, {"style", "margin-top:2mm"}}, [&] {
-      out.el("tr", {}, [&] {
-        out.el("th", {{"style", "width:60%;text-align:left"}}, " ITEM ");
-        out.el("th", {{"class", "right"}, {"style", "width:40%"}}, "QTY   AMT");
-      });
+    out.el("div", {{"class", "dotted columns columns-60-40"}, {"style", "margin-top:2mm"}}, [&] {
+      out.el("b", {}, " ITEM ");
+      out.el("b", {{"class", "right"}}, "QTY   AMT");
     });
-    out.el("table", {{"class", "bill-lines"}}, [&] {
-      for (const Json& line : list(bill, "cart"))
-        out.el("tr", {}, [&] {
-          out.el("td", {{"style", "width:60%;padding:1mm"}}, nameAndBrand(line) + "  " + atPrice(line));
-          out.el("td", {{"class", "right"}, {"style", "width:10%;padding:1mm"}}, util::formatPlain(quantity(line)));
-          out.el("td", {{"class", "right"}, {"style", "width:30%;padding:1mm"}}, util::formatMoney(lineAmount(line)));
-        });
+    out.el("div", {{"class", "bill-lines columns columns-60-10-30"}}, [&] {
+      for (const Json& line : list(bill, "cart")) {
+        out.el("span", {{"style", "padding:1mm"}}, nameAndBrand(line) + "  " + atPrice(line));
+        out.el("span", {{"class", "right figure"}, {"style", "padding:1mm"}}, util::formatPlain(quantity(line)));
+        out.el("span", {{"class", "right figure"}, {"style", "padding:1mm"}}, util::formatMoney(lineAmount(line)));
+      }
     });
-    out.el("table", {{"class", "dotted bill-total"}}, [&] {
-      out.el("tr", {}, [&] {
-        out.el("td", {{"class", "right"}, {"style", "width:60%"}}, [&] { out.el("b", {}, "Total"); });
-        out.el("td", {{"class", "right"}, {"style", "width:40%"}}, [&] { out.el("b", {}, util::formatMoney(d.total)); });
-      });
+    out.el("div", {{"class", "dotted bill-total columns columns-60-40"}}, [&] {
+      out.el("b", {{"class", "right"}}, "Total");
+      out.el("b", {{"class", "right figure"}}, util::formatMoney(d.total));
     });
     dottedRule(out);
     if (d.totalPay > 0) centred(out, "Transactions", true);
@@ -270,17 +265,14 @@ std::string captainOrderHtml(const PrintedCaptainOrder& order) {
         out.el("b", {}, "Name:");
         out.text(text(bill, "clientName"));
       });
-    out.el("table", {{"class", "order-lines"}}, [&] {
-      out.el("tr", {}, [&] {
-        out.el("th", {{"style", "width:80%;padding:3px;text-align:left"}}, "QTY X Item");
-        out.el("th", {{"class", "right"}, {"style", "width:20%;padding:3px"}}, "Amount");
-      });
-      for (const Json& line : order.lines.is_array() ? order.lines : Json::array())
-        out.el("tr", {}, [&] {
-          out.el("td", {{"style", "padding:3px"}},
-                 util::formatPlain(quantity(line)) + " X " + nameAndBrand(line) + " " + atPrice(line));
-          out.el("td", {{"class", "right"}, {"style", "padding:3px"}}, util::formatMoney(lineAmount(line)));
-        });
+    out.el("div", {{"class", "order-lines columns columns-80-20"}}, [&] {
+      out.el("b", {{"style", "padding:3px"}}, "QTY X Item");
+      out.el("b", {{"class", "right"}, {"style", "padding:3px"}}, "Amount");
+      for (const Json& line : order.lines.is_array() ? order.lines : Json::array()) {
+        out.el("span", {{"style", "padding:3px"}},
+               util::formatPlain(quantity(line)) + " X " + nameAndBrand(line) + " " + atPrice(line));
+        out.el("span", {{"class", "right figure"}, {"style", "padding:3px"}}, util::formatMoney(lineAmount(line)));
+      }
     });
     out.el("p", {{"class", "small"}}, [&] {
       out.el("b", {}, "Order Time:");

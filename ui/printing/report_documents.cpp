@@ -65,29 +65,20 @@ std::string reportHtml(const PrintedReport& r) {
       out.el("b", {}, "*");
       out.text(" " + openBillsLine(r));
     });
-    out.el("table", {{"class", "report-rows"}}, [&] {
-      out.el("tr", {}, [&] {
-        out.el("th", {{"style", "width:80%;text-align:left"}}, "QTY X Item");
-        out.el("th", {{"class", "right"}, {"style", "width:20%"}}, "Amount");
-      });
+    out.el("div", {{"class", "report-rows columns columns-80-20"}}, [&] {
+      out.el("b", {}, "QTY X Item");
+      out.el("b", {{"class", "right"}}, "Amount");
       std::vector<FolderHeading> shown;
       for (const PrintedReportRow& row : r.rows) {
         if (r.folderHeadings)
           for (const FolderHeading& heading : newFolderHeadings(row.folder, shown))
-            out.el("tr", {{"class", "folder-heading"}}, [&] {
-              out.el("td", {{"colspan", "2"}}, [&] {
-                out.el("h" + std::to_string(std::clamp(heading.level + 2, 3, 6)), {}, heading.text);
-              });
-            });
-        out.el("tr", {}, [&] {
-          out.el("td", {}, rowText(row));
-          out.el("td", {{"class", "right"}}, util::formatMoney(row.value));
-        });
+            out.el("h" + std::to_string(std::clamp(heading.level + 2, 3, 6)), {{"class", "folder-heading whole-row"}},
+                   heading.text);
+        out.el("span", {}, rowText(row));
+        out.el("span", {{"class", "right figure"}}, util::formatMoney(row.value));
       }
-      out.el("tr", {{"class", "report-total"}}, [&] {
-        out.el("td", {}, [&] { out.el("b", {}, util::formatPlain(r.totalCount)); });
-        out.el("td", {{"class", "right"}}, [&] { out.el("b", {}, util::formatMoney(r.totalValue)); });
-      });
+      out.el("b", {{"class", "report-total"}}, util::formatPlain(r.totalCount));
+      out.el("b", {{"class", "report-total right figure"}}, util::formatMoney(r.totalValue));
     });
     out.el("p", {{"class", "small"}}, [&] {
       out.el("b", {}, "Printed by:");
