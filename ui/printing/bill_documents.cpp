@@ -75,6 +75,12 @@ std::string nameAndBrand(const Json& line) {
   return name;
 }
 
+// Who serves the bill: the owner's name, or the owner's e-mail for a member who set no name.
+std::string servedBy(const Json& bill) {
+  const std::string name = text(bill, "tableOwnerName");
+  return name.empty() ? text(bill, "tableOwner") : name;
+}
+
 std::string atPrice(const Json& line) { return "@" + util::formatPlain(price(line)); }
 
 // ---- HTML ----
@@ -175,7 +181,7 @@ std::string billHtml(const PrintedBill& d) {
     out.el("div", {{"class", "dotted center"}, {"style", "padding:1mm 0"}}, [&] {
       if (!d.storePageUrl.empty()) out.text(d.storePageUrl);
       out.el("br");
-      out.text("Served By: " + text(bill, "tableOwnerName"));
+      out.text("Served By: " + servedBy(bill));
     });
     const std::string footer = text(d.store, "receiptFooter");
     centred(out, footer.empty() ? "THANK YOU" : footer);
@@ -239,7 +245,7 @@ std::string billEscPos(const PrintedBill& d, int columns) {
     }
   }
   out.newline(2);
-  out.small(true).text("Served By: " + text(bill, "tableOwnerName")).newline();
+  out.small(true).text("Served By: " + servedBy(bill)).newline();
   out.text("printed by: " + d.printedBy).newline();
   out.small(false).newline(2).cutPartial();
   return out.encode();
@@ -279,7 +285,7 @@ std::string captainOrderHtml(const PrintedCaptainOrder& order) {
       out.text(" " + util::mediumDateTime(order.orderTime));
       out.el("br");
       out.el("b", {}, "Served By:");
-      out.text(" " + text(bill, "tableOwnerName"));
+      out.text(" " + servedBy(bill));
       out.el("br");
       out.el("b", {}, "printed by::");
       out.text(" " + order.printedBy);
@@ -314,7 +320,7 @@ std::string captainOrderEscPos(const PrintedCaptainOrder& order, int columns) {
   out.newline();
   out.small(true).align(Align::left);
   out.underline(true).text("Order Time: " + util::mediumDateTime(order.orderTime)).underline(false).newline();
-  out.text("Served By: " + text(bill, "tableOwnerName")).newline();
+  out.text("Served By: " + servedBy(bill)).newline();
   out.text("printed by: " + order.printedBy).newline();
   out.small(false).newline(4).cutPartial();
   return out.encode();
