@@ -136,6 +136,8 @@ test('an invoice and a receipt through the print dialog, a captain order to a ne
   await page.click('button:text(" Print CO ")');
   await page.check('.captain-order-dialog input[aria-label="print"]');
   await page.click('.captain-order-dialog button:text(" Print ")');
+  await page.waitForSelector('.alert:has-text("Captain Order can only be printed once per item")');
+  await page.click('.alert-button:text("okay")');
   const deadline = Date.now() + 20000;
   while (printer.tickets.length < 2 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
   const ticket = ticketLines(printer.tickets[1]);

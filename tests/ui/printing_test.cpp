@@ -136,10 +136,26 @@ TEST_F(PrintingTest, ACaptainOrderIsMarkedOnlyOnceItsTicketWasTaken) {
   fire(kBill, "openCaptainOrder");
   fire("root/sale/bill/dialog", "tickLine", "0", "", true);
   fire("root/sale/bill/dialog", "printCO");
+  ASSERT_FALSE(overlays().alerts().empty());
+  EXPECT_EQ(overlays().alerts().back().options.header, "Print Captain Order");
+  EXPECT_EQ(overlays().alerts().back().options.message, "Captain Order can only be printed once per item");
+  overlays().pressAlertButton("cancel");
+  app.settle();
+  EXPECT_TRUE(overlays().alerts().empty()) << "cancel sends nothing, so nothing failed";
+
+  fire("root/sale/bill/dialog", "printCO");
+  overlays().pressAlertButton("okay");
+  app.settle();
+  ASSERT_FALSE(overlays().alerts().empty());
+  EXPECT_EQ(overlays().alerts().back().options.message, "The printer at 10.0.0.5:9100 did not take the ticket within 10 s");
+  overlays().pressAlertButton("okay");
+  app.settle();
   EXPECT_EQ(app.store().get("bills", billId).data()["cart"][0]["cOPrinted"], false) << "a failed send marks nothing";
 
   network->failSends(std::nullopt);
   fire("root/sale/bill/dialog", "printCO");
+  overlays().pressAlertButton("okay");
+  app.settle();
   ASSERT_EQ(network->sent().size(), 1u);
   const std::string bytes = network->sent()[0].bytes;
   EXPECT_EQ(bytes.find("\x1b" "d"), std::string::npos) << "a comment cannot feed or cut the paper";
