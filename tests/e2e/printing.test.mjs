@@ -1,6 +1,7 @@
 // Printing in Chromium: an invoice and a receipt through the print dialog (read back from the
-// page's print frame), and a captain order to a network receipt printer (a fake one listening
-// on loopback) whose ticket lines arrive as ESC/POS bytes and are then marked printed.
+// page's print frame), a captain order to a network receipt printer (a fake one listening on
+// loopback) whose ticket lines arrive as ESC/POS bytes and are then marked printed, and a receipt
+// of eleven million shillings laid out on 58 and 80 mm paper.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
@@ -135,6 +136,8 @@ test('an invoice and a receipt through the print dialog, a captain order to a ne
   await page.click('button:text(" Print CO ")');
   await page.check('.captain-order-dialog input[aria-label="print"]');
   await page.click('.captain-order-dialog button:text(" Print ")');
+  await page.waitForSelector('.alert:has-text("Captain Order can only be printed once per item")');
+  await page.click('.alert-button:text("okay")');
   const deadline = Date.now() + 20000;
   while (printer.tickets.length < 2 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
   const ticket = ticketLines(printer.tickets[1]);
@@ -148,5 +151,67 @@ test('an invoice and a receipt through the print dialog, a captain order to a ne
 
   assert.deepEqual(errors, []);
   printer.close();
+  await context.close();
+});
+
+// The printed document as the print frame holds it, laid out on paper of `widthMm` printable
+// width: whether the page runs off the paper, and each figure with the lines it takes.
+async function layOut(browser, origin, html, widthMm) {
+  const page = await browser.newPage({ viewport: { width: Math.round((widthMm * 96) / 25.4), height: 800 } });
+  await page.goto(origin + '/print.css');  // the document's style sheet is read from the server
+  await page.setContent(html, { waitUntil: 'load' });
+  const layout = await page.evaluate(() => ({
+    overflow: document.documentElement.scrollWidth - document.documentElement.clientWidth,
+    figures: [...document.querySelectorAll('.figure')].map((el) => {
+      const range = document.createRange();
+      range.selectNodeContents(el);
+      return { text: el.textContent, lines: range.getClientRects().length };
+    }),
+  }));
+  await page.close();
+  return layout;
+}
+
+test('a receipt of eleven million shillings prints whole on 58 and 80 mm paper', async () => {
+  const context = await env.browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  await page.addInitScript(() => {
+    new MutationObserver(() => {
+      const frame = document.querySelector('iframe.print-frame');
+      if (frame && frame.contentWindow) frame.contentWindow.print = () => {};
+    }).observe(document, { childList: true, subtree: true });
+  });
+  await registerWithStore(page, env.server.origin, 'achieng@duka.ke', 'Harusi Cakes', 'harusi_cakes');
+  const csv = 'name,markedPrice,trackStock,type,startingStock,buyingPrice\r\nHarusi cake,11250000,FALSE,on demand,,1\r\n';
+  await uploadItems(page, 'Cakes', csv, 1);
+
+  await page.goto(env.server.origin + '/sale');
+  await page.click('.new-bill');
+  await page.waitForSelector('text= Quick Access ');
+  await page.click('.item-thumbnail:has-text("Harusi cake")');
+  await page.fill('.order-modal input[data-bind="orderQuantity"]', '1');
+  await page.click('.order-modal button:text("Okay")');
+  await page.waitForSelector('.order-modal', { state: 'detached' });
+  await page.click('button:text("Confirm")');
+  await page.click('.alert-button:text("Ok")');
+  await page.waitForSelector('button:text("Get Payments")', { timeout: 20000 });
+  await page.click('button:text("Get Payments")');
+  await page.click('.payment-section-head:has-text("Cash")');
+  await page.fill('input[data-bind="cash"]', '11250000');
+  await page.click('.form-buttons button:text("Save")');
+  await page.waitForSelector('.alert:has-text("save Pay")', { timeout: 20000 });
+  await page.click('.alert-button:text("Ok")');
+  await page.waitForSelector('button:text(" Print receipt ")', { timeout: 20000 });
+  await page.click('button:text(" Print receipt ")');
+  const receipt = await printFrame(page, 'RECEIPT');
+  assert.match(receipt, /ksh\.11,250,000\.00/);
+
+  for (const widthMm of [48, 72]) {
+    const layout = await layOut(env.browser, env.server.origin, receipt, widthMm);
+    assert.ok(layout.overflow <= 0, `nothing runs off ${widthMm} mm: ${layout.overflow}px over`);
+    const amounts = layout.figures.filter((f) => f.text === '11,250,000.00');
+    assert.equal(amounts.length, 2, `the line and the total: ${JSON.stringify(layout.figures)}`);
+    for (const figure of layout.figures) assert.equal(figure.lines, 1, `${figure.text} on one line at ${widthMm} mm`);
+  }
   await context.close();
 });

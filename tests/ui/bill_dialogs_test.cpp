@@ -386,6 +386,13 @@ class CaptainOrderTest : public BillDialogsTest {
                                    finish = std::move(done);
                                  }}));
   }
+  // " Print ", and the answer to the question that comes first.
+  void printCO(const char* answer = "okay") {
+    fire("printCO");
+    ASSERT_EQ(lastAlert(), "Print Captain Order|Captain Order can only be printed once per item");
+    overlays().pressAlertButton(answer);
+    app.settle();
+  }
   std::vector<bool> marks(const std::string& billId) {
     std::vector<bool> all;
     const Json bill = stored(billId);
@@ -407,14 +414,16 @@ TEST_F(CaptainOrderTest, LinesAreMarkedOnlyWhenTheTicketIsPrinted) {
   EXPECT_NE(tickBox("tickLine", 0).find("disabled"), std::string::npos) << "printed already";
   EXPECT_EQ(tickBox("tickLine", 1).find("disabled"), std::string::npos);
 
-  fire("printCO");
+  printCO();
   EXPECT_TRUE(printed.empty());
   ASSERT_FALSE(overlays().toasts().empty());
   EXPECT_EQ(overlays().toasts().back().options.message, "Select the items to print");
 
   fire("tickLine", "0", true);  // crafted: a printed line is not the waiter's to tick
   fire("tickLine", "1", true);
-  fire("printCO");
+  printCO("cancel");
+  EXPECT_TRUE(printed.empty()) << "nothing goes to the kitchen before the attendant says okay";
+  printCO();
   ASSERT_EQ(printed.size(), 1u);
   ASSERT_EQ(printed[0].size(), 1u);
   EXPECT_EQ(printed[0][0]["name"], "bread");
@@ -425,7 +434,7 @@ TEST_F(CaptainOrderTest, LinesAreMarkedOnlyWhenTheTicketIsPrinted) {
   EXPECT_EQ(marks(id), (std::vector<bool>{true, false, false}));
   EXPECT_EQ(closed, 0);
 
-  fire("printCO");
+  printCO();
   finish(true);
   app.settle();
   EXPECT_EQ(marks(id), (std::vector<bool>{true, true, false}));
@@ -441,7 +450,7 @@ TEST_F(CaptainOrderTest, TicksFollowTheLinesWhenTheBillChangesElsewhere) {
   app.store().update("bills", id, {cloud::FieldChange::set("cart", Json::array({line("bread", 2, 150)}))});
   app.settle();
   EXPECT_NE(tickBox("tickLine", 0).find("checked"), std::string::npos);
-  fire("printCO");
+  printCO();
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_EQ(printed[0][0]["name"], "bread");
   finish(true);
@@ -455,7 +464,7 @@ TEST_F(CaptainOrderTest, ASupervisorMayTickAPrintedLineForAReprint) {
   openCaptainOrder(id);
   EXPECT_EQ(tickBox("tickLine", 0).find("disabled"), std::string::npos);
   fire("tickLine", "0", true);
-  fire("printCO");
+  printCO();
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_EQ(printed[0][0]["name"], "tea");
 }

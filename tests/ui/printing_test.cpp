@@ -1,6 +1,7 @@
 // Printing from the bill panel and the printer settings page, against a fake receipt printer:
 // the print dialog path, a thermal printer that takes the ticket, one that fails, no printer
-// chosen, the captain order marked only once its ticket was taken, and choosing a printer.
+// chosen, the captain order asked for and marked only once its ticket was taken, choosing a
+// printer, and the other pages of the device printing to the printer chosen at once.
 #include "tests/ui/app_root_page.h"
 #include "tests/unit/printing/escpos_text.h"
 #include "ui/printing/fake_printer_link.h"
@@ -53,19 +54,41 @@ class PrintingTest : public ::testing::Test {
   }
   void fire(const std::string& component, const std::string& handler, const std::string& arg = "",
             const std::string& value = "", bool checked = false) {
+    fireOn(app.session, component, handler, arg, value, checked);
+  }
+  void fireOn(runtime::TestSession& page, const std::string& component, const std::string& handler,
+              const std::string& arg = "", const std::string& value = "", bool checked = false) {
     runtime::Event event;
     event.arg = arg;
     event.value = value;
     event.checked = checked;
-    app.session.html();
-    app.session.fireOn(component, handler, event);
+    page.html();
+    page.fireOn(component, handler, event);
     app.settle();
   }
-  std::vector<nlohmann::json> printCommands() {
+  std::vector<nlohmann::json> printCommands(runtime::TestSession* page = nullptr) {
     std::vector<nlohmann::json> prints;
-    for (const nlohmann::json& command : app.session.commands())
+    for (const nlohmann::json& command : (page ? *page : app.session).commands())
       if (command.value("cmd", "") == "print") prints.push_back(command);
     return prints;
+  }
+  // Another page of the device `deviceId` (a second tab of this browser, or another till) on the
+  // sale page with bill INV7 open; the owner signs in there unless the device is signed in.
+  runtime::TestSession& salePage(const std::string& deviceId) {
+    runtime::TestSession& page = app.openSession(deviceId);
+    shell::AppRoot* root = nullptr;
+    page.start("/sale", [&](runtime::Session& s) {
+      auto made = shell::makeAppRoot(s, app.services);
+      root = static_cast<shell::AppRoot*>(made.get());
+      return made;
+    }, 1280);
+    app.settle();
+    if (!root->store().signedInUser) {
+      root->store().signIn(kOwnerEmail, "Duka#2024", [](const std::optional<std::string>&) {});
+      app.settle();
+    }
+    fireOn(page, "root/sale", "selectBill", "INV7");
+    return page;
   }
   runtime::Overlays& overlays() { return app.session.overlays(); }
 
@@ -136,10 +159,26 @@ TEST_F(PrintingTest, ACaptainOrderIsMarkedOnlyOnceItsTicketWasTaken) {
   fire(kBill, "openCaptainOrder");
   fire("root/sale/bill/dialog", "tickLine", "0", "", true);
   fire("root/sale/bill/dialog", "printCO");
+  ASSERT_FALSE(overlays().alerts().empty());
+  EXPECT_EQ(overlays().alerts().back().options.header, "Print Captain Order");
+  EXPECT_EQ(overlays().alerts().back().options.message, "Captain Order can only be printed once per item");
+  overlays().pressAlertButton("cancel");
+  app.settle();
+  EXPECT_TRUE(overlays().alerts().empty()) << "cancel sends nothing, so nothing failed";
+
+  fire("root/sale/bill/dialog", "printCO");
+  overlays().pressAlertButton("okay");
+  app.settle();
+  ASSERT_FALSE(overlays().alerts().empty());
+  EXPECT_EQ(overlays().alerts().back().options.message, "The printer at 10.0.0.5:9100 did not take the ticket within 10 s");
+  overlays().pressAlertButton("okay");
+  app.settle();
   EXPECT_EQ(app.store().get("bills", billId).data()["cart"][0]["cOPrinted"], false) << "a failed send marks nothing";
 
   network->failSends(std::nullopt);
   fire("root/sale/bill/dialog", "printCO");
+  overlays().pressAlertButton("okay");
+  app.settle();
   ASSERT_EQ(network->sent().size(), 1u);
   const std::string bytes = network->sent()[0].bytes;
   EXPECT_EQ(bytes.find("\x1b" "d"), std::string::npos) << "a comment cannot feed or cut the paper";
@@ -205,4 +244,33 @@ TEST_F(PrintingTest, ThePrinterSettingsPageChoosesTypePrinterAndPaper) {
   fire(kPrinterPage, "testPrint");
   ASSERT_EQ(network->sent().size(), 1u);
   EXPECT_EQ(network->sent()[0].printerId, "192.168.1.50:9100");
+}
+
+TEST_F(PrintingTest, APrinterChosenOnOnePageOfTheDeviceIsUsedByItsOtherPagesAtOnce) {
+  openBill(true);
+  runtime::TestSession& secondTab = salePage("test-device");
+  runtime::TestSession& otherTill = salePage("till-2");
+
+  // The printer is chosen on the first page only.
+  app.session.browse("/settings/printer-settings");
+  app.settle();
+  fire(kPrinterPage, runtime::bindingHandler("printerType"), "", "btPos");
+  bluetooth->setPrinters({{"XP-58", "00:11:22:33:44:55"}});
+  fire(kPrinterPage, "listPrinter");
+  app.session.fireOn("overlays", "alertRadio", [] {
+    runtime::Event e;
+    e.arg = "00:11:22:33:44:55";
+    return e;
+  }());
+  overlays().pressAlertButton("Ok");
+  app.settle();
+
+  fireOn(secondTab, kBill, "print", "INVOICE");
+  ASSERT_EQ(bluetooth->sent().size(), 1u) << "the other tab of the device prints to the printer chosen, without a reload";
+  EXPECT_EQ(bluetooth->sent()[0].printerId, "00:11:22:33:44:55");
+  EXPECT_TRUE(printCommands(&secondTab).empty());
+
+  fireOn(otherTill, kBill, "print", "INVOICE");
+  EXPECT_EQ(bluetooth->sent().size(), 1u) << "another device keeps its own way of printing";
+  EXPECT_EQ(printCommands(&otherTill).size(), 1u);
 }

@@ -44,6 +44,16 @@ void DeviceStorage::remove(const std::string& deviceId, const std::string& key) 
   store_.remove(kCollection, documentId(deviceId, key));
 }
 
+Subscription DeviceStorage::listen(const std::string& deviceId, const std::string& key,
+                                  std::function<void(const std::optional<Json>&)> onChange, ErrorCallback onError) {
+  return store_.listenDocument(
+      kCollection, documentId(deviceId, key),
+      [onChange = std::move(onChange)](const Document& document) {
+        onChange(document.exists ? std::optional<Json>(field(document.data(), "value")) : std::nullopt);
+      },
+      std::move(onError));
+}
+
 std::vector<std::string> DeviceStorage::keys(const std::string& deviceId) {
   std::vector<std::string> keys;
   for (const auto& document : store_.query(Query(kCollection).where("device", "==", deviceHash(deviceId))))

@@ -8,6 +8,7 @@
 // every server process sharing the database can still open them for the device that asks.
 #include "ui/cloud/document_store.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,11 @@ class DeviceStorage {
   std::optional<Json> get(const std::string& deviceId, const std::string& key);
   void set(const std::string& deviceId, const std::string& key, const Json& value);
   void remove(const std::string& deviceId, const std::string& key);
+  // Follows what the device holds under the key: `onChange` gets it at once and after every
+  // change (nullopt while nothing is held), on the event thread, until the subscription ends.
+  // Every page of the device that listens sees a write made by any of them.
+  Subscription listen(const std::string& deviceId, const std::string& key,
+                      std::function<void(const std::optional<Json>&)> onChange, ErrorCallback onError = {});
   // The device's keys in text order.
   std::vector<std::string> keys(const std::string& deviceId);
 

@@ -88,6 +88,7 @@ void StoreContext::onAccount(const std::optional<cloud::Account>& account) {
 }
 
 void StoreContext::closeStore() {
+  deviceSettingsListener_ = {};
   storeListener_ = {};
   storesAdminsListener_ = {};
   stateChanges_ = {};
@@ -177,6 +178,7 @@ void StoreContext::getSelectedStoreChanges(const Json& entry) {
     storeOfflineSettings = Json::object();
     isTrainingMode = false;
   }
+  followDeviceSettings(id);
   storeListener_ = documents().listenDocument(
       "stores", id, session_.wrap([this](const cloud::Document& doc) { onStoreDocument(doc); }),
       [](const std::string& error) { consoleLine("store listener stopped: " + error); });

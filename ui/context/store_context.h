@@ -258,6 +258,11 @@ class StoreContext {
   void armIdleCheck(std::int64_t dueAt);
   // The rest of lockScreenSettings, once the user mode is known.
   void continueLockSettings();
+  // Keeps storeOfflineSettings as the device holds them for the store: a printer or a mode
+  // chosen on another page of the device applies here too.
+  void followDeviceSettings(const std::string& storeId);
+  // This page's settings become `settings` and what depends on them follows.
+  void useDeviceSettings(Json settings);
   void setUpLockOnce();
 
   runtime::Session& session_;
@@ -271,6 +276,7 @@ class StoreContext {
   bool itemsSeen_ = false;
   cloud::Subscription storeListener_;
   cloud::Subscription storesAdminsListener_;
+  cloud::Subscription deviceSettingsListener_;
   // The store's shared state, and what this session holds of it (released before it).
   std::shared_ptr<SharedStoreState> state_;
   std::shared_ptr<const ItemOrder> itemOrder_;

@@ -23,11 +23,29 @@ bool StoreContext::isAccountActing() const {
 void StoreContext::updateStoreOfflineSettings(const std::function<void(Json& settings)>& change) {
   Json settings = storedDeviceSettings(*this);
   change(settings);
-  storeOfflineSettings = settings;
+  useDeviceSettings(std::move(settings));
   saveStoreOfflineSettings();
+}
+
+void StoreContext::useDeviceSettings(Json settings) {
+  storeOfflineSettings = std::move(settings);
   // The idle setting or the mode may have changed: the next check, soon, follows them.
   idleTimeSeconds = idleSeconds(storeOfflineSettings);
   if (!isPinModelOpen && isMultiUser()) armIdleCheck(now());
+}
+
+void StoreContext::followDeviceSettings(const std::string& storeId) {
+  // Each write of the record reaches every page of the device listening to it; the page that
+  // wrote it, and one that holds it already, has nothing to do. Training mode stays as this
+  // page opened the store: its lists read that mode's collections until it reloads.
+  deviceSettingsListener_ = services_.cloud.devices->listen(
+      session_.client().deviceId, "store" + storeId,
+      [this](const std::optional<Json>& stored) {
+        if (!stored || !stored->is_object() || *stored == storeOfflineSettings) return;
+        useDeviceSettings(*stored);
+        session_.invalidate();
+      },
+      [](const std::string& error) { runtime::consoleLine("store context", "device settings listener stopped: " + error); });
 }
 
 LockHolds::Token StoreContext::holdLockScreen() {

@@ -4,6 +4,7 @@
 #include "ui/common/date_string.h"
 #include "ui/common/money.h"
 #include "ui/common/number_format.h"
+#include "ui/printing/amount_table.h"
 #include "ui/printing/escpos_encoder.h"
 
 #include <algorithm>
@@ -16,10 +17,6 @@ namespace vendrika::printing {
 namespace {
 
 using html::HtmlWriter;
-
-// The widest amount a line or total prints: "1,000,000.00".
-constexpr int kAmountWidth = 12;
-constexpr int kGapWidth = 2;
 
 const Json& list(const Json& record, std::string_view name) {
   static const Json empty = Json::array();
@@ -76,6 +73,12 @@ std::string nameAndBrand(const Json& line) {
   std::string name = text(line, "name");
   if (!text(line, "brand").empty()) name += " " + text(line, "brand");
   return name;
+}
+
+// Who serves the bill: the owner's name, or the owner's e-mail for a member who set no name.
+std::string servedBy(const Json& bill) {
+  const std::string name = text(bill, "tableOwnerName");
+  return name.empty() ? text(bill, "tableOwner") : name;
 }
 
 std::string atPrice(const Json& line) { return "@" + util::formatPlain(price(line)); }
@@ -139,25 +142,20 @@ std::string billHtml(const PrintedBill& d) {
       });
     labelled(out, "Date:", billDate(bill));
     labelled(out, "Name:", text(bill, "clientName"));
-    out.el("table", {{"class", "dotted"}, {"style", "margin-top:2mm"}}, [&] {
-      out.el("tr", {}, [&] {
-        out.el("th", {{"style", "width:60%;text-align:left"}}, " ITEM ");
-        out.el("th", {{"class", "right"}, {"style", "width:40%"}}, "QTY   AMT");
-      });
+    out.el("div", {{"class", "dotted columns columns-60-40"}, {"style", "margin-top:2mm"}}, [&] {
+      out.el("b", {}, " ITEM ");
+      out.el("b", {{"class", "right"}}, "QTY   AMT");
     });
-    out.el("table", {{"class", "bill-lines"}}, [&] {
-      for (const Json& line : list(bill, "cart"))
-        out.el("tr", {}, [&] {
-          out.el("td", {{"style", "width:60%;padding:1mm"}}, nameAndBrand(line) + "  " + atPrice(line));
-          out.el("td", {{"class", "right"}, {"style", "width:10%;padding:1mm"}}, util::formatPlain(quantity(line)));
-          out.el("td", {{"class", "right"}, {"style", "width:30%;padding:1mm"}}, util::formatMoney(lineAmount(line)));
-        });
+    out.el("div", {{"class", "bill-lines columns columns-60-10-30"}}, [&] {
+      for (const Json& line : list(bill, "cart")) {
+        out.el("span", {{"style", "padding:1mm"}}, nameAndBrand(line) + "  " + atPrice(line));
+        out.el("span", {{"class", "right figure"}, {"style", "padding:1mm"}}, util::formatPlain(quantity(line)));
+        out.el("span", {{"class", "right figure"}, {"style", "padding:1mm"}}, util::formatMoney(lineAmount(line)));
+      }
     });
-    out.el("table", {{"class", "dotted bill-total"}}, [&] {
-      out.el("tr", {}, [&] {
-        out.el("td", {{"class", "right"}, {"style", "width:60%"}}, [&] { out.el("b", {}, "Total"); });
-        out.el("td", {{"class", "right"}, {"style", "width:40%"}}, [&] { out.el("b", {}, util::formatMoney(d.total)); });
-      });
+    out.el("div", {{"class", "dotted bill-total columns columns-60-40"}}, [&] {
+      out.el("b", {{"class", "right"}}, "Total");
+      out.el("b", {{"class", "right figure"}}, util::formatMoney(d.total));
     });
     dottedRule(out);
     if (d.totalPay > 0) centred(out, "Transactions", true);
@@ -183,7 +181,7 @@ std::string billHtml(const PrintedBill& d) {
     out.el("div", {{"class", "dotted center"}, {"style", "padding:1mm 0"}}, [&] {
       if (!d.storePageUrl.empty()) out.text(d.storePageUrl);
       out.el("br");
-      out.text("Served By: " + text(bill, "tableOwnerName"));
+      out.text("Served By: " + servedBy(bill));
     });
     const std::string footer = text(d.store, "receiptFooter");
     centred(out, footer.empty() ? "THANK YOU" : footer);
@@ -193,15 +191,8 @@ std::string billHtml(const PrintedBill& d) {
 
 namespace {
 
-// The item table of a thermal ticket: the name column takes what the amount column and the gap
-// leave of the paper's width.
-std::vector<Column> itemColumns(int columns) {
-  const int name = std::max(8, columns - kAmountWidth - kGapWidth);
-  return {{name, Align::left}, {kGapWidth, Align::left}, {kAmountWidth, Align::right}};
-}
-
-std::vector<Cell> itemRow(std::string description, double amount, bool bold = false) {
-  return {Cell(std::move(description), bold), Cell(""), Cell(util::formatMoney(amount), bold)};
+AmountRow itemRow(std::string description, double amount, bool bold = false) {
+  return {Cell(std::move(description), bold), Cell(util::formatMoney(amount), bold)};
 }
 
 void labelledEscPos(EscPosEncoder& out, const std::string& label, const std::string& value) {
@@ -233,16 +224,16 @@ std::string billEscPos(const PrintedBill& d, int columns) {
     labelledEscPos(out, "Name: ", text(bill, "clientName"));
     out.newline();
   }
-  std::vector<std::vector<Cell>> rows;
-  rows.push_back({Cell("QTY X Item", true), Cell(""), Cell("Amount", true)});
+  std::vector<AmountRow> rows;
+  rows.push_back({Cell("QTY X Item", true), Cell("Amount", true)});
   for (const Json& line : list(bill, "cart"))
     rows.push_back(itemRow(util::formatPlain(quantity(line)) + " X " + nameAndBrand(line) + "  " + atPrice(line),
                            lineAmount(line)));
   rows.push_back(itemRow("Total", d.total, true));
-  out.table(itemColumns(columns), rows);
+  amountTable(out, rows);
   if (d.totalPay > 0) out.align(Align::center).underline(true).text("Transactions").underline(false).newline();
   out.align(Align::left);
-  for (const std::string& line : transactionLines(bill)) out.text(line).newline();
+  for (const std::string& line : transactionLines(bill)) out.paragraph(line);
   if (d.kind == BillDocumentKind::invoice) {
     out.align(Align::center).text("PAYMENT OPTIONS").newline().align(Align::left);
     for (const Json& account : list(d.store, "accounts"))
@@ -254,7 +245,7 @@ std::string billEscPos(const PrintedBill& d, int columns) {
     }
   }
   out.newline(2);
-  out.small(true).text("Served By: " + text(bill, "tableOwnerName")).newline();
+  out.small(true).text("Served By: " + servedBy(bill)).newline();
   out.text("printed by: " + d.printedBy).newline();
   out.small(false).newline(2).cutPartial();
   return out.encode();
@@ -280,24 +271,21 @@ std::string captainOrderHtml(const PrintedCaptainOrder& order) {
         out.el("b", {}, "Name:");
         out.text(text(bill, "clientName"));
       });
-    out.el("table", {{"class", "order-lines"}}, [&] {
-      out.el("tr", {}, [&] {
-        out.el("th", {{"style", "width:80%;padding:3px;text-align:left"}}, "QTY X Item");
-        out.el("th", {{"class", "right"}, {"style", "width:20%;padding:3px"}}, "Amount");
-      });
-      for (const Json& line : order.lines.is_array() ? order.lines : Json::array())
-        out.el("tr", {}, [&] {
-          out.el("td", {{"style", "padding:3px"}},
-                 util::formatPlain(quantity(line)) + " X " + nameAndBrand(line) + " " + atPrice(line));
-          out.el("td", {{"class", "right"}, {"style", "padding:3px"}}, util::formatMoney(lineAmount(line)));
-        });
+    out.el("div", {{"class", "order-lines columns columns-80-20"}}, [&] {
+      out.el("b", {{"style", "padding:3px"}}, "QTY X Item");
+      out.el("b", {{"class", "right"}, {"style", "padding:3px"}}, "Amount");
+      for (const Json& line : order.lines.is_array() ? order.lines : Json::array()) {
+        out.el("span", {{"style", "padding:3px"}},
+               util::formatPlain(quantity(line)) + " X " + nameAndBrand(line) + " " + atPrice(line));
+        out.el("span", {{"class", "right figure"}, {"style", "padding:3px"}}, util::formatMoney(lineAmount(line)));
+      }
     });
     out.el("p", {{"class", "small"}}, [&] {
       out.el("b", {}, "Order Time:");
       out.text(" " + util::mediumDateTime(order.orderTime));
       out.el("br");
       out.el("b", {}, "Served By:");
-      out.text(" " + text(bill, "tableOwnerName"));
+      out.text(" " + servedBy(bill));
       out.el("br");
       out.el("b", {}, "printed by::");
       out.text(" " + order.printedBy);
@@ -321,18 +309,18 @@ std::string captainOrderEscPos(const PrintedCaptainOrder& order, int columns) {
     labelledEscPos(out, "Name: ", text(bill, "clientName"));
     out.newline();
   }
-  std::vector<std::vector<Cell>> rows;
-  rows.push_back({Cell("QTY X Item", true), Cell(""), Cell("Amount", true)});
+  std::vector<AmountRow> rows;
+  rows.push_back({Cell("QTY X Item", true), Cell("Amount", true)});
   for (const Json& line : order.lines.is_array() ? order.lines : Json::array()) {
     std::string description = util::formatPlain(quantity(line)) + " X " + nameAndBrand(line);
     if (!text(line, "comment").empty()) description += " (" + text(line, "comment") + ")";
     rows.push_back(itemRow(description + " " + atPrice(line), lineAmount(line)));
   }
-  out.table(itemColumns(columns), rows);
+  amountTable(out, rows);
   out.newline();
   out.small(true).align(Align::left);
   out.underline(true).text("Order Time: " + util::mediumDateTime(order.orderTime)).underline(false).newline();
-  out.text("Served By: " + text(bill, "tableOwnerName")).newline();
+  out.text("Served By: " + servedBy(bill)).newline();
   out.text("printed by: " + order.printedBy).newline();
   out.small(false).newline(4).cutPartial();
   return out.encode();

@@ -138,6 +138,12 @@ EscPosEncoder& EscPosEncoder::text(std::string_view utf8) {
   return *this;
 }
 
+EscPosEncoder& EscPosEncoder::paragraph(std::string_view utf8) {
+  for (const std::string& line : wrapped(toCodePage437(utf8), static_cast<std::size_t>(lineWidth())))
+    bytes_ += line + LF;
+  return *this;
+}
+
 EscPosEncoder& EscPosEncoder::newline(int count) {
   bytes_.append(static_cast<std::size_t>(std::max(count, 0)), LF);
   return *this;

@@ -50,6 +50,10 @@ class EscPosEncoder {
   // "€" → "EUR") or printed as "?"; control characters are dropped. Long text is not wrapped
   // here: the printer wraps it at the paper's edge.
   EscPosEncoder& text(std::string_view utf8);
+  // The text in lines of the current font's width, broken at blanks so that no word or figure
+  // is split (a word longer than a line is split where the line ends); each line ends with a
+  // newline. Lines print under the current alignment.
+  EscPosEncoder& paragraph(std::string_view utf8);
   EscPosEncoder& newline(int count = 1);
   // Rows of cells under the columns; each row ends with a newline. Columns are separated by
   // nothing: a gap is a column of its own or part of a width. A cell's text wraps inside its

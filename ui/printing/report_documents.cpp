@@ -3,6 +3,7 @@
 #include "src/html/html_writer.h"
 #include "ui/common/date_string.h"
 #include "ui/common/number_format.h"
+#include "ui/printing/amount_table.h"
 #include "ui/printing/escpos_encoder.h"
 
 #include <algorithm>
@@ -11,12 +12,16 @@ namespace vendrika::printing {
 
 namespace {
 
-constexpr int kAmountWidth = 12;
-constexpr int kGapWidth = 2;
-
 std::string openBillsLine(const PrintedReport& r) {
   return "No of open Bills still remaining is " + std::to_string(r.openBillsCount) + " a total of Ksh " +
          util::formatMoney(r.openBillsTotal) + " ";
+}
+
+// A bold label and its text, which wraps at blanks beside the label: a date or the open bills'
+// total is never split at the paper's edge.
+void labelledLines(EscPosEncoder& out, const std::string& label, const std::string& text) {
+  const int width = static_cast<int>(label.size());
+  out.table({{width, Align::left}, {std::max(1, out.columns() - width), Align::left}}, {{Cell(label, true), Cell(text)}});
 }
 
 std::string rowText(const PrintedReportRow& row) { return util::formatPlain(row.count) + " X " + row.label; }
@@ -60,29 +65,20 @@ std::string reportHtml(const PrintedReport& r) {
       out.el("b", {}, "*");
       out.text(" " + openBillsLine(r));
     });
-    out.el("table", {{"class", "report-rows"}}, [&] {
-      out.el("tr", {}, [&] {
-        out.el("th", {{"style", "width:80%;text-align:left"}}, "QTY X Item");
-        out.el("th", {{"class", "right"}, {"style", "width:20%"}}, "Amount");
-      });
+    out.el("div", {{"class", "report-rows columns columns-80-20"}}, [&] {
+      out.el("b", {}, "QTY X Item");
+      out.el("b", {{"class", "right"}}, "Amount");
       std::vector<FolderHeading> shown;
       for (const PrintedReportRow& row : r.rows) {
         if (r.folderHeadings)
           for (const FolderHeading& heading : newFolderHeadings(row.folder, shown))
-            out.el("tr", {{"class", "folder-heading"}}, [&] {
-              out.el("td", {{"colspan", "2"}}, [&] {
-                out.el("h" + std::to_string(std::clamp(heading.level + 2, 3, 6)), {}, heading.text);
-              });
-            });
-        out.el("tr", {}, [&] {
-          out.el("td", {}, rowText(row));
-          out.el("td", {{"class", "right"}}, util::formatMoney(row.value));
-        });
+            out.el("h" + std::to_string(std::clamp(heading.level + 2, 3, 6)), {{"class", "folder-heading whole-row"}},
+                   heading.text);
+        out.el("span", {}, rowText(row));
+        out.el("span", {{"class", "right figure"}}, util::formatMoney(row.value));
       }
-      out.el("tr", {{"class", "report-total"}}, [&] {
-        out.el("td", {}, [&] { out.el("b", {}, util::formatPlain(r.totalCount)); });
-        out.el("td", {{"class", "right"}}, [&] { out.el("b", {}, util::formatMoney(r.totalValue)); });
-      });
+      out.el("b", {{"class", "report-total"}}, util::formatPlain(r.totalCount));
+      out.el("b", {{"class", "report-total right figure"}}, util::formatMoney(r.totalValue));
     });
     out.el("p", {{"class", "small"}}, [&] {
       out.el("b", {}, "Printed by:");
@@ -98,15 +94,16 @@ std::string reportEscPos(const PrintedReport& r, int columns) {
   out.align(Align::center).bold(true).text(r.storeName).bold(false).newline();
   out.invert(true).bold(true).text("| Report  |").bold(false).invert(false).newline();
   out.align(Align::left);
-  out.bold(true).text("from: ").bold(false).text(util::dateString(r.fromMs)).newline();
-  out.bold(true).text("to: ").bold(false).text(util::dateString(r.toMs)).newline(2);
-  out.bold(true).text("*").bold(false).text(openBillsLine(r)).newline(2);
-  const int name = std::max(8, columns - kAmountWidth - kGapWidth);
-  std::vector<std::vector<Cell>> rows;
-  rows.push_back({Cell("QTY X Item", true), Cell(""), Cell("Amount", true)});
-  for (const PrintedReportRow& row : r.rows) rows.push_back({Cell(rowText(row)), Cell(""), Cell(util::formatMoney(row.value))});
-  rows.push_back({Cell(util::formatPlain(r.totalCount), true), Cell(""), Cell(util::formatMoney(r.totalValue), true)});
-  out.table({{name, Align::left}, {kGapWidth, Align::left}, {kAmountWidth, Align::right}}, rows);
+  labelledLines(out, "from: ", util::dateString(r.fromMs));
+  labelledLines(out, "to: ", util::dateString(r.toMs));
+  out.newline();
+  labelledLines(out, "*", openBillsLine(r));
+  out.newline();
+  std::vector<AmountRow> rows;
+  rows.push_back({Cell("QTY X Item", true), Cell("Amount", true)});
+  for (const PrintedReportRow& row : r.rows) rows.push_back({Cell(rowText(row)), Cell(util::formatMoney(row.value))});
+  rows.push_back({Cell(util::formatPlain(r.totalCount), true), Cell(util::formatMoney(r.totalValue), true)});
+  amountTable(out, rows);
   out.newline(3);
   out.text("printed by: " + r.printedBy).newline(5);
   out.cutPartial();

@@ -45,6 +45,11 @@ PrintedBill document(BillDocumentKind kind, Json cart, Json payments = Json::arr
 bool has(const std::vector<std::string>& lines, const std::string& wanted) {
   return std::find(lines.begin(), lines.end(), wanted) != lines.end();
 }
+std::string joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  return all;
+}
 bool anyContains(const std::vector<std::string>& lines, const std::string& part) {
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
@@ -130,4 +135,25 @@ TEST(BillDocumentsTest, UserTextsCannotBreakTheMarkupOrDriveThePrinter) {
   EXPECT_EQ(bytes.find("\x1b" "d"), std::string::npos);
   EXPECT_EQ(bytes.find("\x1dV\x01"), std::string::npos);
   EXPECT_TRUE(anyContains(lines, "printed by: Wanjiru"));
+}
+
+TEST(BillDocumentsTest, AMemberWithoutANameIsNamedByEmail) {
+  PrintedBill bill = document(BillDocumentKind::receipt, Json::array({line("Chai", 2, 50)}));
+  bill.bill.erase("tableOwnerName");
+  bill.bill["tableOwner"] = "amina@duka.ke";
+  const PrintedCaptainOrder order{bill.bill, store(), bill.bill["cart"], "Wanjiru", 1765000000000};
+  const struct {
+    const char* document;
+    std::string printed;
+  } cases[] = {
+      {"receipt in HTML", billHtml(bill)},
+      {"receipt in ESC/POS", joined(printedLines(billEscPos(bill, 42)))},
+      {"captain order in HTML", captainOrderHtml(order)},
+      {"captain order in ESC/POS", joined(printedLines(captainOrderEscPos(order, 42)))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document);
+    EXPECT_NE(c.printed.find("Served By:"), std::string::npos);
+    EXPECT_NE(c.printed.find("amina@duka.ke"), std::string::npos) << c.printed;
+  }
 }

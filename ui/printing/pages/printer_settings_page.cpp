@@ -3,6 +3,7 @@
 #include "src/html/html_writer.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/page_header.h"
+#include "ui/printing/amount_table.h"
 #include "ui/printing/escpos_encoder.h"
 #include "ui/runtime/session.h"
 #include "ui/settings/back_to_settings.h"
@@ -56,8 +57,7 @@ PrintJob testPrintJob(const Json& store, const Json& offlineSettings) {
     ticket.text("Printer: " + printer).newline();
     ticket.text("Paper: " + paperLabel(columns)).newline();
     ticket.text(ruler(columns)).newline();
-    ticket.table({{columns - 14, Align::left}, {2, Align::left}, {12, Align::right}},
-                 {{Cell("QTY X Item", true), Cell(""), Cell("Amount", true)}, {Cell("1 X Test line @1.00"), Cell(""), Cell("1.00")}});
+    amountTable(ticket, {{Cell("QTY X Item", true), Cell("Amount", true)}, {Cell("1 X Test line @1.00"), Cell("1.00")}});
     ticket.newline(3).cutPartial();
     return ticket.encode();
   };

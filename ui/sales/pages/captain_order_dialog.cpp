@@ -64,6 +64,21 @@ Json CaptainOrderDialog::tickedLines() const {
 }
 
 void CaptainOrderDialog::printCO() {
+  if (!host_.bill() || !host_.print) return;
+  runtime::AlertOptions alert;
+  alert.header = "Print Captain Order";
+  alert.message = "Captain Order can only be printed once per item";
+  alert.buttons.push_back({"cancel", "cancel", nullptr});
+  std::weak_ptr<bool> alive = alive_;
+  alert.buttons.push_back({"okay", "", [this, alive](runtime::AlertResponse&) {
+                             if (alive.lock()) printTicked();
+                             return true;
+                           }});
+  store_.corvane.presentAlert(std::move(alert));
+}
+
+void CaptainOrderDialog::printTicked() {
+  // The bill may have changed, or gone, while the question was open.
   const Json* bill = host_.bill();
   if (!bill || !host_.print) return;
   followCart(listField(*bill, "cart"));

@@ -28,8 +28,9 @@ class CaptainOrderDialog : public runtime::Component {
 
   // ---- operations ----
   void tickLine(std::size_t index, bool ticked);
-  // " Print ": hands the ticked lines to the printer; printed, they are marked and the dialog
-  // closes. Without a ticked line it only says so.
+  // " Print ": asks first, as a line goes to the kitchen only once; then hands the ticked
+  // lines to the printer; printed, they are marked and the dialog closes. Without a ticked line
+  // it only says so.
   void printCO();
   void close();
 
@@ -40,6 +41,8 @@ class CaptainOrderDialog : public runtime::Component {
   // is unchanged, wherever it moved to.
   void followCart(const Json& cart);
   Json tickedLines() const;
+  // The ticked lines to the printer, once the attendant said okay.
+  void printTicked();
 
   StoreContext& store_;
   Host host_;
