@@ -71,6 +71,12 @@ class LockScreenTest : public ::testing::Test {
     app.settle();
   }
 
+  void unlockAs(const std::string& memberId) {
+    fire("chooseUser", memberId);
+    typePin("1234");
+    ASSERT_FALSE(store().isPinModelOpen);
+  }
+
   ReservedPort port;
   AppFixture app{port.origin()};
   StoreServiceHost service{app, port};
@@ -267,6 +273,26 @@ TEST_F(LockScreenTest, RemovingAUserNeedsTheAccountsPin) {
   app.settle();
   EXPECT_EQ(deviceUser(deviceSettings(), Json(1)), nullptr);
   EXPECT_EQ(deviceSettings()["admins"].size(), 1u);
+}
+
+TEST_F(LockScreenTest, TheLockClosesPopoversToastsAndLoadingIndicators) {
+  unlockAs("0");
+  app.session.browse("/items");
+  app.settle();
+  app.session.fireOn("root/items/headerFilter", "open", {});
+  app.settle();
+  ASSERT_TRUE(contains(app.session.html(), "Sort Items By: "));
+  store().corvane.presentToast({"Item saved", "", "top", 0, ""});
+  store().corvane.presentLoading({"Saving item...", 0, ""});
+
+  store().lock();
+  app.settle();
+  EXPECT_TRUE(app.session.overlays().toasts().empty());
+  EXPECT_TRUE(app.session.overlays().loadings().empty());
+  EXPECT_FALSE(contains(app.session.html(), "Saving item..."));
+  unlockAs("0");
+  EXPECT_EQ(app.session.url(), "/items") << "the same member is back on their page";
+  EXPECT_FALSE(contains(app.session.html(), "Sort Items By: "));
 }
 
 }  // namespace vendrika::testing

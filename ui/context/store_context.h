@@ -163,7 +163,8 @@ class StoreContext {
   // The idle check: locks the device once the idle time has passed without activity. It runs
   // when the lock is due (a timer, not a tick every second) and arms the next check.
   void lockScreen();
-  // Pages save their state for the acting member, open alerts close, the lock screen covers all.
+  // Pages save their state for the acting member; open pop-overs, alerts, toasts and loading
+  // indicators close; the lock screen covers all.
   void lock();
   // An unlock: `record` (a member's admin record) becomes the acting admin. Another member than
   // the one who locked starts without the lines the other had picked and not confirmed (they are

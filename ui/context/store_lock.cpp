@@ -81,8 +81,8 @@ void StoreContext::continueLockSettings() {
     askDevicePin([this, hold](const std::string& pin) {
       setDevicePin(admin, pin, [this, hold](const std::string& error) {
         hold->reset();
-        if (!error.empty()) showError(error);
         openLockScreen();
+        if (!error.empty()) showError(error);
       });
     });
     return;
@@ -146,8 +146,9 @@ void StoreContext::setDevicePin(const Json& member, const std::string& pin,
 // ---- the idle lock ------------------------------------------------------------------------------
 
 void StoreContext::openLockScreen() {
-  // Whatever was asked of the member who left is no longer theirs to answer.
-  for (const auto& shown : std::vector(session_.overlays().alerts())) session_.overlays().dismissAlert(shown.id, "lock");
+  // Whatever was asked of or shown to the member who left is no longer theirs to answer or see.
+  session_.closePopovers();
+  session_.overlays().dismissAll("lock");
   isPinModelOpen = true;
   lockedBy_ = field(admin, "id");
   idleCheck_.cancel();

@@ -33,11 +33,18 @@ struct Fragment {
   int parent = -1;        // index of the enclosing fragment
   std::vector<int> children;
   std::vector<std::string> handlers;  // handlers bound to its elements (components only)
+  // The click handlers of the pop-over backdrops it shows (see popoverBackdropClass).
+  std::vector<std::string> popoverClosers;
   std::uint64_t ownHash = 0;          // of its markup with its child fragments left out
 
   // "root/page" for a component, "root/page#key" for a row.
   std::string id() const { return key.empty() ? component : component + "#" + key; }
 };
+
+// A pop-over is drawn over a backdrop: an element of this class whose click handler closes the
+// pop-over, as tapping beside it does. The render keeps those handlers, so the session can close
+// every pop-over shown (Session::closePopovers).
+inline constexpr std::string_view popoverBackdropClass = "popover-backdrop";
 
 class Html : public html::HtmlWriter {
  public:

@@ -107,9 +107,12 @@ void Overlays::dismissLoading(int id) {
   session().invalidate();
 }
 
-void Overlays::dismissAllLoading() {
+void Overlays::dismissAll(const std::string& alertRole) {
+  toasts_.clear();
   loadings_.clear();
   session().invalidate();
+  // A copy: what an alert's onDismiss presents comes after, and stays.
+  for (const auto& shown : std::vector(alerts_)) dismissAlert(shown.id, alertRole);
 }
 
 void Overlays::typeIntoAlert(const std::string& inputName, const std::string& value) {

@@ -97,7 +97,9 @@ class Overlays : public Component {
   void dismissAlert(int id, const std::string& role = "");
   void dismissToast(int id);
   void dismissLoading(int id);
-  void dismissAllLoading();
+  // Closes every alert (each with `alertRole`, so its onDismiss runs), toast and loading
+  // indicator shown: what was shown to one user is gone before the next one comes.
+  void dismissAll(const std::string& alertRole);
 
   // Read by page tests and by pages that check what is shown.
   struct ShownAlert {
