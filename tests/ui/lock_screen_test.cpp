@@ -71,6 +71,15 @@ class LockScreenTest : public ::testing::Test {
     app.settle();
   }
 
+  // The cashier joins the device with the PIN 1234.
+  void addCashierToDevice() {
+    Json settings = deviceSettings();
+    Json cashier = member(1, kCashierEmail, "Otieno", "254712000002", false);
+    cashier["pin"] = ownerPinHash();
+    settings["admins"].push_back(cashier);
+    store().deviceSet(std::string("store") + kStoreId, settings);
+    store().storeOfflineSettings = settings;
+  }
   void unlockAs(const std::string& memberId) {
     fire("chooseUser", memberId);
     typePin("1234");
@@ -82,6 +91,9 @@ class LockScreenTest : public ::testing::Test {
   StoreServiceHost service{app, port};
   shell::AppRoot* root = nullptr;
 };
+
+// Whether the cashier is removed from the store while acting or once the device has locked.
+class MemberRemovedTest : public LockScreenTest, public ::testing::WithParamInterface<bool> {};
 
 }  // namespace
 
@@ -294,5 +306,42 @@ TEST_F(LockScreenTest, TheLockClosesPopoversToastsAndLoadingIndicators) {
   EXPECT_EQ(app.session.url(), "/items") << "the same member is back on their page";
   EXPECT_FALSE(contains(app.session.html(), "Sort Items By: "));
 }
+
+TEST_P(MemberRemovedTest, LeavesNoPendingLinesOrPageToTheNextMember) {
+  const bool lockedFirst = GetParam();
+  addCashierToDevice();
+  unlockAs("1");
+  ASSERT_EQ(app.session.url(), "/sale");
+  app.session.type("archiveSearchTerm", "Chai");
+  app.settle();
+  ASSERT_TRUE(contains(app.session.html(), "value=\"Chai\""));
+  store().switchPendingOrder("INV-7");
+  store().unsavedItems = Json::array({Json{{"name", "Tea"}}});
+  store().switchPendingOrder("INV-8");
+  store().unsavedItems = Json::array({Json{{"name", "Mandazi"}}});
+  ASSERT_EQ(store().pendingLines().size(), 2u);
+  if (lockedFirst) {
+    store().lock();
+    app.settle();
+    ASSERT_NE(field(*deviceUser(deviceSettings(), Json(1)), "offlineData"), Json()) << "the cashier's page was kept";
+  }
+
+  app.store().update("storesAdmins", kStoreId,
+                     {cloud::FieldChange::set("admins", Json::array({kOwnerEmail})),
+                      cloud::FieldChange::set("adminsDetails",
+                                              Json::array({member(0, kOwnerEmail, "Wanjiru", "254712000001", true)}))});
+  app.settle();
+  EXPECT_TRUE(store().isPinModelOpen);
+  EXPECT_TRUE(store().pendingLines().empty()) << "the cashier's lines reserve no stock";
+  EXPECT_EQ(deviceUser(deviceSettings(), Json(1)), nullptr) << "nor is their saved page kept";
+  EXPECT_FALSE(contains(app.session.html(), "Otieno"));
+
+  unlockAs("0");
+  EXPECT_FALSE(contains(app.session.html(), "value=\"Chai\"")) << "not the cashier's page";
+  EXPECT_TRUE(store().pendingLines().empty());
+  EXPECT_TRUE(store().unsavedItemsBill.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(WhileActingOrLocked, MemberRemovedTest, ::testing::Bool());
 
 }  // namespace vendrika::testing

@@ -196,11 +196,21 @@ std::optional<std::int64_t> StoreContext::lockFallsIn() const {
 void StoreContext::actAs(const Json& record) {
   if (field(record, "id") != lockedBy_) {
     ++actingMemberChanges_;
-    unsavedItems = Json::array();
-    unsavedItemsBill.clear();
-    otherPendingOrders_.clear();
+    dropPendingOrders();
   }
   admin = record;
+}
+
+void StoreContext::actingMemberLeft() {
+  removeUserFromDevice(admin);
+  admin = nullptr;
+  // The lines they picked reserve no stock, and are offered to no one.
+  dropPendingOrders();
+  if (!isMultiUser()) return;
+  if (!isPinModelOpen) openLockScreen();
+  // Nobody's page is kept behind the lock: whoever unlocks next starts afresh.
+  lockedBy_ = nullptr;
+  bindAdmin();
 }
 
 void StoreContext::recoverState() {
