@@ -4,8 +4,11 @@
 #include "tests/ui/store_service_host.h"
 #include "ui/context/device_pin.h"
 #include "ui/context/device_users.h"
+#include "ui/context/pin_attempts.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vendrika::testing {
 namespace {
@@ -84,6 +87,14 @@ class LockScreenTest : public ::testing::Test {
     fire("chooseUser", memberId);
     typePin("1234");
     ASSERT_FALSE(store().isPinModelOpen);
+  }
+  // Wrong PINs until the member is locked out.
+  void lockOut(const std::function<void(const std::string& wrongPin)>& tryPin) {
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+      tryPin("0000");
+      ASSERT_EQ(topAlert(), "Wrong Pin") << attempt;
+      closeAlerts();
+    }
   }
 
   ReservedPort port;
@@ -285,6 +296,35 @@ TEST_F(LockScreenTest, RemovingAUserNeedsTheAccountsPin) {
   app.settle();
   EXPECT_EQ(deviceUser(deviceSettings(), Json(1)), nullptr);
   EXPECT_EQ(deviceSettings()["admins"].size(), 1u);
+}
+
+TEST_F(LockScreenTest, ALockoutIsLoggedAsTheActOfTheMemberWhoTypedTheWrongPins) {
+  addCashierToDevice();
+  // The owner acted last; the cashier guesses at their own tile.
+  fire("chooseUser", "1");
+  lockOut([&](const std::string& wrong) { typePin(wrong); });
+  fire("back");
+  // The cashier acted last; the owner's PIN is guessed at to take the cashier off the device.
+  app.advance(pin_attempts::kPinWindowMs);
+  unlockAs("1");
+  store().lock();
+  app.settle();
+  fire("chooseUser", "1");
+  lockOut([&](const std::string& wrong) {
+    fire("deleteUser");
+    app.session.overlays().typeIntoAlert("pin", wrong);
+    app.session.overlays().pressAlertButton("Ok");
+    app.settle();
+  });
+
+  auto logs = app.store().query(cloud::Query("logs").order("theLog.time"));
+  ASSERT_EQ(logs.size(), 2u);
+  for (std::size_t i = 0; i < logs.size(); ++i) {
+    const Json& log = logs[i].data()["theLog"];
+    EXPECT_EQ(log["action"], "Locked out after wrong PINs");
+    EXPECT_EQ(log["admin"], i == 0 ? kCashierEmail : kOwnerEmail) << log.dump();
+    EXPECT_TRUE(contains(text(log, "details"), i == 0 ? kCashierEmail : kOwnerEmail));
+  }
 }
 
 TEST_F(LockScreenTest, TheLockClosesPopoversToastsAndLoadingIndicators) {
