@@ -347,6 +347,18 @@ TEST_F(LockScreenTest, TheLockClosesPopoversToastsAndLoadingIndicators) {
   EXPECT_FALSE(contains(app.session.html(), "Sort Items By: "));
 }
 
+TEST_F(LockScreenTest, PinAndPhoneAlertsOpenTheNumericKeyboard) {
+  addCashierToDevice();
+  fire("chooseUser", "1");
+  fire("forgotPin");
+  ASSERT_EQ(topAlert(), "Enter users Phone number");
+  EXPECT_TRUE(opensNumericKeyboard(app.session.html(), "name=\"phone\"", "tel"));
+  closeAlerts();
+  fire("deleteUser");
+  ASSERT_EQ(topAlert(), "Remove user from this device?");
+  EXPECT_TRUE(opensNumericKeyboard(app.session.html(), "name=\"pin\"", "password"));
+}
+
 TEST_P(MemberRemovedTest, LeavesNoPendingLinesOrPageToTheNextMember) {
   const bool lockedFirst = GetParam();
   addCashierToDevice();

@@ -170,4 +170,10 @@ Attrs binding(std::string_view name, std::string_view value, int debounceMs) {
 
 Attr keyFilter(std::string_view filter) { return Attr("data-keys", filter); }
 
+Attrs digitsOnly(std::string_view type) {
+  Attrs attrs{Attr("inputmode", "numeric"), Attr("pattern", "[0-9]*"), keyFilter("digits")};
+  if (!type.empty()) attrs.insert(attrs.begin(), Attr("type", type));
+  return attrs;
+}
+
 }  // namespace vendrika::runtime

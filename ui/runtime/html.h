@@ -122,5 +122,9 @@ Attrs binding(std::string_view name, std::string_view value, int debounceMs = 0)
 // Client-side key filters that refuse a key before it lands: "digits", "decimal" or
 // "decimal:N" (numbersOnly), "handle" (letters, digits and '_').
 Attr keyFilter(std::string_view filter);
+// An input of digits only (a PIN, a phone number, a count): the "digits" key filter and the
+// numeric keyboard on phones (inputmode, and the pattern older iPhones look for). `type`, when
+// given, is the input's type: "tel" for a phone number, "password" for a PIN.
+Attrs digitsOnly(std::string_view type = "");
 
 }  // namespace vendrika::runtime

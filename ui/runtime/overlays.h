@@ -20,7 +20,8 @@ struct AlertInput {
   std::string value;           // starting value; for radio and checkbox the option's value
   int maxLength = 0;           // 0: no limit
   bool checked = false;        // radio and checkbox
-  std::string keyFilter;       // optional client key filter (see html.h keyFilter)
+  std::string keyFilter;       // optional client key filter (see html.h keyFilter); "digits" also
+                               // brings the numeric keyboard on phones
 };
 
 // One radio choice of an alert.

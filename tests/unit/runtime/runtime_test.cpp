@@ -451,3 +451,33 @@ TEST(Overlays, DismissingAllClosesEveryAlertToastAndLoadingIndicator) {
   ASSERT_EQ(t.overlays().toasts().size(), 1u);
   EXPECT_EQ(t.overlays().toasts()[0].options.message, "Reminder set");
 }
+
+TEST(Overlays, AnAlertInputOfDigitsOpensTheNumericKeyboard) {
+  TestSession t;
+  started(t);
+  AlertOptions alert;
+  alert.header = "Enter users Phone number";
+  AlertInput phone;
+  phone.name = "phone";
+  phone.type = "tel";
+  phone.keyFilter = "digits";
+  AlertInput quantity;
+  quantity.name = "quantity";
+  quantity.type = "number";
+  quantity.keyFilter = "decimal";
+  alert.inputs = {phone, quantity};
+  alert.buttons.push_back({"Ok", "", nullptr});
+  t.overlays().presentAlert(alert);
+  const std::string html = t.html();
+  const auto inputOf = [&](const std::string& name) {
+    const auto at = html.find("name=\"" + name + "\"");
+    const auto open = html.rfind('<', at);
+    return html.substr(open, html.find('>', at) - open);
+  };
+  const std::string phoneInput = inputOf("phone");
+  for (const char* attribute : {R"(type="tel")", R"(inputmode="numeric")", R"(pattern="[0-9]*")", R"(data-keys="digits")"})
+    EXPECT_NE(phoneInput.find(attribute), std::string::npos) << attribute << " in " << phoneInput;
+  const std::string quantityInput = inputOf("quantity");
+  EXPECT_NE(quantityInput.find(R"(data-keys="decimal")"), std::string::npos);
+  EXPECT_EQ(quantityInput.find("inputmode"), std::string::npos) << "other filters only filter";
+}
