@@ -238,6 +238,11 @@ TEST_F(ClientsPageTest, TheLockKeepsIdsAndTheUnlockShowsTheCurrentBalance) {
   EXPECT_FALSE(contains(html(), "Balance:")) << "a used state is not taken back";
 }
 
+TEST_F(ClientsPageTest, TheNewClientsPhoneIsTypedOnTheNumericKeyboard) {
+  fire("openAddClient");
+  EXPECT_TRUE(opensNumericKeyboard(html(), "data-bind=\"newPhone\"", "tel"));
+}
+
 }  // namespace
 
 namespace {

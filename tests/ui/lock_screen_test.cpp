@@ -4,8 +4,11 @@
 #include "tests/ui/store_service_host.h"
 #include "ui/context/device_pin.h"
 #include "ui/context/device_users.h"
+#include "ui/context/pin_attempts.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vendrika::testing {
 namespace {
@@ -71,11 +74,37 @@ class LockScreenTest : public ::testing::Test {
     app.settle();
   }
 
+  // The cashier joins the device with the PIN 1234.
+  void addCashierToDevice() {
+    Json settings = deviceSettings();
+    Json cashier = member(1, kCashierEmail, "Otieno", "254712000002", false);
+    cashier["pin"] = ownerPinHash();
+    settings["admins"].push_back(cashier);
+    store().deviceSet(std::string("store") + kStoreId, settings);
+    store().storeOfflineSettings = settings;
+  }
+  void unlockAs(const std::string& memberId) {
+    fire("chooseUser", memberId);
+    typePin("1234");
+    ASSERT_FALSE(store().isPinModelOpen);
+  }
+  // Wrong PINs until the member is locked out.
+  void lockOut(const std::function<void(const std::string& wrongPin)>& tryPin) {
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+      tryPin("0000");
+      ASSERT_EQ(topAlert(), "Wrong Pin") << attempt;
+      closeAlerts();
+    }
+  }
+
   ReservedPort port;
   AppFixture app{port.origin()};
   StoreServiceHost service{app, port};
   shell::AppRoot* root = nullptr;
 };
+
+// Whether the cashier is removed from the store while acting or once the device has locked.
+class MemberRemovedTest : public LockScreenTest, public ::testing::WithParamInterface<bool> {};
 
 }  // namespace
 
@@ -268,5 +297,103 @@ TEST_F(LockScreenTest, RemovingAUserNeedsTheAccountsPin) {
   EXPECT_EQ(deviceUser(deviceSettings(), Json(1)), nullptr);
   EXPECT_EQ(deviceSettings()["admins"].size(), 1u);
 }
+
+TEST_F(LockScreenTest, ALockoutIsLoggedAsTheActOfTheMemberWhoTypedTheWrongPins) {
+  addCashierToDevice();
+  // The owner acted last; the cashier guesses at their own tile.
+  fire("chooseUser", "1");
+  lockOut([&](const std::string& wrong) { typePin(wrong); });
+  fire("back");
+  // The cashier acted last; the owner's PIN is guessed at to take the cashier off the device.
+  app.advance(pin_attempts::kPinWindowMs);
+  unlockAs("1");
+  store().lock();
+  app.settle();
+  fire("chooseUser", "1");
+  lockOut([&](const std::string& wrong) {
+    fire("deleteUser");
+    app.session.overlays().typeIntoAlert("pin", wrong);
+    app.session.overlays().pressAlertButton("Ok");
+    app.settle();
+  });
+
+  auto logs = app.store().query(cloud::Query("logs").order("theLog.time"));
+  ASSERT_EQ(logs.size(), 2u);
+  for (std::size_t i = 0; i < logs.size(); ++i) {
+    const Json& log = logs[i].data()["theLog"];
+    EXPECT_EQ(log["action"], "Locked out after wrong PINs");
+    EXPECT_EQ(log["admin"], i == 0 ? kCashierEmail : kOwnerEmail) << log.dump();
+    EXPECT_TRUE(contains(text(log, "details"), i == 0 ? kCashierEmail : kOwnerEmail));
+  }
+}
+
+TEST_F(LockScreenTest, TheLockClosesPopoversToastsAndLoadingIndicators) {
+  unlockAs("0");
+  app.session.browse("/items");
+  app.settle();
+  app.session.fireOn("root/items/headerFilter", "open", {});
+  app.settle();
+  ASSERT_TRUE(contains(app.session.html(), "Sort Items By: "));
+  store().corvane.presentToast({"Item saved", "", "top", 0, ""});
+  store().corvane.presentLoading({"Saving item...", 0, ""});
+
+  store().lock();
+  app.settle();
+  EXPECT_TRUE(app.session.overlays().toasts().empty());
+  EXPECT_TRUE(app.session.overlays().loadings().empty());
+  EXPECT_FALSE(contains(app.session.html(), "Saving item..."));
+  unlockAs("0");
+  EXPECT_EQ(app.session.url(), "/items") << "the same member is back on their page";
+  EXPECT_FALSE(contains(app.session.html(), "Sort Items By: "));
+}
+
+TEST_F(LockScreenTest, PinAndPhoneAlertsOpenTheNumericKeyboard) {
+  addCashierToDevice();
+  fire("chooseUser", "1");
+  fire("forgotPin");
+  ASSERT_EQ(topAlert(), "Enter users Phone number");
+  EXPECT_TRUE(opensNumericKeyboard(app.session.html(), "name=\"phone\"", "tel"));
+  closeAlerts();
+  fire("deleteUser");
+  ASSERT_EQ(topAlert(), "Remove user from this device?");
+  EXPECT_TRUE(opensNumericKeyboard(app.session.html(), "name=\"pin\"", "password"));
+}
+
+TEST_P(MemberRemovedTest, LeavesNoPendingLinesOrPageToTheNextMember) {
+  const bool lockedFirst = GetParam();
+  addCashierToDevice();
+  unlockAs("1");
+  ASSERT_EQ(app.session.url(), "/sale");
+  app.session.type("archiveSearchTerm", "Chai");
+  app.settle();
+  ASSERT_TRUE(contains(app.session.html(), "value=\"Chai\""));
+  store().switchPendingOrder("INV-7");
+  store().unsavedItems = Json::array({Json{{"name", "Tea"}}});
+  store().switchPendingOrder("INV-8");
+  store().unsavedItems = Json::array({Json{{"name", "Mandazi"}}});
+  ASSERT_EQ(store().pendingLines().size(), 2u);
+  if (lockedFirst) {
+    store().lock();
+    app.settle();
+    ASSERT_NE(field(*deviceUser(deviceSettings(), Json(1)), "offlineData"), Json()) << "the cashier's page was kept";
+  }
+
+  app.store().update("storesAdmins", kStoreId,
+                     {cloud::FieldChange::set("admins", Json::array({kOwnerEmail})),
+                      cloud::FieldChange::set("adminsDetails",
+                                              Json::array({member(0, kOwnerEmail, "Wanjiru", "254712000001", true)}))});
+  app.settle();
+  EXPECT_TRUE(store().isPinModelOpen);
+  EXPECT_TRUE(store().pendingLines().empty()) << "the cashier's lines reserve no stock";
+  EXPECT_EQ(deviceUser(deviceSettings(), Json(1)), nullptr) << "nor is their saved page kept";
+  EXPECT_FALSE(contains(app.session.html(), "Otieno"));
+
+  unlockAs("0");
+  EXPECT_FALSE(contains(app.session.html(), "value=\"Chai\"")) << "not the cashier's page";
+  EXPECT_TRUE(store().pendingLines().empty());
+  EXPECT_TRUE(store().unsavedItemsBill.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(WhileActingOrLocked, MemberRemovedTest, ::testing::Bool());
 
 }  // namespace vendrika::testing

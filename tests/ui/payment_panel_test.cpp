@@ -259,3 +259,11 @@ TEST_F(PaymentPanelTest, ACraftedEnterRecordsNoDiscountWhereTheStoreGivesNone) {
   EXPECT_EQ(bill()["active"], true);
   EXPECT_EQ(bill()["payments"], Json::array());
 }
+
+TEST_F(PaymentPanelTest, AClientsPhoneIsTypedOnTheNumericKeyboard) {
+  openBill(9);
+  fire(kBill, "processPaymentReq");
+  fire(kPanel, "openClients");
+  fire(kPanelDialog, "addClient");
+  EXPECT_TRUE(opensNumericKeyboard(app.session.html(), "data-bind=\"phone\"", "tel"));
+}

@@ -89,6 +89,22 @@ inline bool contains(const std::string& html, const std::string& part) {
   return html.find(part) != std::string::npos;
 }
 
+// The opening tag of the first element of `html` that holds `marker` (an attribute as written,
+// such as data-bind="phone"); empty when none does.
+inline std::string tagWith(const std::string& html, const std::string& marker) {
+  const auto at = html.find(marker);
+  if (at == std::string::npos) return "";
+  const auto open = html.rfind('<', at);
+  return html.substr(open, html.find('>', at) - open + 1);
+}
+
+// Whether the input holding `marker` is a `type` input typed on a phone's numeric keyboard.
+inline bool opensNumericKeyboard(const std::string& html, const std::string& marker, const std::string& type) {
+  const std::string tag = tagWith(html, marker);
+  return contains(tag, "<input") && contains(tag, "type=\"" + type + "\"") && contains(tag, "inputmode=\"numeric\"") &&
+         contains(tag, "pattern=\"[0-9]*\"") && contains(tag, "data-keys=\"digits\"");
+}
+
 inline runtime::Event keyEvent(const std::string& key) {
   runtime::Event event;
   event.key = key;

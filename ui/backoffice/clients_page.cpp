@@ -419,8 +419,7 @@ void ClientsPage::renderAddClient(Html& html) {
       return;
     }
     kit::formField(html, "newName", "Name:", newName_, "client-name");
-    kit::formField(html, "newPhone", "Phone:", newPhone_, "client-phone",
-                   {{"type", "tel"}, {"inputmode", "numeric"}, runtime::keyFilter("digits")});
+    kit::formField(html, "newPhone", "Phone:", newPhone_, "client-phone", runtime::digitsOnly("tel"));
     kit::formField(html, "newNationalID", "ID no.:", newNationalID_, "client-national-id");
     html.el("div", {{"class", "form-buttons"}}, [&] {
       html.el("button", {{"type", "button"}, {"class", "color-medium"}, runtime::on("click", "closeAddClient")}, "Cancel");

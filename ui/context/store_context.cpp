@@ -105,9 +105,7 @@ void StoreContext::closeStore() {
   idleCheck_.cancel();
   operatingStore = nullptr;
   admin = nullptr;
-  unsavedItems = Json::array();
-  unsavedItemsBill.clear();
-  otherPendingOrders_.clear();
+  dropPendingOrders();
   session_.invalidate();
 }
 
@@ -270,17 +268,8 @@ void StoreContext::onStoresAdminsDocument(const cloud::Document& doc) {
     for (const auto& record : asList(members)) {
       if (field(record, "id") == field(admin, "id")) current = record;
     }
-    if (current.is_null()) {
-      removeUserFromDevice(admin);
-      admin = nullptr;
-      // The member acting on a shared device has left the store: the next one unlocks it.
-      if (isMultiUser()) {
-        bindAdmin();
-        openLockScreen();
-      }
-    } else {
-      admin = current;
-    }
+    if (current.is_null()) actingMemberLeft();
+    else admin = current;
   }
   setUpLockOnce();
 }
@@ -625,6 +614,12 @@ void StoreContext::dismissMainLoader() {
 
 void StoreContext::showError(const std::string& message, int durationMs) {
   corvane.presentToast({message, "", "top", durationMs, "danger"});
+}
+
+void StoreContext::dropPendingOrders() {
+  unsavedItems = Json::array();
+  unsavedItemsBill.clear();
+  otherPendingOrders_.clear();
 }
 
 void StoreContext::movePendingOrder(const std::string& from, const std::string& to) {

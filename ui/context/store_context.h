@@ -166,7 +166,8 @@ class StoreContext {
   // The idle check: locks the device once the idle time has passed without activity. It runs
   // when the lock is due (a timer, not a tick every second) and arms the next check.
   void lockScreen();
-  // Pages save their state for the acting member, open alerts close, the lock screen covers all.
+  // Pages save their state for the acting member; open pop-overs, alerts, toasts and loading
+  // indicators close; the lock screen covers all.
   void lock();
   // An unlock: `record` (a member's admin record) becomes the acting admin. Another member than
   // the one who locked starts without the lines the other had picked and not confirmed (they are
@@ -235,6 +236,8 @@ class StoreContext {
  private:
   // Pending orders of the bills this session opened and left, by invoice number.
   std::map<std::string, Json> otherPendingOrders_;
+  // Forgets every pending line: the bill open now's and those kept for other bills.
+  void dropPendingOrders();
   void onAccount(const std::optional<cloud::Account>& account);
   void onStoreDocument(const cloud::Document& doc);
   void onStoresAdminsDocument(const cloud::Document& doc);
@@ -255,6 +258,10 @@ class StoreContext {
   void runTrainingReminder();
   // Opens the lock screen without saving page state (a store opening in multi-user mode).
   void openLockScreen();
+  // The acting member is no longer a member of the store: they leave this device, and neither
+  // their pending lines nor the page they had open go to whoever acts next. A shared device
+  // locks for the next member.
+  void actingMemberLeft();
   void armIdleCheck(std::int64_t dueAt);
   // The rest of lockScreenSettings, once the user mode is known.
   void continueLockSettings();

@@ -99,8 +99,8 @@ void StoreContext::continueLockSettings() {
     askDevicePin([this, hold](const std::string& pin) {
       setDevicePin(admin, pin, [this, hold](const std::string& error) {
         hold->reset();
-        if (!error.empty()) showError(error);
         openLockScreen();
+        if (!error.empty()) showError(error);
       });
     });
     return;
@@ -164,8 +164,9 @@ void StoreContext::setDevicePin(const Json& member, const std::string& pin,
 // ---- the idle lock ------------------------------------------------------------------------------
 
 void StoreContext::openLockScreen() {
-  // Whatever was asked of the member who left is no longer theirs to answer.
-  for (const auto& shown : std::vector(session_.overlays().alerts())) session_.overlays().dismissAlert(shown.id, "lock");
+  // Whatever was asked of or shown to the member who left is no longer theirs to answer or see.
+  session_.closePopovers();
+  session_.overlays().dismissAll("lock");
   isPinModelOpen = true;
   lockedBy_ = field(admin, "id");
   idleCheck_.cancel();
@@ -213,11 +214,21 @@ std::optional<std::int64_t> StoreContext::lockFallsIn() const {
 void StoreContext::actAs(const Json& record) {
   if (field(record, "id") != lockedBy_) {
     ++actingMemberChanges_;
-    unsavedItems = Json::array();
-    unsavedItemsBill.clear();
-    otherPendingOrders_.clear();
+    dropPendingOrders();
   }
   admin = record;
+}
+
+void StoreContext::actingMemberLeft() {
+  removeUserFromDevice(admin);
+  admin = nullptr;
+  // The lines they picked reserve no stock, and are offered to no one.
+  dropPendingOrders();
+  if (!isMultiUser()) return;
+  if (!isPinModelOpen) openLockScreen();
+  // Nobody's page is kept behind the lock: whoever unlocks next starts afresh.
+  lockedBy_ = nullptr;
+  bindAdmin();
 }
 
 void StoreContext::recoverState() {

@@ -15,8 +15,9 @@ void formField(runtime::Html& html, std::string_view bindName, std::string_view 
 
 void numberField(runtime::Html& html, std::string_view bindName, std::string_view label, const Json& value,
                  std::string_view placeholder, std::string_view id) {
-  formField(html, bindName, label, value.is_null() ? "" : text(value), id,
-            {{"inputmode", "numeric"}, {"placeholder", placeholder}, runtime::keyFilter("digits")});
+  runtime::Attrs attrs = runtime::digitsOnly();
+  attrs.push_back({"placeholder", placeholder});
+  formField(html, bindName, label, value.is_null() ? "" : text(value), id, std::move(attrs));
 }
 
 void checkField(runtime::Html& html, std::string_view bindName, std::string_view label, bool checked) {

@@ -10,6 +10,16 @@ namespace {
 bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 std::uint64_t mix(std::uint64_t h, std::uint64_t v) { return (h ^ v) * 0x100000001b3ULL + 0x9e3779b97f4a7c15ULL; }
+
+// Whether the space-separated class list `classes` holds `name`.
+bool hasClass(std::string_view classes, std::string_view name) {
+  while (!classes.empty()) {
+    const auto space = classes.find(' ');
+    if (classes.substr(0, space) == name) return true;
+    classes = space == std::string_view::npos ? std::string_view() : classes.substr(space + 1);
+  }
+  return false;
+}
 }  // namespace
 
 int Html::openFragment(std::string component, std::string key, Component* instance) {
@@ -82,8 +92,10 @@ void Html::onOpen(std::string_view, const Attrs& attrs) {
     owner = fragments_[static_cast<std::size_t>(owner)].parent;
   if (owner < 0) return;
   const std::string* addressed = nullptr;
+  bool backdrop = false;
   for (const auto& a : attrs) {
     if (a.present && a.name == "data-c") addressed = &a.value;
+    if (a.present && a.name == "class") backdrop = hasClass(a.value, popoverBackdropClass);
   }
   auto bound = [&](std::string handler) {
     if (addressed) addressed_.emplace_back(*addressed, std::move(handler));
@@ -99,7 +111,12 @@ void Html::onOpen(std::string_view, const Attrs& attrs) {
         auto space = spec.find(' ');
         auto pair = spec.substr(0, space);
         auto colon = pair.find(':');
-        if (colon != std::string_view::npos) bound(std::string(pair.substr(colon + 1)));
+        if (colon != std::string_view::npos) {
+          const std::string handler(pair.substr(colon + 1));
+          if (backdrop && !addressed && pair.substr(0, colon) == "click")
+            fragments_[static_cast<std::size_t>(owner)].popoverClosers.push_back(handler);
+          bound(handler);
+        }
         spec = space == std::string_view::npos ? std::string_view() : spec.substr(space + 1);
       }
     }
@@ -152,5 +169,11 @@ Attrs binding(std::string_view name, std::string_view value, int debounceMs) {
 }
 
 Attr keyFilter(std::string_view filter) { return Attr("data-keys", filter); }
+
+Attrs digitsOnly(std::string_view type) {
+  Attrs attrs{Attr("inputmode", "numeric"), Attr("pattern", "[0-9]*"), keyFilter("digits")};
+  if (!type.empty()) attrs.insert(attrs.begin(), Attr("type", type));
+  return attrs;
+}
 
 }  // namespace vendrika::runtime

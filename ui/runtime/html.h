@@ -33,11 +33,18 @@ struct Fragment {
   int parent = -1;        // index of the enclosing fragment
   std::vector<int> children;
   std::vector<std::string> handlers;  // handlers bound to its elements (components only)
+  // The click handlers of the pop-over backdrops it shows (see popoverBackdropClass).
+  std::vector<std::string> popoverClosers;
   std::uint64_t ownHash = 0;          // of its markup with its child fragments left out
 
   // "root/page" for a component, "root/page#key" for a row.
   std::string id() const { return key.empty() ? component : component + "#" + key; }
 };
+
+// A pop-over is drawn over a backdrop: an element of this class whose click handler closes the
+// pop-over, as tapping beside it does. The render keeps those handlers, so the session can close
+// every pop-over shown (Session::closePopovers).
+inline constexpr std::string_view popoverBackdropClass = "popover-backdrop";
 
 class Html : public html::HtmlWriter {
  public:
@@ -115,5 +122,9 @@ Attrs binding(std::string_view name, std::string_view value, int debounceMs = 0)
 // Client-side key filters that refuse a key before it lands: "digits", "decimal" or
 // "decimal:N" (numbersOnly), "handle" (letters, digits and '_').
 Attr keyFilter(std::string_view filter);
+// An input of digits only (a PIN, a phone number, a count): the "digits" key filter and the
+// numeric keyboard on phones (inputmode, and the pattern older iPhones look for). `type`, when
+// given, is the input's type: "tel" for a phone number, "password" for a PIN.
+Attrs digitsOnly(std::string_view type = "");
 
 }  // namespace vendrika::runtime

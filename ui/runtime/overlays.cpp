@@ -107,9 +107,12 @@ void Overlays::dismissLoading(int id) {
   session().invalidate();
 }
 
-void Overlays::dismissAllLoading() {
+void Overlays::dismissAll(const std::string& alertRole) {
+  toasts_.clear();
   loadings_.clear();
   session().invalidate();
+  // A copy: what an alert's onDismiss presents comes after, and stays.
+  for (const auto& shown : std::vector(alerts_)) dismissAlert(shown.id, alertRole);
 }
 
 void Overlays::typeIntoAlert(const std::string& inputName, const std::string& value) {
@@ -208,7 +211,12 @@ void Overlays::renderAlert(Html& h, const ShownAlert& alert) {
                           on("input", "alertInput"),
                           arg(input.name)};
               if (input.maxLength > 0) attrs.emplace_back("maxlength", std::to_string(input.maxLength));
-              if (!input.keyFilter.empty()) attrs.push_back(keyFilter(input.keyFilter));
+              if (input.keyFilter == "digits") {
+                const Attrs digits = digitsOnly();
+                attrs.insert(attrs.end(), digits.begin(), digits.end());
+              } else if (!input.keyFilter.empty()) {
+                attrs.push_back(keyFilter(input.keyFilter));
+              }
               h.el("input", attrs);
               auto error = alert.entered.errors.find(input.name);
               if (error != alert.entered.errors.end())

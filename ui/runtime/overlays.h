@@ -20,7 +20,8 @@ struct AlertInput {
   std::string value;           // starting value; for radio and checkbox the option's value
   int maxLength = 0;           // 0: no limit
   bool checked = false;        // radio and checkbox
-  std::string keyFilter;       // optional client key filter (see html.h keyFilter)
+  std::string keyFilter;       // optional client key filter (see html.h keyFilter); "digits" also
+                               // brings the numeric keyboard on phones
 };
 
 // One radio choice of an alert.
@@ -97,7 +98,9 @@ class Overlays : public Component {
   void dismissAlert(int id, const std::string& role = "");
   void dismissToast(int id);
   void dismissLoading(int id);
-  void dismissAllLoading();
+  // Closes every alert (each with `alertRole`, so its onDismiss runs), toast and loading
+  // indicator shown: what was shown to one user is gone before the next one comes.
+  void dismissAll(const std::string& alertRole);
 
   // Read by page tests and by pages that check what is shown.
   struct ShownAlert {

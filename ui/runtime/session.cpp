@@ -87,7 +87,7 @@ Html Session::render() {
   html.mount(*overlays_, "overlays");
   shown_.clear();
   for (const auto& f : html.fragments()) {
-    if (f.instance) shown_[f.component] = Shown{f.instance, f.handlers};
+    if (f.instance) shown_[f.component] = Shown{f.instance, f.handlers, f.popoverClosers};
   }
   for (const auto& [component, handler] : html.addressedHandlers()) {
     auto it = shown_.find(component);
@@ -160,6 +160,11 @@ std::vector<std::string> Session::componentsWithHandler(const std::string& handl
   }
   std::sort(ids.begin(), ids.end());
   return ids;
+}
+
+void Session::closePopovers() {
+  for (const auto& [id, shown] : shown_)
+    for (const auto& handler : shown.popoverClosers) dispatch(id, handler, Event{});
 }
 
 bool Session::dispatch(const std::string& componentId, const std::string& handler, const Event& event) {

@@ -116,6 +116,8 @@ class Session {
   Component* component(const std::string& id) const;
   // Ids of the components of the last render that bound a handler of this name to an element.
   std::vector<std::string> componentsWithHandler(const std::string& handler) const;
+  // Closes every pop-over the last render showed, as a tap on its backdrop would.
+  void closePopovers();
 
  private:
   // A component of the last render and the handlers its elements named: the only events it
@@ -123,6 +125,7 @@ class Session {
   struct Shown {
     Component* component;
     std::vector<std::string> handlers;  // sorted, unique
+    std::vector<std::string> popoverClosers;
   };
 
   void flush();

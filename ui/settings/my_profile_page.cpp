@@ -315,9 +315,9 @@ void MyProfilePage::renderPhone(Html& html) {
     html.el("label", {{"class", "form-field"}}, [&] {
       html.el("span", {}, "Phone*");
       runtime::Attrs attrs = runtime::binding("phone", phoneTyped_);
-      attrs.push_back({"inputmode", "numeric"});
+      const runtime::Attrs digits = runtime::digitsOnly("tel");
+      attrs.insert(attrs.end(), digits.begin(), digits.end());
       attrs.push_back({"maxlength", "12"});
-      attrs.push_back(runtime::keyFilter("digits"));
       html.el("input", attrs);
     });
     html.el("button", {{"type", "button"}, {"class", "chip"}, {"aria-label", "stop editing"}, runtime::on("click", "stopPhone")},

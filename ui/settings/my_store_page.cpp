@@ -447,7 +447,7 @@ void MyStorePage::render(Html& html) {
 }
 
 void MyStorePage::renderTextField(Html& html, const std::string& name, const char* label, const char* type,
-                                  const char* keyFilter) {
+                                  bool digitsOnly) {
   html.el("label", {{"class", "form-field"}}, [&] {
     html.el("span", {}, label);
     runtime::Attrs attrs{{"type", type},
@@ -455,9 +455,9 @@ void MyStorePage::renderTextField(Html& html, const std::string& name, const cha
                          {"value", shownValue(name)},
                          runtime::onAll({{"focusin", "enterField"}, {"focusout", "leaveField"}}),
                          runtime::arg(name)};
-    if (*keyFilter) {
-      attrs.push_back(runtime::keyFilter(keyFilter));
-      attrs.push_back({"inputmode", "numeric"});
+    if (digitsOnly) {
+      const runtime::Attrs digits = runtime::digitsOnly();
+      attrs.insert(attrs.end(), digits.begin(), digits.end());
     }
     html.el("input", attrs);
   });
@@ -469,7 +469,7 @@ void MyStorePage::renderProfile(Html& html) {
   // Shown to a store without contacts too: stores are created without them, and this page is
   // the only place they are given.
   renderTextField(html, "email", "Store Email", "email");
-  renderTextField(html, "phone", "Phone Number", "tel", "digits");
+  renderTextField(html, "phone", "Phone Number", "tel", true);
   const Json& position = field(field(store_.operatingStore, "contacts"), "position");
   std::string where = "Store Location";
   if (position.is_object()) where += " " + coordinateText(position, "latitude") + ", " + coordinateText(position, "longitude");

@@ -45,7 +45,7 @@ class MyStorePage : public runtime::Component {
   void renderShortCode(runtime::Html& html);
   void renderAccountDialog(runtime::Html& html);
   void renderTextField(runtime::Html& html, const std::string& name, const char* label, const char* type,
-                       const char* keyFilter = "");
+                       bool digitsOnly = false);
   // The value of the field as stored; what the input shows when it is not being edited.
   std::string storedValue(const std::string& name) const;
   std::string shownValue(const std::string& name) const;

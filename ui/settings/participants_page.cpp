@@ -401,8 +401,7 @@ void ParticipantsPage::renderDetails(Html& html, const Json& member) {
   if (member.is_null()) {
     kit::formField(html, "name", "Name*", name_, kNameInput);
     kit::formField(html, "email", "Email*", email_, kEmailInput, {{"type", "email"}, {"inputmode", "email"}});
-    kit::formField(html, "phone", "Phone Number*", phone_, kPhoneInput,
-                   {{"inputmode", "numeric"}, runtime::keyFilter("digits")});
+    kit::formField(html, "phone", "Phone Number*", phone_, kPhoneInput, runtime::digitsOnly("tel"));
     return;
   }
   const Json& details = field(member, "details");

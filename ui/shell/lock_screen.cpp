@@ -153,15 +153,21 @@ void LockScreen::processPin() {
         const bool temporary = !text(current, "tempPin").empty();
         auto failure = pin_attempts::recordFailure(std::move(current), now, temporary);
         store_.updateStoreOfflineSettings([&](Json& settings) { putDeviceUser(settings, failure.member); });
-        if (failure.lockoutStarted) {
-          try {
-            logPinLockout(store_.documents(), store_.actingContext(), failure.member);
-          } catch (const std::exception& e) {
-            runtime::consoleLine("lock screen", std::string("PIN lockout not logged: ") + e.what());
-          }
-        }
+        if (failure.lockoutStarted) logLockout(failure.member);
         wrongPin("Wrong Pin");
       });
+}
+
+// The lockout is the act of the member who typed the wrong PINs, not of whoever acted before the
+// lock (or of nobody).
+void LockScreen::logLockout(const Json& deviceUserEntry) {
+  ActingContext context = store_.actingContext();
+  context.admin = {{"id", field(deviceUserEntry, "id")}, {"details", field(deviceUserEntry, "details")}};
+  try {
+    logPinLockout(store_.documents(), context, deviceUserEntry);
+  } catch (const std::exception& e) {
+    runtime::consoleLine("lock screen", std::string("PIN lockout not logged: ") + e.what());
+  }
 }
 
 void LockScreen::openApp(const Json& deviceUserEntry) {
@@ -320,13 +326,7 @@ void LockScreen::removeChosenUser(const std::string& typedPin) {
         }
         auto failure = pin_attempts::recordFailure(owner, store_.now(), false);
         store_.updateStoreOfflineSettings([&](Json& settings) { putDeviceUser(settings, failure.member); });
-        if (failure.lockoutStarted) {
-          try {
-            logPinLockout(store_.documents(), store_.actingContext(), failure.member);
-          } catch (const std::exception& e) {
-            runtime::consoleLine("lock screen", std::string("PIN lockout not logged: ") + e.what());
-          }
-        }
+        if (failure.lockoutStarted) logLockout(failure.member);
         alert("Wrong Pin", "ok");
       });
 }

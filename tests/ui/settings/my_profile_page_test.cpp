@@ -209,5 +209,16 @@ TEST_F(MyProfilePageTest, ClosingTheCropDialogKeepsTheOldPhotoAndEndsTheHold) {
   EXPECT_FALSE(field(storedMember(0), "details").contains("photo"));
 }
 
+TEST_F(MyProfilePageTest, ThePhoneAndTheDevicePinAreTypedOnTheNumericKeyboard) {
+  open("/settings/my-profile", {{"lockScreen", true}, {"admins", Json::array()}});
+  actAs(0);
+  app.session.fire("editPhone");
+  EXPECT_TRUE(opensNumericKeyboard(html(), "data-bind=\"phone\"", "tel"));
+  app.session.fire("updatePin");
+  press("change");
+  ASSERT_EQ(topAlert(), "Set your pin for the device");
+  EXPECT_TRUE(opensNumericKeyboard(html(), "name=\"pin\"", "password"));
+}
+
 }  // namespace
 }  // namespace vendrika::testing

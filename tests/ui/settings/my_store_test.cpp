@@ -317,3 +317,8 @@ TEST(MyStorePage, OnlyTheOwnerSeesItAndItsHandlersRefuseAnyoneElse) {
   EXPECT_EQ(page.storeDoc(), storeBefore);
   EXPECT_TRUE(page.overlays().alerts().empty());
 }
+
+TEST(MyStorePage, TheStorePhoneIsTypedOnTheNumericKeyboard) {
+  StorePage page;
+  EXPECT_TRUE(opensNumericKeyboard(page.html(), "id=\"store-phone\"", "tel"));
+}

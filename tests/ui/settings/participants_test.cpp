@@ -369,5 +369,11 @@ TEST(ParticipantsRoute, TheShellShowsThePageWithItsChips) {
   EXPECT_NE(html.find("/assets/person.svg"), std::string::npos);
 }
 
+TEST_F(Participants, TheNewMembersPhoneIsTypedOnTheNumericKeyboard) {
+  openAs(kOwnerEmail);
+  fire("addParticipant");
+  EXPECT_TRUE(opensNumericKeyboard(html(), "data-bind=\"phone\"", "tel"));
+}
+
 }  // namespace
 }  // namespace vendrika::testing

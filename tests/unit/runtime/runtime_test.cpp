@@ -382,3 +382,102 @@ TEST(Overlays, FloodsOfOverlaysAndOversizedArgumentsAreBounded) {
   t.settle();
   EXPECT_EQ(c->count, 0);
 }
+
+namespace {
+
+// A sort button with its pop-over, beside a button that must not be pressed.
+class Sorter : public Component {
+ public:
+  explicit Sorter(Session& s) : Component(s) {
+    handle("open", [this](const Event&) { open = true; });
+    handle("dismiss", [this](const Event&) { open = false; });
+    handle("sortBy", [this](const Event&) { ++sorted; });
+  }
+  void render(Html& h) override {
+    h.el("div", {}, [&] {
+      h.el("button", {on("click", "open")}, "sort");
+      if (!open) return;
+      h.el("div", {{"class", "popover-backdrop dim"}, on("click", "dismiss")});
+      h.el("div", {{"class", "popover"}}, [&] { h.el("button", {{"class", "popover-entry"}, on("click", "sortBy")}, "Name"); });
+    });
+  }
+  bool open = false;
+  int sorted = 0;
+};
+
+}  // namespace
+
+TEST(Session, ClosingPopoversTapsTheBackdropOfEachShown) {
+  TestSession t;
+  Sorter* sorter = nullptr;
+  t.start("/", [&](Session& s) {
+    auto made = std::make_unique<Sorter>(s);
+    sorter = made.get();
+    return made;
+  });
+  t.session().closePopovers();
+  t.settle();
+  EXPECT_FALSE(sorter->open);
+  t.fire("open");
+  ASSERT_NE(t.html().find("popover-backdrop"), std::string::npos);
+  t.session().closePopovers();
+  t.settle();
+  EXPECT_FALSE(sorter->open);
+  EXPECT_EQ(sorter->sorted, 0) << "only the backdrop is tapped";
+  EXPECT_EQ(t.html().find("popover-backdrop"), std::string::npos);
+}
+
+TEST(Overlays, DismissingAllClosesEveryAlertToastAndLoadingIndicator) {
+  TestSession t;
+  started(t);
+  std::vector<std::string> roles;
+  for (const char* header : {"Delete item?", "Training Mode is on"}) {
+    AlertOptions alert;
+    alert.header = header;
+    alert.buttons.push_back({"ok", "", nullptr});
+    alert.onDismiss = [&](const std::string& role, const AlertResponse&) {
+      roles.push_back(role);
+      // What a dismissal presents comes after it, and stays.
+      if (roles.size() == 2) t.overlays().presentToast({"Reminder set", "", "top", 0, ""});
+    };
+    t.overlays().presentAlert(alert);
+  }
+  t.overlays().presentToast({"Saved", "", "top", 0, ""});
+  t.overlays().presentLoading({"Saving...", 0, ""});
+  t.overlays().dismissAll("lock");
+  EXPECT_TRUE(t.overlays().alerts().empty());
+  EXPECT_EQ(roles, (std::vector<std::string>{"lock", "lock"}));
+  EXPECT_TRUE(t.overlays().loadings().empty());
+  ASSERT_EQ(t.overlays().toasts().size(), 1u);
+  EXPECT_EQ(t.overlays().toasts()[0].options.message, "Reminder set");
+}
+
+TEST(Overlays, AnAlertInputOfDigitsOpensTheNumericKeyboard) {
+  TestSession t;
+  started(t);
+  AlertOptions alert;
+  alert.header = "Enter users Phone number";
+  AlertInput phone;
+  phone.name = "phone";
+  phone.type = "tel";
+  phone.keyFilter = "digits";
+  AlertInput quantity;
+  quantity.name = "quantity";
+  quantity.type = "number";
+  quantity.keyFilter = "decimal";
+  alert.inputs = {phone, quantity};
+  alert.buttons.push_back({"Ok", "", nullptr});
+  t.overlays().presentAlert(alert);
+  const std::string html = t.html();
+  const auto inputOf = [&](const std::string& name) {
+    const auto at = html.find("name=\"" + name + "\"");
+    const auto open = html.rfind('<', at);
+    return html.substr(open, html.find('>', at) - open);
+  };
+  const std::string phoneInput = inputOf("phone");
+  for (const char* attribute : {R"(type="tel")", R"(inputmode="numeric")", R"(pattern="[0-9]*")", R"(data-keys="digits")"})
+    EXPECT_NE(phoneInput.find(attribute), std::string::npos) << attribute << " in " << phoneInput;
+  const std::string quantityInput = inputOf("quantity");
+  EXPECT_NE(quantityInput.find(R"(data-keys="decimal")"), std::string::npos);
+  EXPECT_EQ(quantityInput.find("inputmode"), std::string::npos) << "other filters only filter";
+}

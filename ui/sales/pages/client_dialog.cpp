@@ -78,18 +78,18 @@ void ClientDialog::renderPopover(Html& html) {
       billDialogButtons(html, "Cancel", "closePopover", "Select ", "selectClient");
       return;
     }
-    const auto input = [&](const char* label, const char* name, const std::string& value, const char* filter) {
+    const auto input = [&](const char* label, const char* name, const std::string& value, const runtime::Attrs& kind) {
       html.el("label", {}, [&] {
         html.text(label);
         runtime::Attrs attrs = runtime::binding(name, value);
-        attrs.push_back({"type", "text"});
-        if (*filter) attrs.push_back(runtime::keyFilter(filter));
+        attrs.insert(attrs.end(), kind.begin(), kind.end());
         html.el("input", attrs);
       });
     };
-    input("Name:", "name", name_, "");
-    input("Phone:", "phone", phone_, "digits");
-    input("ID no.:", "nationalID", nationalID_, "");
+    const runtime::Attrs plainText{{"type", "text"}};
+    input("Name:", "name", name_, plainText);
+    input("Phone:", "phone", phone_, runtime::digitsOnly("tel"));
+    input("ID no.:", "nationalID", nationalID_, plainText);
     billDialogButtons(html, "Cancel", "closePopover", "Save", "saveClient");
   });
 }
