@@ -203,9 +203,11 @@ TEST_F(ItemEditorMemberTest, ASaveAfterTheRightWasTakenAwayIsRefusedAndChangesNo
 TEST_F(ItemEditorTest, SaveWaitsForAPhotoAndDiscardTakesAwayOnlyItsOwnUploads) {
   newSoda();
   edit("addPhoto");
+  EXPECT_TRUE(root->store().preventLockScreen()) << "the device stays unlocked while the file is chosen";
   app.session.chooseFile(fixture("shelf.jpg"), "image/jpeg");
   // Save pressed while the photo is still being made: the item waits for it.
   edit("saveItem");
+  EXPECT_FALSE(root->store().preventLockScreen()) << "the hold ends with the save";
   const auto all = items();
   ASSERT_EQ(all.size(), 1u) << "written once the photo was stored";
   const Json& photo = all[0]["photos"][0];

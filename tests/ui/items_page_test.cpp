@@ -178,13 +178,30 @@ TEST_F(ItemsPageTest, ListsGrowByTheWindowWidthInTilesAndByRowsInLists) {
   EXPECT_EQ(tiles(), 30u) << "30 when the page opens";
   fire("setItemsView", "all");
   EXPECT_EQ(tiles(), 64u);
+  // The end in view grows the list once, 300 ms later, however often the browser says so.
   fire("loadMore");
+  fire("loadMore");
+  EXPECT_EQ(tiles(), 64u);
+  app.advance(300);
   EXPECT_EQ(tiles(), 128u);
   EXPECT_TRUE(showsAtMost(128));
   fire("setGridListView", "list");
   EXPECT_TRUE(showsAtMost(24));
   fire("loadMore");
+  app.advance(300);
   EXPECT_TRUE(showsAtMost(48));
+
+  // A list shown whole, and an item's short history, have no trigger to fire again and again.
+  fire("setGridListView", "grid");
+  for (int i = 0; i < 4; ++i) {
+    fire("loadMore");
+    app.advance(300);
+  }
+  EXPECT_EQ(tiles(), 150u);
+  EXPECT_FALSE(contains(html(), "visible:loadMore"));
+  fire("openItem", addItem("Soda", ""));
+  EXPECT_FALSE(contains(html(), "visible:updateMaxTrans"));
+  fire("closeItem");
 
   // The column headings sort; an event naming no sort key changes nothing.
   fire("sortBy", "name");

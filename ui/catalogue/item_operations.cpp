@@ -180,8 +180,10 @@ std::optional<AlertText> updateStockAlertLimit(cloud::DocumentStore& store, cons
     return messageAlert(util::limitMessage(util::kQuantityLimit));
   return managedItemWrite(store, context, [&](StoredBatch& stored) -> std::optional<AlertText> {
     if (!readItem(stored, context, itemId)) return kItemGone;
-    stored.batch.update(context.collection("items"), itemId,
-                        {cloud::FieldChange::set("stockAlertOn", true), cloud::FieldChange::set("stockAlertLimit", limit)});
+    // An empty field keeps the limit stored: it turns the threshold on without clearing it.
+    std::vector<cloud::FieldChange> changes{cloud::FieldChange::set("stockAlertOn", true)};
+    if (!limit.is_null()) changes.push_back(cloud::FieldChange::set("stockAlertLimit", limit));
+    stored.batch.update(context.collection("items"), itemId, std::move(changes));
     return std::nullopt;
   });
 }

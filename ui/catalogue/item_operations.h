@@ -73,7 +73,7 @@ std::optional<AlertText> linkOption(cloud::DocumentStore& store, const ActingCon
                                     const Json& option);
 
 // Turns the item's stock threshold on at `limit`: a number from 0 to the quantity limit, or null
-// for an empty field.
+// for an empty field, which keeps the limit stored.
 std::optional<AlertText> updateStockAlertLimit(cloud::DocumentStore& store, const ActingContext& context,
                                                const std::string& itemId, const Json& limit);
 

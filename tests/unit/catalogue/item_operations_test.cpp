@@ -279,3 +279,19 @@ TEST_F(ItemOperationsTest, FiguresNoShopDealsInAreRefusedAtTheWrite) {
 
 }  // namespace
 }  // namespace vendrika
+
+namespace vendrika {
+namespace {
+
+// "Min stock" left empty turns the threshold on and keeps the limit stored, rather than
+// clearing it (the view would show a threshold of 0).
+TEST_F(ItemOperationsTest, AnEmptyThresholdKeepsTheStoredLimit) {
+  ASSERT_EQ(updateStockAlertLimit(*store, context, "soda", 7), std::nullopt);
+  ASSERT_EQ(updateStockAlertLimit(*store, context, "soda", nullptr), std::nullopt);
+  const Json soda = store->get("items", "soda").data();
+  EXPECT_EQ(soda["stockAlertOn"], true);
+  EXPECT_EQ(soda["stockAlertLimit"], 7);
+}
+
+}  // namespace
+}  // namespace vendrika

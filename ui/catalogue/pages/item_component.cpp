@@ -11,6 +11,7 @@
 #include "ui/common/number_format.h"
 #include "ui/kit/alert_text.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/load_more.h"
 
 #include <ctime>
 #include <exception>
@@ -192,7 +193,16 @@ void ItemComponent::updateStockAlertLimit() {
   store_.corvane.presentAlert(std::move(alert));
 }
 
-void ItemComponent::updateMaxTrans() { maxTrans += kMoreHistory; }
+std::size_t ItemComponent::historyRows(const Json& item) {
+  return listField(item, tracksStock(item) ? "itemsTransactions" : "sales").size();
+}
+
+void ItemComponent::updateMaxTrans() {
+  const Json item = loadItemData();
+  if (item.is_null()) return;
+  const std::size_t total = historyRows(item);
+  loadMore_.reached(std::min<std::size_t>(total, std::max(maxTrans, 0)), total, [this] { maxTrans += kMoreHistory; });
+}
 
 // ---- render ----------------------------------------------------------------------------------
 
@@ -268,7 +278,8 @@ void ItemComponent::render(Html& html) {
     } else {
       renderSalesPanel(html, item);
     }
-    html.el("div", {{"class", "infinite-trigger"}, runtime::on("visible", "updateMaxTrans"), runtime::arg(std::to_string(maxTrans))});
+    const std::size_t rows = historyRows(item);
+    kit::LoadMore::render(html, "updateMaxTrans", std::min<std::size_t>(rows, std::max(maxTrans, 0)), rows, "");
   });
 }
 

@@ -5,6 +5,7 @@
 // panel of an untracked item.
 #include "ui/catalogue/alert_text.h"
 #include "ui/context/store_context.h"
+#include "ui/kit/load_more.h"
 #include "ui/runtime/component.h"
 
 #include <functional>
@@ -34,6 +35,8 @@ class ItemComponent : public runtime::Component {
   void addStockFrom();
   void updateStockAlertLimit();
   void updateMaxTrans();
+  // The rows of the item's history the view pages through: its stock history, or its sales.
+  static std::size_t historyRows(const Json& item);
 
  private:
   // The item as the store holds it now, with every derived figure and its history; null when
@@ -51,6 +54,7 @@ class ItemComponent : public runtime::Component {
 
   StoreContext& store_;
   std::string itemId_;
+  kit::LoadMore loadMore_{session()};
 };
 
 // History times: day, short month, hour and minute with AM or PM ("5 Mar, 2:07 PM").

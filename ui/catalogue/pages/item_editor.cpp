@@ -122,6 +122,9 @@ double ItemEditor::newFakeID() const {
 }
 
 void ItemEditor::addPhoto() {
+  // The device stays unlocked from the file chooser until the item is saved (or the editor is
+  // left): another member's unlock meanwhile would take the pictures away from this one.
+  photoHold_ = store_.holdLockScreen();
   std::weak_ptr<bool> alive = alive_;
   session().chooseFile("image/*", false, [this, alive](std::string bytes, std::string) {
     if (!alive.lock()) return;
@@ -325,6 +328,7 @@ void ItemEditor::write() {
     return;
   }
   newUploads_.clear();
+  photoHold_.reset();
   for (const Json& gone : removedPhotos_)
     for (const std::string& url : photoFiles(gone)) deleteUnlessNamed(url);
   removedPhotos_.clear();

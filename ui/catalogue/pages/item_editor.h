@@ -70,6 +70,7 @@ class ItemEditor : public runtime::Component {
   std::string initialDescription_;  // the description editor's starting content
   int loading_ = -1;
   bool writing_ = false;
+  LockHolds::Token photoHold_;  // the idle lock held off by the photo flow
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -14,6 +14,7 @@
 #include "ui/common/spreadsheet_file.h"
 #include "ui/common/spreadsheet_rows.h"
 #include "ui/kit/alert_text.h"
+#include "ui/kit/load_more.h"
 #include "ui/kit/form_fields.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/page_header.h"
@@ -550,7 +551,22 @@ void ItemsPage::resetMaxItems() {
   searchItemActive = false;
 }
 
-void ItemsPage::onIonInfinite() { maxItems += growStep(); }
+void ItemsPage::onIonInfinite() {
+  const std::size_t total = viewItems().size();
+  loadMore_.reached(std::min<std::size_t>(total, std::max(maxItems, 0)), total, [this] { maxItems += growStep(); });
+}
+
+std::vector<const Json*> ItemsPage::viewItems() const {
+  std::vector<const Json*> items;
+  if (!searchTerm.empty()) {
+    for (const std::string& id : searchedResults_)
+      if (const Json* item = store_.findItem(id)) items.push_back(item);
+  } else {
+    for (const Json& item : store_.allItems())
+      if (itemsView == "all" || text(item, "folder") == folderName) items.push_back(&item);
+  }
+  return items;
+}
 
 void ItemsPage::searchItem(const std::string& term) {
   searchTerm = term;
@@ -579,7 +595,8 @@ void ItemsPage::render(Html& html) {
       if (!searchTerm.empty()) renderSearchResults(html);
       else if (itemsView == "all") renderAllItems(html);
       else renderFolderView(html);
-      html.el("div", {{"class", "infinite-trigger"}, runtime::on("visible", "loadMore"), runtime::arg(std::to_string(maxItems))});
+      const std::size_t total = viewItems().size();
+      kit::LoadMore::render(html, "loadMore", std::min<std::size_t>(total, std::max(maxItems, 0)), total, "");
     });
     renderFooter(html);
     renderFolderMenu(html);
@@ -663,9 +680,7 @@ void ItemsPage::renderFolderView(Html& html) {
       html.el("span", {}, level.empty() ? "Create Folder" : "Select Folder");
     }
   });
-  std::vector<const Json*> displayItems;
-  for (const Json& item : store_.allItems())
-    if (text(item, "folder") == folderName) displayItems.push_back(&item);
+  const std::vector<const Json*> displayItems = viewItems();
   const bool grid = gridListView == "grid";
   html.el("div", {{"class", grid ? "items-grid" : "items-list"}}, [&] {
     for (std::size_t i = 0; i < level.size(); ++i) {
@@ -705,8 +720,7 @@ void ItemsPage::renderFolderView(Html& html) {
 
 void ItemsPage::renderAllItems(Html& html) {
   html.el("div", {{"class", "items-title"}}, " All Items ");
-  std::vector<const Json*> items;
-  for (const Json& item : store_.allItems()) items.push_back(&item);
+  const std::vector<const Json*> items = viewItems();
   html.el("div", {{"class", gridListView == "grid" ? "items-grid" : "items-list"}}, [&] { renderItems(html, items); });
 }
 
@@ -717,9 +731,7 @@ void ItemsPage::renderSearchResults(Html& html) {
       html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "close"}, runtime::on("click", "closeSearch")},
               [&] { kit::icon(html, kit::Icon::close); });
   });
-  std::vector<const Json*> items;
-  for (const std::string& id : searchedResults_)
-    if (const Json* item = store_.findItem(id)) items.push_back(item);
+  const std::vector<const Json*> items = viewItems();
   if (items.empty()) {
     html.el("p", {{"class", "empty-note"}}, "No item was found with the term " + searchTerm);
     return;

@@ -8,6 +8,7 @@
 #include "ui/catalogue/pages/item_editor.h"
 #include "ui/catalogue/pages/link_views.h"
 #include "ui/context/store_context.h"
+#include "ui/kit/load_more.h"
 #include "ui/runtime/component.h"
 
 #include <memory>
@@ -39,6 +40,8 @@ class ItemsPage : public runtime::Component {
   void backFolder();
   void resetMaxItems();
   void onIonInfinite();
+  // The items of the view shown: the search results, all items, or the open folder's.
+  std::vector<const Json*> viewItems() const;
   void searchItem(const std::string& term);
   void newFolder();
   void renameFolder(int position);
@@ -109,6 +112,7 @@ class ItemsPage : public runtime::Component {
   bool isCanSubItemPopoverOpen = false;
   bool isMoveModalOpen = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  kit::LoadMore loadMore_{session()};
 };
 
 }  // namespace vendrika
