@@ -5,6 +5,7 @@
 #include "ui/catalogue/item_checks.h"
 #include "ui/catalogue/item_details.h"
 #include "ui/catalogue/item_photos.h"
+#include "ui/catalogue/member_rights.h"
 #include "ui/catalogue/stock_movements.h"
 #include "ui/catalogue/pages/item_display.h"
 #include "ui/common/date_string.h"
@@ -488,13 +489,15 @@ void ItemsPage::moveItemConfirmed() {
 void ItemsPage::downloadExcel() {
   // What the sheet leaves out: histories, pictures and what is shown only on screen.
   static const char* const kLeftOut[] = {"stocks", "sales", "itemsTransactions", "readableFolderName", "photos", "stockColor"};
+  // Buying prices are the store's: a member who may not read reports gets none.
+  const bool readsReports = store_.actingContext().holds(right::readReports);
   Json copies = Json::array();
   for (const Json& item : store_.allItems()) {
     Json copy = Json::object();
     for (auto it = item.begin(); it != item.end(); ++it)
       if (std::find(std::begin(kLeftOut), std::end(kLeftOut), it.key()) == std::end(kLeftOut)) copy[it.key()] = it.value();
     if (!copy.contains("currentStock") || copy["currentStock"] == Json(0)) copy["currentStock"] = "";
-    copies.push_back(std::move(copy));
+    copies.push_back(readsReports ? std::move(copy) : util::withoutCostFields(copy));
   }
   const std::string fileName = "Inventory as at " + util::dateString(store_.now()) + ".xlsx";
   const int loading = store_.corvane.presentLoading({"Preparing the inventory...", 0, ""});
