@@ -8,12 +8,13 @@
 
 namespace vendrika::service {
 
-std::optional<Json> foldClientTransactions(const Json& client, const ClientFoldLimits& limits) {
-  const Json& entries = listField(client, "transactions");
-  if (entries.size() <= limits.threshold || entries.size() <= limits.kept) return std::nullopt;
-  const auto firstKept = entries.end() - static_cast<std::ptrdiff_t>(limits.kept);
+std::optional<Json> foldClientTransactions(const Json& client, int64_t cutoffMs) {
+  Json folded = Json::array(), recent = Json::array();
+  for (const Json& entry : listField(client, "transactions"))
+    (num(entry, "time") < static_cast<double>(cutoffMs) ? folded : recent).push_back(entry);
+  if (folded.empty() || (folded.size() == 1 && text(folded[0], "description") == kBalanceBroughtForwardText))
+    return std::nullopt;
 
-  const Json folded(entries.begin(), firstKept);
   // The balance rule itself, so that the folded entry stands for exactly what it replaces.
   const std::int64_t cents = toCents(clientBalance(Json{{"transactions", folded}}));
   double newest = 0;
@@ -25,7 +26,7 @@ std::optional<Json> foldClientTransactions(const Json& client, const ClientFoldL
                           {"amount", number(fromCents(cents > 0 ? cents : -cents))},
                           {"time", number(newest)},
                           {"description", kBalanceBroughtForwardText}});
-  result.insert(result.end(), firstKept, entries.end());
+  result.insert(result.end(), recent.begin(), recent.end());
   return result;
 }
 

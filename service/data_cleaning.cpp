@@ -14,13 +14,8 @@ constexpr const char* kItemCollections[] = {"items", "training-items"};
 constexpr const char* kClientCollections[] = {"storeClients", "training-storeClients"};
 constexpr int64_t kDayMs = 24 * 60 * 60 * 1000;
 
-struct ItemCleaning {
-  const char* collection;
-  std::string id;
-  std::vector<LedgerFold> folds;
-};
-
-struct ClientCleaning {
+// A document with something to fold.
+struct Waiting {
   const char* collection;
   std::string id;
 };
@@ -42,30 +37,29 @@ http::HttpResponse cleanStoreData(StoreServiceContext& context, const ServiceCal
 
   const int64_t now = context.clock();
   const int64_t cutoff = now - static_cast<int64_t>(context.retentionDays) * kDayMs;
-  std::vector<ItemCleaning> waiting;
+  std::vector<Waiting> items, clients;
   for (const char* collection : kItemCollections) {
-    for (const cloud::Document& item : context.store.query(cloud::Query(collection).where("storeID", "==", storeId))) {
-      auto folds = foldItemLedgers(item.data(), cutoff);
-      if (!folds.empty()) waiting.push_back({collection, item.id, std::move(folds)});
-    }
+    for (const cloud::Document& item : context.store.query(cloud::Query(collection).where("storeID", "==", storeId)))
+      if (!foldItemLedgers(item.data(), cutoff).empty()) items.push_back({collection, item.id});
   }
-  std::vector<ClientCleaning> clients;
   for (const char* collection : kClientCollections) {
     for (const cloud::Document& client : context.store.query(cloud::Query(collection).where("storeID", "==", storeId)))
-      if (foldClientTransactions(client.data(), context.clientFolding)) clients.push_back({collection, client.id});
+      if (foldClientTransactions(client.data(), cutoff)) clients.push_back({collection, client.id});
   }
 
-  const std::size_t total = waiting.size() + clients.size();
+  // Each document is folded from its lists as they are at the write, so an entry appended
+  // meanwhile is neither lost nor folded twice, and the lots kept for costing are those of the
+  // stock on hand at that moment.
+  const std::size_t total = items.size() + clients.size();
   const std::size_t batch = std::min(total, std::max<std::size_t>(1, context.cleaningBatchSize));
-  for (std::size_t i = 0; i < std::min(batch, waiting.size()); ++i)
-    context.store.update(waiting[i].collection, waiting[i].id, changesOf(waiting[i].folds));
-  for (std::size_t i = waiting.size(); i < batch; ++i) {
-    // Folded from the list as it is at the write, so a debt or payment appended meanwhile is
-    // neither lost nor folded twice.
-    const ClientCleaning& client = clients[i - waiting.size()];
-    context.store.modify(client.collection, client.id, [&context](const Json& current) {
+  for (std::size_t i = 0; i < std::min(batch, items.size()); ++i)
+    context.store.modify(items[i].collection, items[i].id,
+                         [cutoff](const Json& current) { return changesOf(foldItemLedgers(current, cutoff)); });
+  for (std::size_t i = items.size(); i < batch; ++i) {
+    const Waiting& client = clients[i - items.size()];
+    context.store.modify(client.collection, client.id, [cutoff](const Json& current) {
       std::vector<cloud::FieldChange> changes;
-      if (auto folded = foldClientTransactions(current, context.clientFolding))
+      if (auto folded = foldClientTransactions(current, cutoff))
         changes.push_back(cloud::FieldChange::set("transactions", std::move(*folded)));
       return changes;
     });

@@ -1,7 +1,7 @@
 #pragma once
-// /v1/data_cleaning: folds the old stock history of a store's items and the oldest transactions
-// of its clients with long lists (normal and training), in batches; the caller repeats the
-// request while more remains.
+// /v1/data_cleaning: folds the stock history of a store's items and the transactions of its
+// clients that are older than the retention window (normal and training), in batches; the
+// caller repeats the request while more remains.
 #include "service/service_call.h"
 
 namespace vendrika::service {

@@ -2,6 +2,7 @@
 
 #include "ui/catalogue/item.h"
 #include "ui/catalogue/stock.h"
+#include "ui/sales/line_cost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,33 +32,43 @@ std::optional<double> balanceQuantity(double total, double keptSum) {
   return std::nullopt;
 }
 
-// Folds one list; `folded` receives the list as it will read (the kept entries, then the balance).
+// The stock lots a sale can still be costed from: going down from the stock on hand, the lot
+// picked at each figure, until no lot is usable. Below a picked lot's quantity the pick moves on
+// to a later, smaller lot, so every lot that can ever be picked is met once.
+std::vector<const Json*> costingLots(const Json& item) {
+  std::vector<const Json*> lots;
+  double stock = calcStocks(item);
+  while (const Json* lot = usableStockEntry(item, stock)) {
+    lots.push_back(lot);
+    stock = std::nextafter(num(*lot, "quantity"), -std::numeric_limits<double>::infinity());
+  }
+  return lots;
+}
+
+// Folds one list but for the entries of `kept`; `folded` receives the list as it will read (the
+// entries that stay, then the balance).
 std::optional<LedgerFold> foldList(const Json& item, const std::string& list, const char* idField, int64_t cutoffMs,
-                                   Json& folded) {
+                                   const std::vector<const Json*>& kept, Json& folded) {
   const Json& entries = listField(item, list);
-  Json removed = Json::array(), kept = Json::array();
-  for (const Json& entry : entries) (num(entry, "time") < static_cast<double>(cutoffMs) ? removed : kept).push_back(entry);
+  // An entry equal to a kept one stays too: the fold removes entries by their value.
+  auto stays = [&](const Json& entry) {
+    return std::any_of(kept.begin(), kept.end(), [&](const Json* lot) { return *lot == entry; });
+  };
+  Json removed = Json::array(), staying = Json::array();
+  for (const Json& entry : entries)
+    (num(entry, "time") < static_cast<double>(cutoffMs) && !stays(entry) ? removed : staying).push_back(entry);
   if (removed.empty() || (removed.size() == 1 && text(removed[0], idField) == kBalanceBroughtForward))
     return std::nullopt;
 
   // The stock figure starts from an older item's starting stock before it adds any entry.
   const double start = list == "stocks" ? num(item, "startingStock") : 0;
-  const auto quantity = balanceQuantity(runningSum(entries, start), runningSum(kept, start));
+  const auto quantity = balanceQuantity(runningSum(entries, start), runningSum(staying, start));
   if (!quantity) return std::nullopt;
   double newest = 0;
   for (const Json& entry : removed) newest = std::max(newest, num(entry, "time"));
   Json balance{{idField, kBalanceBroughtForward}, {"quantity", number(*quantity)}, {"time", number(newest)}};
-  if (list == "stocks") {
-    // What is left of the old stock was bought last, so it carries the latest folded lot's cost.
-    for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
-      if (num(*it, "buyingPrice") != 0) {
-        balance["buyingPrice"] = number(num(*it, "buyingPrice"));
-        break;
-      }
-    }
-  }
-  kept.push_back(balance);
-  folded[list] = std::move(kept);
+  staying.push_back(balance);
+  folded[list] = std::move(staying);
   return LedgerFold{list, std::move(removed), std::move(balance)};
 }
 
@@ -66,8 +77,9 @@ std::optional<LedgerFold> foldList(const Json& item, const std::string& list, co
 std::vector<LedgerFold> foldItemLedgers(const Json& item, int64_t cutoffMs) {
   std::vector<LedgerFold> folds;
   Json folded = item;
-  if (auto sales = foldList(item, "sales", "saleID", cutoffMs, folded)) folds.push_back(std::move(*sales));
-  if (auto stocks = foldList(item, "stocks", "stockID", cutoffMs, folded)) folds.push_back(std::move(*stocks));
+  if (auto sales = foldList(item, "sales", "saleID", cutoffMs, {}, folded)) folds.push_back(std::move(*sales));
+  if (auto stocks = foldList(item, "stocks", "stockID", cutoffMs, costingLots(item), folded))
+    folds.push_back(std::move(*stocks));
   if (folds.empty()) return folds;
   // The figures are the point of the whole exercise: fold nothing unless they hold bit for bit.
   if (calcSales(folded) != calcSales(item) || calcStocks(folded) != calcStocks(item)) return {};

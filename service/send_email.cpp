@@ -1,6 +1,7 @@
 #include "service/send_email.h"
 
 #include "service/store_access.h"
+#include "ui/cloud/accounts.h"
 #include "ui/common/input_checks.h"
 #include "ui/runtime/html.h"
 
@@ -15,16 +16,36 @@ namespace {
 constexpr std::size_t kMaxStoreIdLength = 200;
 constexpr std::size_t kMaxEmailLength = 254;
 
-// The service's welcome to a member just added, in text and HTML.
-cloud::MailMessage memberWelcome(const std::string& to, const std::string& storeName, const std::string& addedBy) {
+// The service's welcome to a member just added, in text and HTML, with the link that opens the
+// sign-in for the address (its registration while no account uses it). The store opens for the
+// address only once its account verified it, so the welcome says how.
+cloud::MailMessage memberWelcome(const StoreServiceContext& context, const std::string& to,
+                                 const std::string& storeName, const std::string& addedBy) {
+  const cloud::AddressAccount account = cloud::accountOfAddress(context.store, to);
+  const std::string link = cloud::signInLink(context.publicUrl, to, !account.exists);
   const std::string added = "You have been added as a member of the store " + storeName + " by " + addedBy + ".";
-  const std::string signIn =
-      "Sign in to Vendrika POS with this email address to start working with the store. If you did not expect "
-      "this, you can ignore this email.";
+  const std::string open = account.exists
+                               ? "Sign in to Vendrika POS with this email address to start working with the store:"
+                               : "Register this email address with Vendrika POS to start working with the store:";
+  std::string verify;
+  if (!account.verified)
+    verify = account.exists ? "The store opens once you verify this address: follow the link we mailed to you when "
+                              "you registered; after signing in you can have it sent again."
+                            : "After registering, follow the link we mail you to verify the address: the store "
+                              "opens once it is verified.";
+  const std::string ignore = "If you did not expect this, you can ignore this email.";
   runtime::Html html;
-  html.el("p", {}, "Hello,").el("p", {}, added).el("p", {}, signIn).el("p", {}, "Your Vendrika team");
-  return {to, "Welcome to Vendrika POS", "Hello,\n\n" + added + "\n\n" + signIn + "\n\nYour Vendrika team\n",
-          html.take()};
+  html.el("p", {}, "Hello,").el("p", {}, added);
+  html.el("p", {}, [&] {
+    html.text(open + " ");
+    html.el("a", {{"href", link}}, link);
+  });
+  if (!verify.empty()) html.el("p", {}, verify);
+  html.el("p", {}, ignore).el("p", {}, "Your Vendrika team");
+  std::string text = "Hello,\n\n" + added + "\n\n" + open + "\n" + link + "\n\n";
+  if (!verify.empty()) text += verify + "\n\n";
+  text += ignore + "\n\nYour Vendrika team\n";
+  return {to, "Welcome to Vendrika POS", std::move(text), html.take()};
 }
 
 // A message of the caller's: its text alone, markup reduced to what it reads.
@@ -82,7 +103,7 @@ http::HttpResponse sendEmail(StoreServiceContext& context, cloud::RateLimit& lim
     throw ServiceError(403, "Mail goes only to the members of this store");
   cloud::MailMessage mail = templateName.is_null()
                                 ? plainMessage(lowerCase(to), call)
-                                : memberWelcome(lowerCase(to), text(storeAdmins, "name"), call.caller.email);
+                                : memberWelcome(context, lowerCase(to), text(storeAdmins, "name"), call.caller.email);
 
   const int64_t now = context.clock();
   if (!limit.allows(storeId, now))

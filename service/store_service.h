@@ -4,7 +4,6 @@
 // device PINs, folding old stock history), and the mobile-money confirmation endpoint that
 // records payments reaching a store's till. Handlers run on the event thread, one at a time;
 // the endpoints that call M-Pesa answer later, from the worker pool.
-#include "service/client_fold.h"
 #include "service/daraja_client.h"
 #include "src/http/http_types.h"
 #include "ui/cloud/document_store.h"
@@ -26,10 +25,9 @@ struct StoreServiceContext {
   cloud::Mailer& mailer;
   std::string publicUrl;   // base address put in e-mailed links, e.g. "https://pos.example.co.ke"
   std::string mpesaToken;  // secret path segment of the confirmation endpoint; empty: endpoint off
-  int retentionDays = 90;  // stock history younger than this is kept entry by entry
+  int retentionDays = 90;  // stock and client histories younger than this are kept entry by entry
   cloud::Clock clock = cloud::wallClockMs;
   std::size_t cleaningBatchSize = 200;  // items and clients folded per data-cleaning call
-  ClientFoldLimits clientFolding;       // when a client's transactions are folded
   std::size_t mailsPerHour = 20;        // per store, through /v2/send_email
   runtime::WorkerPool* workers = nullptr;  // runs the calls to M-Pesa; needed with `daraja`
   // The M-Pesa API, shared with the work that calls it; null without its settings, and then

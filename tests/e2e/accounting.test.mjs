@@ -1,5 +1,5 @@
 // The accounting page in Chromium: an expense recorded with a photo of its receipt shows in the
-// latest expenditure, and an extra income in its own list.
+// latest expenditure and leaves an empty form, and an extra income shows in its own list.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
@@ -19,6 +19,9 @@ test('an expense with its receipt photo and an extra income are recorded and lis
   await page.click('.accounting-card:has-text("Add Expense")');
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('.accounting-receipt')]);
   await chooser.setFiles(receiptPhoto);
+  // The stored receipt picture replaces the camera picture in the form.
+  await page.waitForSelector('.accounting-thumbnail[src^="/files/"]', { timeout: 20000 });
+  await page.screenshot({ path: `${env.server.data}/../vendrika-accounting.png` }).catch(() => {});
   await page.fill('.accounting-date input[type="datetime-local"]', '2026-12-15T10:30');
   await page.waitForSelector('.accounting-date-chosen:has-text("Dec 15, 2026")');
   await page.fill('input[data-bind="expense.amount"]', '1250');
@@ -34,9 +37,9 @@ test('an expense with its receipt photo and an extra income are recorded and lis
   const row = page.locator('.accounting-row:has-text("Night guard for December")');
   await row.waitFor({ timeout: 20000 });
   assert.match(await row.textContent(), /December, 15.*1,250\.00/);
-  // The stored receipt picture replaces the camera picture in the form.
-  await page.waitForSelector('.accounting-thumbnail[src^="/files/"]', { timeout: 20000 });
-  await page.screenshot({ path: `${env.server.data}/../vendrika-accounting.png` }).catch(() => {});
+  // The saved expense leaves an empty form for the next one.
+  await page.waitForSelector('.accounting-thumbnail[src$="camera-outline.svg"]', { timeout: 20000 });
+  assert.equal(await page.inputValue('textarea[data-bind="expense.description"]'), '');
 
   await page.click('.page-header .back-button');
   await page.click('.accounting-card:has-text("Extra Income")');

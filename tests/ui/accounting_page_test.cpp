@@ -164,8 +164,42 @@ TEST_F(AccountingTest, AnExpenseConfirmedWhileItsReceiptUploadsIsWrittenWithBoth
   EXPECT_TRUE(storedPath("compressed").starts_with("expenses/mama_wanjiru/")) << storedPath("compressed");
   EXPECT_TRUE(storedPath("compressed").ends_with("compressedthumbnail")) << storedPath("compressed");
   EXPECT_TRUE(storedPath("thumbnail").ends_with("thumbnailthumbnail")) << storedPath("thumbnail");
-  EXPECT_NE(app.session.html().find(image["compressed"].get<std::string>()), std::string::npos)
-      << "the stored picture shows in the form";
+}
+
+TEST_F(AccountingTest, TheStoredReceiptShowsInTheFormUntilTheExpenseIsSaved) {
+  fillExpense();
+  fire("takePicture");
+  app.session.chooseFile(fixture("shelf.jpg"), "image/jpeg");
+  app.settle();
+  const std::string compressed = text(page().expense.image, "compressed");
+  ASSERT_FALSE(compressed.empty());
+  EXPECT_NE(app.session.html().find(compressed), std::string::npos);
+  fire("saveExpense");
+  overlays().pressAlertButton("Ok");
+  app.settle();
+  EXPECT_EQ(lastAlert().message, "Expense added successfully");
+  EXPECT_EQ(app.session.html().find(compressed), std::string::npos) << "a new expense has no receipt yet";
+}
+
+// A confirmed expense empties the form: tapping "Save Expense" again records nothing more.
+TEST_F(AccountingTest, ASavedExpenseEmptiesTheFormSoItIsNeverRecordedTwice) {
+  fillExpense();
+  fire("saveExpense");
+  overlays().pressAlertButton("Ok");
+  overlays().pressAlertButton("Ok");
+  app.settle();
+  EXPECT_EQ(lastAlert().message, "Expense added successfully");
+  overlays().pressAlertButton("OK");
+  EXPECT_EQ(records("expenses").size(), 1u);
+  EXPECT_EQ(page().expense.description, "");
+  EXPECT_EQ(page().expense.amount, "");
+  EXPECT_EQ(page().pageView, AccountingPage::kAddExpense) << "the form stays open for the next expense";
+
+  fire("saveExpense");
+  EXPECT_EQ(overlays().toasts().back().options.message, "Select Expense date!");
+  EXPECT_TRUE(overlays().alerts().empty());
+  app.settle();
+  EXPECT_EQ(records("expenses").size(), 1u);
 }
 
 TEST_F(AccountingTest, AReceiptThatCannotBeReadEndsTheWaitAndKeepsTheForm) {

@@ -110,3 +110,18 @@ TEST(ActivitiesPage, TrainingModeListsTheTrainingLog) {
   EXPECT_EQ(cards[0].colour, "color-secondary");
   EXPECT_NE(app.session.html().find("page-header color-danger"), std::string::npos);
 }
+
+TEST(ActivitiesPage, SaysSoWhileThereIsNothingToShow) {
+  NairobiTime nairobi;
+  AppFixture app;
+  shell::AppRoot& root = startAppRoot(app, "/activities");
+  signInToStore(app, root);
+  const std::string none = "No activity has been recorded in this store yet.";
+  EXPECT_NE(app.session.html().find(none), std::string::npos);
+  EXPECT_TRUE(cardsOf(app.session.html()).empty());
+
+  app.store().add("logs", logDocument(kStoreId, "Added an unique item", " added Chapati", 1714995000000, 1));
+  app.settle();
+  EXPECT_EQ(cardsOf(app.session.html()).size(), 1u);
+  EXPECT_EQ(app.session.html().find(none), std::string::npos);
+}

@@ -353,3 +353,50 @@ TEST_F(ItemsPageTest, AnAlertLeftOpenWhenThePageGoesOnlyCloses) {
   EXPECT_EQ(tree()[0]["name"], "Drinks");
   EXPECT_TRUE(overlays().alerts().empty());
 }
+
+// The inventory sheet: each item's figures as the page shows them, the values of its records in
+// their own columns and its lists as text (never JSON), and buying prices only for a member who
+// may read reports.
+TEST_F(ItemsPageTest, TheInventoryCarriesTheFiguresAndNoBuyingPriceForAMemberWithoutTheReportRight) {
+  open();
+  addItem("Soda", "/Drinks",
+          {{"buyingPrice", 60},
+           {"creator", {{"by", kOwnerEmail}, {"time", 5}}},
+           {"linkedItems", {{{"itemID", "ice"}, {"quantity", 1}, {"buyingPrice", 3}}}},
+           {"stockIDs", Json::array()},
+           {"stocks", {{{"stockID", "s1"}, {"quantity", 10}, {"buyingPrice", 60}, {"time", 1}}}},
+           {"sales", {{{"saleID", "b1"}, {"quantity", 2}, {"time", 2}}}}});
+  struct Case {
+    const char* name;
+    bool reader;
+  };
+  for (const Case& c : {Case{"the owner", true}, Case{"a cashier without the report right", false}}) {
+    SCOPED_TRACE(c.name);
+    Json admins = app.store().get("storesAdmins", kStoreId).data()["adminsDetails"];
+    admins[0]["owner"] = c.reader;
+    admins[0]["roles"] = {{"sale", true}, {"readReports", false}};
+    app.store().update("storesAdmins", kStoreId, {cloud::FieldChange::set("adminsDetails", admins)});
+    app.settle();
+    const std::size_t before = app.session.downloads().size();
+    fire("downloadExcel");
+    ASSERT_TRUE(runUntil(app, [&] { return app.session.downloads().size() > before; }));
+    const WrittenWorkbook book(app.session.downloads().back().bytes);
+    const auto rows = book.rows(1);
+    ASSERT_EQ(rows.size(), 2u);
+    auto cell = [&](const std::string& name) {
+      const auto at = std::find(rows[0].begin(), rows[0].end(), name);
+      if (at == rows[0].end()) return std::string("(no column)");
+      const std::size_t column = static_cast<std::size_t>(at - rows[0].begin());
+      return column < rows[1].size() ? rows[1][column] : std::string();
+    };
+    EXPECT_EQ(cell("currentStock"), "8");
+    EXPECT_EQ(cell("totalSold"), "2");
+    EXPECT_EQ(cell("openBills"), "0");
+    EXPECT_EQ(cell("creator.by"), kOwnerEmail);
+    EXPECT_EQ(cell("stocks"), "(no column)");
+    EXPECT_EQ(cell("buyingPrice"), c.reader ? "60" : "(no column)");
+    EXPECT_EQ(cell("linkedItems"), c.reader ? "itemID: ice, quantity: 1, buyingPrice: 3" : "itemID: ice, quantity: 1");
+    for (const auto& row : rows)
+      for (const std::string& value : row) EXPECT_EQ(value.find_first_of("{["), std::string::npos) << value;
+  }
+}

@@ -223,6 +223,19 @@ TEST_F(SignInDialog, AWrongPasswordShowsTheServicesMessageAtTheTop) {
   EXPECT_FALSE(page.store.isLoginModalOpen);
 }
 
+// An invited address may have no account yet: signing in says how to get one.
+TEST_F(SignInDialog, AnAddressWithoutAnAccountIsToldHowToRegister) {
+  submit("Login", "juma@duka.ke", "Duka#2024");
+  const auto* toast = lastToast(app);
+  ASSERT_NE(toast, nullptr);
+  EXPECT_EQ(toast->options.message,
+            "There is no account for this email address yet. Register it first: choose \"Register Email\", pick a "
+            "password, then follow the link mailed to you.");
+  EXPECT_EQ(toast->options.position, "top");
+  EXPECT_TRUE(page.store.isLoginModalOpen);
+  EXPECT_TRUE(contains(app.session.html(), "> Register Email </a>"));
+}
+
 TEST_F(SignInDialog, ResetMailsTheLinkAndReturnsToLogin) {
   app.createAccount("mama@duka.co", "Duka#2024");
   app.session.fire("showView", "Reset Password");

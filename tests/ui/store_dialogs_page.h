@@ -43,9 +43,9 @@ class StoreDialogsPage : public runtime::Component {
 inline constexpr const char* kSelectStoreId = "root/select";
 inline constexpr const char* kNewStoreId = "root/new-store";
 
-inline StoreDialogsPage& openStoreDialogs(AppFixture& app) {
+inline StoreDialogsPage& openStoreDialogs(AppFixture& app, const std::string& url = "/sale") {
   StoreDialogsPage* page = nullptr;
-  app.session.start("/sale", [&](runtime::Session& s) {
+  app.session.start(url, [&](runtime::Session& s) {
     auto root = std::make_unique<StoreDialogsPage>(s, app.services);
     page = root.get();
     return root;

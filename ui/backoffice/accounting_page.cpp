@@ -92,7 +92,11 @@ void AccountingPage::failed(const std::string& message) {
 void AccountingPage::choose(const std::string& view) {
   if (view != kAddExpense && view != kExtraIncome) return;
   pageView = view;
-  // A new expense: a picture still on its way for the last one is dropped.
+  startExpense();
+}
+
+void AccountingPage::startExpense() {
+  // A picture still on its way for the last expense is dropped.
   expense = accounting::ExpenseForm{};
   expense.created = store_.now();
   photoRequest_ = 0;
@@ -256,6 +260,8 @@ void AccountingPage::writeExpense() {
       runtime::consoleLine(session().id(), std::string("expense category not added: ") + e.what());
     }
   }
+  // The form starts afresh: saving again must not record the same expense twice.
+  startExpense();
   runtime::AlertOptions done;
   done.message = "Expense added successfully";
   done.buttons.push_back({"OK", "cancel", nullptr});

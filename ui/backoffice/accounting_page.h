@@ -50,6 +50,8 @@ class AccountingPage : public runtime::Component {
   void preparePicture(std::string bytes);
   void storePicture(const std::string& compressed, const std::string& thumbnail);
   void pictureFailed(const std::string& message);
+  // A new, empty expense, opened now.
+  void startExpense();
   // Steps of the save once the user confirmed: waits for the upload, then writes.
   void confirmExpense();
   void writeExpense();

@@ -32,7 +32,9 @@ void ActivitiesPage::render(runtime::Html& html) {
     kit::pageHeader(html, store_, "NOTIFICATION");
     html.el("div", {{"class", "page-content activity-list"}}, [&] {
       // The live list arrives newest first, at most the store context's log limit.
-      for (const auto& log : store_.allLogs()) renderEntry(html, field(log, "theLog"));
+      const RecordList logs = store_.allLogs();
+      if (logs.empty()) html.el("p", {{"class", "empty-note"}}, "No activity has been recorded in this store yet.");
+      for (const auto& log : logs) renderEntry(html, field(log, "theLog"));
     });
   });
 }

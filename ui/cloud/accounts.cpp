@@ -4,6 +4,7 @@
 #include "ui/cloud/crypto.h"
 #include "ui/common/plain_text.h"
 #include "ui/common/record.h"
+#include "ui/runtime/router.h"
 
 #include <sodium.h>
 
@@ -33,6 +34,12 @@ AuthError invalidEmail() { return {"auth/invalid-email", "The email address is b
 AuthError userNotFound() {
   return {"auth/user-not-found",
           "There is no user record corresponding to this identifier. The user may have been deleted."};
+}
+// An address someone types, perhaps one a store invited before it had an account: how to get one.
+AuthError noAccountForAddress() {
+  return {"auth/user-not-found",
+          "There is no account for this email address yet. Register it first: choose \"Register Email\", pick a "
+          "password, then follow the link mailed to you."};
 }
 AuthError wrongPassword() {
   return {"auth/wrong-password", "The password is invalid or the user does not have a password."};
@@ -84,6 +91,19 @@ bool isVerifiedAccount(DocumentStore& store, const std::string& uid, const std::
   if (uid.empty()) return false;
   const Document account = store.get(kAccounts, uid);
   return account.exists && flag(account.data(), "emailVerified") && text(account.data(), "email") == lowerCase(email);
+}
+
+AddressAccount accountOfAddress(DocumentStore& store, const std::string& email) {
+  const auto found = store.query(Query(kAccounts).where("email", "==", lowerCase(email)).take(1));
+  if (found.empty()) return {};
+  return {true, flag(found.front().data(), "emailVerified")};
+}
+
+std::string signInLink(std::string_view publicUrl, std::string_view email, bool registering) {
+  while (!publicUrl.empty() && publicUrl.back() == '/') publicUrl.remove_suffix(1);
+  std::string link = std::string(publicUrl) + "/?" + kSignInEmailParam + "=" + runtime::percentEncode(lowerCase(email));
+  if (registering) link += std::string("&") + kSignInViewParam + "=" + kRegisterView;
+  return link;
 }
 
 Accounts::Accounts(DocumentStore& store, Mailer& mailer, runtime::WorkerPool& workers, std::string publicUrl,
@@ -145,7 +165,13 @@ void Accounts::startCreate(const std::string& email, const std::string& password
                     {"sessionGeneration", 0}, {"displayName", ""},          {"photoURL", ""},
                     {"createdAt", now},       {"lastSignInAt", now}};
           Account account{store_.add(kAccounts, data), lowerEmail, "", "", false, 0};
-          mailVerificationLink(account);
+          try {
+            mailer_.send(verificationMail(account));
+          } catch (const std::exception& e) {
+            // The account stands without it: the link can be sent again, and a password reset
+            // link verifies the address as well.
+            std::cerr << "verification mail not sent: " << e.what() << '\n';
+          }
           signedIn = startSession(std::move(account));
         } catch (...) {
           return done(runtime::WorkResult<SignedIn>(std::current_exception()));
@@ -174,7 +200,7 @@ void Accounts::startSignIn(const std::string& email, const std::string& password
   auto account = findByEmail(lowerEmail);
   if (!account) {
     throttle_.unknownAccount(remoteAddress, started);
-    throw userNotFound();
+    throw noAccountForAddress();
   }
   // Counted as a failure until the hash says otherwise: attempts being checked count too.
   throttle_.signInStarted(lowerEmail, remoteAddress, started);
@@ -206,26 +232,29 @@ void Accounts::sendPasswordReset(const std::string& email, const std::string& re
   const std::string lowerEmail = lowerCase(email);
   if (!throttle_.takeResetMail(lowerEmail, remoteAddress, clock_())) throw tooManyRequests();
   auto account = findByEmail(lowerEmail);
-  if (!account) throw userNotFound();
+  if (!account) throw noAccountForAddress();
   std::string token = randomToken();
   store_.set(kPasswordResets, sha256Hex(token),
              Json{{"uid", account->id}, {"expiresAt", clock_() + kPasswordResetLifetimeMs}, {"used", false}});
   mailer_.send(passwordResetMail(lowerEmail, publicUrl_ + std::string(kPasswordResetPath) + "?token=" + token));
 }
 
-void Accounts::mailVerificationLink(const Account& account) {
+MailMessage Accounts::verificationMail(const Account& account) {
   std::string token = randomToken();
   store_.set(kEmailVerifications, sha256Hex(token),
              Json{{"uid", account.uid},
                   {"email", account.email},
                   {"expiresAt", clock_() + kEmailVerificationLifetimeMs},
                   {"used", false}});
-  try {
-    mailer_.send(emailVerificationMail(account.email, publicUrl_ + std::string(kEmailVerificationPath) + "?token=" + token));
-  } catch (const std::exception& e) {
-    // The account stands without it: a password reset link verifies the address as well.
-    std::cerr << "verification mail not sent: " << e.what() << '\n';
-  }
+  return emailVerificationMail(account.email, publicUrl_ + std::string(kEmailVerificationPath) + "?token=" + token);
+}
+
+void Accounts::sendVerificationAgain(const std::string& uid, const std::string& remoteAddress) {
+  const std::optional<Account> account = find(uid);
+  if (!account) throw userNotFound();
+  if (account->emailVerified) return;
+  if (!throttle_.takeResetMail(account->email, remoteAddress, clock_())) throw tooManyRequests();
+  mailer_.send(verificationMail(*account));
 }
 
 std::optional<SignedIn> Accounts::restore(const std::string& refreshToken) {

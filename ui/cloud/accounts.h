@@ -76,6 +76,11 @@ constexpr int64_t kRefreshTokenLifetimeMs = 60LL * 24 * 60 * 60 * 1000;
 // The pages the mailed links lead to, with the token in the query: "?token=...".
 inline constexpr std::string_view kPasswordResetPath = "/auth/reset";
 inline constexpr std::string_view kEmailVerificationPath = "/auth/verify";
+// The query of the app's address that opens its sign-in for an address: the address, and the
+// form to show ("Register" for an address without an account, else the sign-in itself).
+inline constexpr const char* kSignInEmailParam = "email";
+inline constexpr const char* kSignInViewParam = "view";
+inline constexpr const char* kRegisterView = "Register";
 
 // The state of the token of a mailed link (password reset, address verification).
 enum class LinkTokenState { Valid, Unknown, Expired, Used };
@@ -100,6 +105,11 @@ class Accounts {
   // Mails a single-use link to the reset page, valid for one hour; no hashing, so it answers at
   // once. Throws AuthError: auth/invalid-email, auth/user-not-found, auth/too-many-requests.
   void sendPasswordReset(const std::string& email, const std::string& remoteAddress);
+  // Mails the account a new link that verifies its address, for one whose first link was lost
+  // or has expired (earlier links stay valid). Nothing when the address is verified already.
+  // Counted with the password-reset mails. Throws AuthError auth/user-not-found,
+  // auth/too-many-requests, and as Mailer::send when the mail is not accepted.
+  void sendVerificationAgain(const std::string& uid, const std::string& remoteAddress);
 
   // The account a refresh token keeps signed in, under a new refresh token that replaces it:
   // each token serves once. nullopt for an unknown, revoked or expired token.
@@ -140,7 +150,8 @@ class Accounts {
   SignedIn startSession(Account account);
   LinkTokenState linkState(const Document& link) const;
   LinkTokenState tokenState(const char* collection, const std::string& token);
-  void mailVerificationLink(const Account& account);
+  // Stores a new verification token for the account and answers the mail that carries it.
+  MailMessage verificationMail(const Account& account);
   // False, with nothing written, when the link was used meanwhile.
   bool finishReset(const std::string& tokenHash, const std::string& passwordHash);
   // Hands a refusal to `done` on the event thread, so no answer arrives within the call.
@@ -165,5 +176,16 @@ bool isAcceptableEmail(const std::string& email);
 // Whether `uid` is the account of `email` and has verified it: what the store service asks of a
 // member invited by address.
 bool isVerifiedAccount(DocumentStore& store, const std::string& uid, const std::string& email);
+
+// Whether an account uses `email` (any letter case), and whether it verified the address.
+struct AddressAccount {
+  bool exists = false;
+  bool verified = false;
+};
+AddressAccount accountOfAddress(DocumentStore& store, const std::string& email);
+
+// The app's address under `publicUrl` that opens its sign-in with `email` filled in, on the
+// registration form when `registering`.
+std::string signInLink(std::string_view publicUrl, std::string_view email, bool registering);
 
 }  // namespace vendrika::cloud

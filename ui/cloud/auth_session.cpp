@@ -69,7 +69,10 @@ void AuthSession::keep(SignedIn signedIn) {
 void AuthSession::onAccountRecord(const std::optional<Account>& account) {
   if (!user_) return;
   if (account) {
+    // A newly verified address may open the stores that invited it: the listeners hear it.
+    const bool newlyVerified = account->emailVerified && !user_->emailVerified;
     user_ = account;
+    if (newlyVerified) notify();
     return;
   }
   // A password reset (or the account's removal) ended this session: its token is revoked
@@ -126,6 +129,8 @@ const Account& AuthSession::requireUser() const {
   if (!user_) throw AuthError("auth/no-current-user", "No user is signed in.");
   return *user_;
 }
+
+void AuthSession::sendVerificationAgain() { accounts_.sendVerificationAgain(requireUser().uid, remoteAddress_); }
 
 void AuthSession::updateProfile(const std::optional<std::string>& displayName,
                                 const std::optional<std::string>& photoURL) {

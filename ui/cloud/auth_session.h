@@ -37,7 +37,8 @@ class AuthSession {
   AuthSession& operator=(const AuthSession&) = delete;
 
   // The listener hears the current state once, posted to the event loop, and then every
-  // sign-in and sign-out, in order, until the subscription ends.
+  // sign-in and sign-out, and the account once its address is verified, in order, until the
+  // subscription ends.
   Subscription onAuthStateChanged(Listener listener);
   // Follows changes of the account's profile and verification as they are stored.
   const std::optional<Account>& currentUser() const { return user_; }
@@ -49,6 +50,9 @@ class AuthSession {
   // Throws AuthError auth/no-current-user when signed out, and as Accounts::updateProfile.
   void updateProfile(const std::optional<std::string>& displayName, const std::optional<std::string>& photoURL);
 
+  // Mails the signed-in account a new link that verifies its address. Throws AuthError
+  // auth/no-current-user when signed out, and as Accounts::sendVerificationAgain.
+  void sendVerificationAgain();
   // A fresh ID token for the store service; throws AuthError auth/no-current-user when signed out.
   std::string idToken() const;
 

@@ -2,6 +2,10 @@
 
 namespace vendrika::cloud {
 
+namespace {
+constexpr const char* kProductIcon = "/assets/icon/favicon.svg";
+}  // namespace
+
 http::HttpResponse plainPage(int status, std::string_view title, const std::function<void(runtime::Html&)>& body) {
   runtime::Html html;
   html.raw(runtime::SafeHtml::trusted("<!DOCTYPE html>"));
@@ -9,23 +13,26 @@ http::HttpResponse plainPage(int status, std::string_view title, const std::func
     html.el("head", {}, [&] {
       html.el("meta", {{"charset", "utf-8"}});
       html.el("meta", {{"name", "viewport"}, {"content", "width=device-width, initial-scale=1"}});
+      html.el("meta", {{"name", "color-scheme"}, {"content", "light dark"}});
       html.el("title", {}, title);
-      html.el("style", {}, [&] {
-        html.raw(runtime::SafeHtml::trusted(
-            "body{font-family:sans-serif;max-width:32rem;margin:3rem auto;padding:0 1rem}"
-            "label,input,button{display:block;font-size:1rem;margin:.5rem 0}"
-            "input{width:100%;padding:.5rem;box-sizing:border-box}.error{color:#c00}"));
-      });
+      html.el("link", {{"rel", "icon"}, {"type", "image/svg+xml"}, {"href", kProductIcon}});
+      // The application's own palette and sign-in card, from its embedded files.
+      html.el("link", {{"rel", "stylesheet"}, {"href", "/theme.css"}});
+      html.el("link", {{"rel", "stylesheet"}, {"href", "/styles.css"}});
     });
-    html.el("body", {}, [&] {
-      html.el("h1", {}, title);
-      body(html);
+    html.el("body", {{"class", "link-page"}}, [&] {
+      html.el("main", {{"class", "auth-card link-card"}}, [&] {
+        html.el("img", {{"class", "auth-logo"}, {"src", kProductIcon}, {"alt", "Vendrika"}});
+        html.el("h1", {{"class", "link-title"}}, title);
+        body(html);
+      });
     });
   });
   auto response = http::HttpResponse::html(status, html.take());
-  // The page address may carry a single-use token: keep it out of caches and referrers.
+  // The page address may carry a single-use token: keep it out of caches and referrers. It
+  // loads only the application's style sheets and icon, and runs no script.
   response.headers = {{"Content-Security-Policy",
-                       "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; "
+                       "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; "
                        "frame-ancestors 'none'; base-uri 'none'"},
                       {"Referrer-Policy", "no-referrer"},
                       {"Cache-Control", "no-store"},

@@ -1,5 +1,7 @@
 #include "ui/common/spreadsheet_file.h"
 
+#include "ui/common/spreadsheet_rows.h"
+
 #include <stdlib.h>
 #include <xlsxwriter.h>
 
@@ -161,7 +163,7 @@ void SpreadsheetWriter::writeCell(std::size_t column, const Json& cell) {
   if (cell.is_number()) return writeNumber(column, cell.get<double>());
   if (cell.is_string()) return writeText(column, cell.get_ref<const std::string&>());
   if (cell.is_boolean()) return writeText(column, cell.get<bool>() ? "true" : "false");
-  writeText(column, cell.dump(-1, ' ', false, Json::error_handler_t::replace));
+  writeText(column, readableText(cell));
 }
 
 void SpreadsheetWriter::endRow() { ++state_->row; }

@@ -28,8 +28,8 @@ constexpr std::size_t kMaxCellCharacters = 32767;
 
 // The bytes of an .xlsx workbook holding `sheets` in this order. Cells are values, never
 // formulas ("=1+1" is text): a number is a number, text is text (cut at kMaxCellCharacters),
-// true and false are text, a list or record is its compact JSON text, null and empty text leave
-// the cell empty. The file is made in a private temporary folder, removed on every path. Throws
+// true and false are text, a list or record is its readable text (readableText, never JSON),
+// null and empty text leave the cell empty. The file is made in a private temporary folder, removed on every path. Throws
 // SpreadsheetError for no sheets, a bad sheet name, rows that are not lists, more rows or
 // columns than a sheet holds, and when the file cannot be made.
 std::string spreadsheetFile(const std::vector<WorkbookSheet>& sheets);

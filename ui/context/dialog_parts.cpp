@@ -54,4 +54,13 @@ void logoutControl(Html& html) {
   });
 }
 
+void verificationNotice(Html& html, std::string_view email) {
+  html.el("div", {{"class", "verify-notice"}, {"role", "status"}}, [&] {
+    html.el("p", {}, "Stores that added " + std::string(email) +
+                         " as a member open once you verify this address: follow the link mailed to it.");
+    html.el("button", {{"class", "verify-again"}, {"type", "button"}, runtime::on("click", "sendVerificationAgain")},
+            "Send the link again");
+  });
+}
+
 }  // namespace vendrika

@@ -17,4 +17,9 @@ void productIcon(runtime::Html& html, std::string_view cssClass);
 // A "Logout" button with its icon, sending the enclosing dialog's `logout`.
 void logoutControl(runtime::Html& html);
 
+// What an account whose address stores invited, but which has not verified it, must do: follow
+// the link mailed to `email`; with a button sending the enclosing dialog's
+// `sendVerificationAgain`.
+void verificationNotice(runtime::Html& html, std::string_view email);
+
 }  // namespace vendrika

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <exception>
 
+#include "ui/cloud/accounts.h"
 #include "ui/context/dialog_parts.h"
 #include "ui/context/store_context.h"
+#include "ui/runtime/session.h"
 
 namespace vendrika {
 
@@ -100,6 +102,20 @@ LoginDialog::LoginDialog(runtime::Session& session, StoreContext& store)
   bindField("password", password_.value);
   bindField("password0", password0_.value);
   bindField("password1", password1_.value);
+  followSignInLink();
+}
+
+void LoginDialog::followSignInLink() {
+  const runtime::QueryParams& query = session().router().current().query;
+  const auto email = query.find(cloud::kSignInEmailParam);
+  const auto view = query.find(cloud::kSignInViewParam);
+  if (email == query.end() && view == query.end()) return;
+  // Only what the form could hold itself: a crafted link fills in nothing else.
+  if (email != query.end() && validateEmail(email->second)) email_ = email->second;
+  if (view != query.end() && view->second == cloud::kRegisterView) view_ = cloud::kRegisterView;
+  // The address has done its work; the pages keep their own parameters in it.
+  session().router().navigate({{cloud::kSignInEmailParam, ""}, {cloud::kSignInViewParam, ""}},
+                              {.replace = true, .mergeQuery = true, .keepPath = true});
 }
 
 LoginDialog::PasswordField* LoginDialog::passwordField(const std::string& name) {

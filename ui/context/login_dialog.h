@@ -48,6 +48,9 @@ class LoginDialog : public runtime::Component {
   const std::string& view() const { return view_; }
 
  private:
+  // The app's address may come from the sign-in link mailed to an invited member: it fills in
+  // the address and opens the registration form it names.
+  void followSignInLink();
   void submit();
   // Runs one account operation; its failure is shown at the top with the service's message.
   template <typename Operation>

@@ -42,6 +42,7 @@ NewStoreDialog::NewStoreDialog(runtime::Session& session, StoreContext& store)
   handle("touch", [this](const Event& e) { touched_.insert(e.arg); });
   handle("close", [this](const Event&) { close(); });
   handle("logout", [this](const Event&) { store_.logout(); });
+  handle("sendVerificationAgain", [this](const Event&) { store_.sendVerificationAgain(); });
   bindField("storeName", storeName_);
   bindField("userName", userName_);
   bindField(kTermsField, [this](const std::string& value) {
@@ -138,6 +139,10 @@ void NewStoreDialog::render(Html& html) {
     });
     html.el("div", {{"class", "new-store-card"}}, [&] {
       productIcon(html, "new-store-logo");
+      // An invited member lands here before the address is verified: the store they were
+      // invited to is one link away, not a new one to make.
+      if (store_.storesAwaitingVerification > 0 && store_.signedInUser)
+        verificationNotice(html, store_.signedInUser->email);
       html.el(
           "form",
           {{"class", "new-store-form"},

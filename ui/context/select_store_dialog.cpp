@@ -14,6 +14,7 @@ SelectStoreDialog::SelectStoreDialog(runtime::Session& session, StoreContext& st
   handle("selectStore", [this](const Event& e) { selectStore(e.arg); });
   handle("logout", [this](const Event&) { store_.logout(); });
   handle("registerNewStore", [this](const Event&) { registerNewStore(); });
+  handle("sendVerificationAgain", [this](const Event&) { store_.sendVerificationAgain(); });
 }
 
 void SelectStoreDialog::selectStore(const std::string& storeId) {
@@ -41,6 +42,8 @@ void SelectStoreDialog::render(Html& html) {
   html.el("app-select-store", {{"class", "store-dialog"}, {"role", "dialog"}, {"aria-modal", "true"}}, [&] {
     renderAccountBar(html);
     html.el("h1", {{"class", "store-heading"}}, "Select Store to Continue");
+    if (store_.storesAwaitingVerification > 0 && store_.signedInUser)
+      verificationNotice(html, store_.signedInUser->email);
     html.el("div", {{"class", "store-grid"}}, [&] {
       for (const Json& entry : store_.signedInUserStores) renderStoreCard(html, entry);
       html.el("button",

@@ -122,7 +122,8 @@ void StoreContext::getUserStores(const std::string& email) {
   signedInUserStores = Json::array();
   // A store the account was invited to opens once the account verified its address.
   const bool verified = signedInUser && signedInUser->emailVerified;
-  std::erase_if(docs, [&](const cloud::Document& doc) { return !actsForStore(doc.data(), email, verified); });
+  storesAwaitingVerification =
+      std::erase_if(docs, [&](const cloud::Document& doc) { return !actsForStore(doc.data(), email, verified); });
   for (const auto& doc : docs) {
     // A store is the store its document is, whatever `id` the document may hold.
     Json entry = cloud::recordOf(doc);
@@ -488,6 +489,17 @@ void StoreContext::createAccount(const std::string& email, const std::string& pa
 
 void StoreContext::sendPasswordReset(const std::string& email) {
   services_.cloud.accounts->sendPasswordReset(email, session_.client().remoteAddress);
+}
+
+void StoreContext::sendVerificationAgain() {
+  try {
+    auth_.sendVerificationAgain();
+  } catch (const std::exception& e) {
+    corvane.presentToast({e.what(), "", "top", 3000, "danger"});
+    return;
+  }
+  const std::string to = auth_.currentUser()->email;
+  corvane.presentToast({"A new verification link has been mailed to " + to + ".", "", "top", 3000, "success"});
 }
 
 void StoreContext::logout() {

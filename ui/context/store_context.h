@@ -45,6 +45,8 @@ class StoreContext {
   // ---- state (names as the pages use them) ----
   std::optional<cloud::Account> signedInUser;
   Json signedInUserStores = Json::array();
+  // Stores that invited the account's address and open once the account verified it.
+  std::size_t storesAwaitingVerification = 0;
   Json operatingStore;  // null until a store operates
   Json admin;           // the acting admin record, or null
   Json storeOfflineSettings = Json::object();
@@ -209,6 +211,9 @@ class StoreContext {
   void createAccount(const std::string& email, const std::string& password, cloud::AuthSession::Done done);
   // Throws cloud::AuthError.
   void sendPasswordReset(const std::string& email);
+  // Mails the signed-in account a new link that verifies its address, and says so in a toast
+  // (or why it could not).
+  void sendVerificationAgain();
   cloud::AuthSession& auth() { return auth_; }
 
   // ---- helpers the pages share ----

@@ -1,17 +1,15 @@
 // The participants page: the form's checks in order, adding a member (lower-case e-mail, welcome
-// mail), rights edited on a copy, what a member without `manageUsers` may do (also by a forged
-// event), removing, and handing the store to another member through the store service.
+// mail leading to the address's registration), rights edited on a copy, what a member without
+// `manageUsers` may do (also by a forged event), removing, and handing the store to another
+// member through the store service.
 #include "tests/ui/app_root_page.h"
+#include "tests/ui/outbox.h"
 #include "service/change_owner.h"
 #include "tests/ui/store_service_host.h"
 #include "ui/context/store_members.h"
 #include "ui/settings/participants_page.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace vendrika::testing {
 namespace {
@@ -93,19 +91,6 @@ class Participants : public ::testing::Test {
   }
   void tick(const std::string& right, bool on) { app.session.type("right-" + right, on ? "true" : "false"); }
   const runtime::Overlays::ShownAlert& topAlert() { return app.session.overlays().alerts().back(); }
-  // The mails written to `to`, as their text.
-  std::vector<std::string> outbox(const std::string& to) {
-    std::vector<std::string> mails;
-    const auto dir = app.dataDir() / "outbox";
-    if (!std::filesystem::exists(dir)) return mails;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-      std::ifstream in(entry.path());
-      std::stringstream text;
-      text << in.rdbuf();
-      if (text.str().find("To: " + to) != std::string::npos) mails.push_back(text.str());
-    }
-    return mails;
-  }
 
   ReservedPort port;
   AppFixture app{port.origin()};
@@ -187,8 +172,12 @@ TEST_F(Participants, ANewMemberIsStoredInLowerCaseWithTheTickedRightsAndWelcomed
   EXPECT_FALSE(shows("participant-dialog"));
   EXPECT_TRUE(shows("baraka.mwangi@duka.ke"));
 
-  ASSERT_TRUE(runUntil(app, [&] { return !outbox("baraka.mwangi@duka.ke").empty(); }));
-  EXPECT_EQ(outbox("baraka.mwangi@duka.ke").size(), 1u);
+  ASSERT_TRUE(runUntil(app, [&] { return !mailsTo(app.dataDir(), "baraka.mwangi@duka.ke").empty(); }));
+  const std::vector<std::string> mails = mailsTo(app.dataDir(), "baraka.mwangi@duka.ke");
+  ASSERT_EQ(mails.size(), 1u);
+  // The welcome opens the registration of the new member's address, which has no account yet.
+  EXPECT_NE(mails[0].find(port.origin() + "/?email=baraka.mwangi%40duka.ke&view=Register"), std::string::npos)
+      << mails[0];
 }
 
 TEST_F(Participants, TickedRightsThatAreDiscardedChangeNothingAlsoAfterAnotherMemberIsSaved) {

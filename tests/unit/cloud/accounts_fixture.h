@@ -26,6 +26,10 @@ class SentMail : public Mailer {
 inline const std::string kBadEmail = "The email address is badly formatted.";
 inline const std::string kNoUser =
     "There is no user record corresponding to this identifier. The user may have been deleted.";
+// An address without an account is told how to register it, not that a record is missing.
+inline const std::string kNoAccount =
+    "There is no account for this email address yet. Register it first: choose \"Register Email\", pick a "
+    "password, then follow the link mailed to you.";
 inline const std::string kWrongPassword = "The password is invalid or the user does not have a password.";
 inline const std::string kTooMany = "Too many unsuccessful login attempts. Please try again later.";
 inline const std::string kTooManyRequests = "Too many requests. Please try again later.";

@@ -64,7 +64,7 @@ TEST_F(AccountsTest, RefusedRegistrations) {
 TEST_F(AccountsTest, RefusedSignIns) {
   create("ann@shop.ke", "secret1");
   expectAuthError([&] { signIn("ann@shop.ke", "secret2", "a"); }, "auth/wrong-password", kWrongPassword);
-  expectAuthError([&] { signIn("bob@shop.ke", "secret1", "a"); }, "auth/user-not-found", kNoUser);
+  expectAuthError([&] { signIn("bob@shop.ke", "secret1", "a"); }, "auth/user-not-found", kNoAccount);
   expectAuthError([&] { signIn("ann@", "secret1", "a"); }, "auth/invalid-email", kBadEmail);
 }
 
@@ -149,9 +149,37 @@ TEST_F(AccountsTest, ResetLinkExpiresAfterAnHour) {
 }
 
 TEST_F(AccountsTest, ResetForUnknownOrBadEmailIsRefused) {
-  expectAuthError([&] { sendReset("bob@shop.ke"); }, "auth/user-not-found", kNoUser);
+  expectAuthError([&] { sendReset("bob@shop.ke"); }, "auth/user-not-found", kNoAccount);
   expectAuthError([&] { sendReset("bob"); }, "auth/invalid-email", kBadEmail);
   EXPECT_TRUE(mail.messages.empty());
+}
+
+// A member invited by address acts for the store only once the address is verified, so a lost or
+// expired first link must not leave the account stuck.
+TEST_F(AccountsTest, TheVerificationLinkCanBeSentAgainUntilTheAddressIsVerified) {
+  const std::string uid = create("ann@shop.ke", "secret1").account.uid;
+  const std::string first = lastLinkToken();
+  accounts.sendVerificationAgain(uid, "10.0.0.1");
+  ASSERT_EQ(mailsTo("ann@shop.ke", kVerifySubject), 2u);
+  const std::string second = lastLinkToken();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(accounts.checkVerificationToken(first), LinkTokenState::Valid) << "the first link still works";
+  EXPECT_EQ(accounts.verifyEmail(second), LinkTokenState::Valid);
+  EXPECT_TRUE(accounts.find(uid)->emailVerified);
+
+  accounts.sendVerificationAgain(uid, "10.0.0.1");
+  EXPECT_EQ(mailsTo("ann@shop.ke", kVerifySubject), 2u) << "a verified address gets nothing more";
+  expectAuthError([&] { accounts.sendVerificationAgain("no-such-uid", "10.0.0.1"); }, "auth/user-not-found",
+                  kNoUser);
+}
+
+TEST_F(AccountsTest, SendingTheVerificationLinkAgainIsCountedWithTheResetMails) {
+  const std::string uid = create("ann@shop.ke", "secret1").account.uid;
+  for (std::size_t i = 0; i < kMaxResetMailsPerAccount; ++i) accounts.sendVerificationAgain(uid, "10.0.0.1");
+  expectAuthError([&] { accounts.sendVerificationAgain(uid, "10.0.0.1"); }, "auth/too-many-requests",
+                  kTooManyRequests);
+  expectAuthError([&] { sendReset("ann@shop.ke"); }, "auth/too-many-requests", kTooManyRequests);
+  EXPECT_EQ(mailsTo("ann@shop.ke", kVerifySubject), 1 + kMaxResetMailsPerAccount);
 }
 
 class ResetPageTest : public AccountsTest {
@@ -219,6 +247,43 @@ TEST_F(ResetPageTest, ExpiredAndUnknownLinksSaySo) {
   EXPECT_EQ(unknown.status, 404);
   EXPECT_NE(unknown.body.find("is not valid"), std::string::npos);
   EXPECT_EQ(unknown.body.find("<script>"), std::string::npos);
+}
+
+// The pages of mailed links wear the application's palette and sign-in card, from its own files
+// only: no inline style, and a policy that lets nothing else in.
+TEST_F(ResetPageTest, LinkPagesWearTheApplicationsStyle) {
+  mountEmailVerificationPage(accounts, router);
+  const std::string verification = [&] {
+    create("bob@shop.ke", "secret1");
+    return lastLinkToken();
+  }();
+  auto verifyPage = [&](const std::string& method, const std::string& token) {
+    http::HttpRequest request{method, "/auth/verify", {{"token", token}}, {}, "token=" + token, "127.0.0.1"};
+    return (*router.find(method, "/auth/verify"))(request);
+  };
+  struct Case {
+    const char* name;
+    http::HttpResponse page;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"the reset form", get(token), "New password"},
+      {"a reset link that is not valid", get("nope"), "is not valid"},
+      {"the verification button", verifyPage("GET", verification), "Verify my email address"},
+      {"the verification done", verifyPage("POST", verification), "Your email address has been verified."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string& body = c.page.body;
+    EXPECT_NE(body.find(c.says), std::string::npos) << body;
+    EXPECT_NE(body.find("<link rel=\"stylesheet\" href=\"/theme.css\">"), std::string::npos) << body;
+    EXPECT_NE(body.find("<link rel=\"stylesheet\" href=\"/styles.css\">"), std::string::npos);
+    EXPECT_NE(body.find("<body class=\"link-page\"><main class=\"auth-card link-card\">"), std::string::npos);
+    EXPECT_EQ(body.find("<style"), std::string::npos);
+    const std::string policy = header(c.page, "Content-Security-Policy");
+    EXPECT_NE(policy.find("default-src 'none'; style-src 'self'; img-src 'self';"), std::string::npos) << policy;
+    EXPECT_EQ(policy.find("unsafe-inline"), std::string::npos);
+  }
 }
 
 class AuthSessionTest : public AccountsTest {
@@ -370,11 +435,19 @@ TEST_F(AuthSessionTest, PasswordResetSignsOutEveryOpenSessionAndDevice) {
 
 TEST_F(AuthSessionTest, SessionFollowsItsAccountsVerification) {
   auto session = open("device-1");
+  auto listening = listen(*session);
   signUpOn(*session, "ann@shop.ke");
   EXPECT_FALSE(session->currentUser()->emailVerified);
+  EXPECT_EQ(heard, (std::vector<std::string>{"", "ann@shop.ke"}));
   EXPECT_EQ(accounts.verifyEmail(lastLinkToken()), LinkTokenState::Valid);
   settle();
   EXPECT_TRUE(session->currentUser()->emailVerified);
+  // Heard once verified (the stores that invited the address may open), and not for other changes.
+  EXPECT_EQ(heard, (std::vector<std::string>{"", "ann@shop.ke", "ann@shop.ke"}));
+  accounts.updateProfile(session->currentUser()->uid, std::string("Ann"), std::nullopt);
+  settle();
+  EXPECT_EQ(session->currentUser()->displayName, "Ann");
+  EXPECT_EQ(heard.size(), 3u);
 }
 
 TEST_F(AuthSessionTest, IdTokenNamesTheSignedInAccount) {

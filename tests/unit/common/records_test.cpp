@@ -20,8 +20,9 @@ TEST(FlattenArrayOfJson, GivesHeaderAndOneRowPerRecord) {
   EXPECT_EQ(flattenArrayOfJson(Json()).dump(), "[[]]");
   const Json records = Json::parse(R"([{"name":"Soda","admin.email":"x","price":null},
       {"name":"Tea","admin":{"email":"t@s.ke"},"price":30},{"price":3,"admin":"flat"}])");
+  // A record's fields share the column of their dotted name; no cell holds the record itself.
   EXPECT_EQ(flattenArrayOfJson(records).dump(),
-            R"([["name","admin.email","price","admin"],["Soda","",null,""],["Tea","t@s.ke",30,{"email":"t@s.ke"}],)"
+            R"([["name","admin.email","price","admin"],["Soda","x",null,""],["Tea","t@s.ke",30,""],)"
             R"(["","",3,"flat"]])");
 }
 

@@ -30,20 +30,52 @@ TEST(SpreadsheetFile, WritesRecordsAsValuesNeverFormulas) {
       {"name":"Tea & <cake>","markedPrice":2.5,"brand":"","trackStock":false,"featured":null}])json");
   const WrittenWorkbook book(spreadsheetFile({{"all_products", flattenArrayOfJson(items)}}));
   EXPECT_EQ(book.sheetNames(), std::vector<std::string>{"all_products"});
+  // A record's values get columns of their own; a list is readable text, not JSON.
   const std::map<std::string, Cell> expected = {
       {"A1", text("name")},         {"B1", text("markedPrice")},
-      {"C1", text("trackStock")},   {"D1", text("creator")},
-      {"E1", text("barcode")},      {"F1", text("linkedItems")},
-      {"G1", text("brand")},        {"H1", text("featured")},
+      {"C1", text("trackStock")},   {"D1", text("creator.by")},
+      {"E1", text("creator.time")}, {"F1", text("barcode")},
+      {"G1", text("linkedItems")},  {"H1", text("brand")},
+      {"I1", text("featured")},
       {"A2", text("Soap")},         {"B2", number("120")},
-      {"C2", text("true")},         {"D2", text(R"({"by":"a@s.ke","time":1700000000000})")},
+      {"C2", text("true")},         {"D2", text("a@s.ke")},
+      {"E2", number("1700000000000")},
       {"A3", text("=1+1")},         {"B3", text("=SUM(A1:A9)")},
-      {"E3", text("0072")},         {"F3", text(R"([{"itemID":"x","quantity":0.5}])")},
+      {"F3", text("0072")},         {"G3", text("itemID: x, quantity: 0.5")},
       {"A4", text("Tea & <cake>")}, {"B4", number("2.5")},
       {"C4", text("false")},
   };
   EXPECT_EQ(book.cells(1), expected);  // empty text and null leave no cell
   EXPECT_EQ(book.part("xl/worksheets/sheet1.xml").find("<f>"), std::string::npos);
+}
+
+TEST(SpreadsheetCells, RecordsSpreadIntoColumnsAndListsReadAsText) {
+  const Json record = Json::parse(R"json({"name":"Tea","creator":{"by":"a@s.ke","time":5},"device":{},
+      "image":{"thumbnail":"t.jpg","size":{"w":70,"h":90}},"stockIDs":[],"tags":["hot","sweet"],
+      "linkedOptions":[{"name":"Milk","options":[{"itemID":"m1"},{"itemID":"m2"}],"selected":{"itemID":"m1"}}],
+      "sales":[{"saleID":"b1","quantity":2},{"saleID":"b2","quantity":0.25,"note":null}]})json");
+  std::vector<std::pair<std::string, std::string>> cells;
+  forEachCell(record, [&](const std::string& name, const Json& value) { cells.emplace_back(name, readableText(value)); });
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"name", "Tea"},
+      {"creator.by", "a@s.ke"},
+      {"creator.time", "5"},
+      {"image.thumbnail", "t.jpg"},
+      {"image.size.w", "70"},
+      {"image.size.h", "90"},
+      {"stockIDs", ""},
+      {"tags", "hot\nsweet"},
+      {"linkedOptions", "name: Milk, options: ((itemID: m1), (itemID: m2)), selected: (itemID: m1)"},
+      {"sales", "saleID: b1, quantity: 2\nsaleID: b2, quantity: 0.25, note: "},
+  };
+  EXPECT_EQ(cells, expected);
+}
+
+TEST(SpreadsheetCells, CostFieldsAreKeptFromMembersWithoutTheReportRight) {
+  const Json item = Json::parse(R"json({"name":"Tea","buyingPrice":30,"averageCost":28,"markedPrice":50,
+      "linkedItems":[{"itemID":"m1","buyingPrice":9,"quantity":1}],"creator":{"by":"a@s.ke"}})json");
+  EXPECT_EQ(withoutCostFields(item), Json::parse(R"json({"name":"Tea","markedPrice":50,
+      "linkedItems":[{"itemID":"m1","quantity":1}],"creator":{"by":"a@s.ke"}})json"));
 }
 
 TEST(SpreadsheetFile, KeepsSheetsInOrderAndAnEmptySheetEmpty) {

@@ -70,8 +70,9 @@ TEST_F(ReportWorkbookTest, AReaderGetsEverySheetWithItsDerivedColumns) {
   // The first payment is cash, without a transaction id: the column comes from a later row.
   const Rows payments = book.rows(kPayments);
   ASSERT_EQ(payments.size(), 7u);
-  EXPECT_EQ(payments[0], (Row{"name", "number", "amount", "time", "admin", "billID", "transactionID"}));
-  EXPECT_EQ(payments[1], (Row{"cash", "", "200", "1", R"({"email":"alice@duka.ke"})", "b1"}));
+  // A payment's admin is a record: its e-mail has a column of its own.
+  EXPECT_EQ(payments[0], (Row{"name", "number", "amount", "time", "admin.email", "billID", "transactionID"}));
+  EXPECT_EQ(payments[1], (Row{"cash", "", "200", "1", "alice@duka.ke", "b1"}));
   EXPECT_EQ(payments[2], (Row{"M-Pesa", "123456", "40", "1", "", "b2", "QX1"}));
 
   const Rows debits = book.rows(kChangeAndTips);
@@ -93,7 +94,8 @@ TEST_F(ReportWorkbookTest, NoCellHoldsMoreThanASpreadsheetAllows) {
   const Rows products = book.rows(kProducts);
   const std::string& sales = products.at(1).at(columnOf(products[0], "sales"));
   EXPECT_EQ(sales.size(), util::kMaxCellCharacters);
-  EXPECT_TRUE(sales.starts_with(R"([{"quantity":1,"time":1714980000000,"billID":"b0"})")) << sales.substr(0, 80);
+  EXPECT_TRUE(sales.starts_with("quantity: 1, time: 1714980000000, billID: b0\nquantity: 1, time: 1714980000001, "))
+      << sales.substr(0, 80);
 }
 
 TEST_F(ReportWorkbookTest, AMemberWithoutTheReportRightGetsNoCostsProfitsOrStoreMoney) {
@@ -112,10 +114,34 @@ TEST_F(ReportWorkbookTest, AMemberWithoutTheReportRightGetsNoCostsProfitsOrStore
 
   const Rows products = book.rows(kProducts);
   EXPECT_EQ(products.at(0), (Row{"id", "name", "markedPrice", "stocks", "sales", "barcode"}));
-  EXPECT_EQ(products.at(1).at(3), R"([{"quantity":10,"time":1}])");  // the stock entry loses its cost too
+  EXPECT_EQ(products.at(1).at(3), "quantity: 10, time: 1");  // the stock entry loses its cost too
   const std::string xml = book.part("xl/worksheets/sheet7.xml");
   for (const char* name : {"buyingPrice", "averageCost", "lastBuyingPrice"})
     EXPECT_EQ(xml.find(name), std::string::npos) << name;
+}
+
+// Where a record names its values, the workbook shows the values: no cell of any sheet is JSON.
+TEST_F(ReportWorkbookTest, NoCellHoldsARecordWrittenAsJson) {
+  for (const bool reader : {true, false}) {
+    SCOPED_TRACE(reader ? "reader" : "no report right");
+    WorkbookInput input = workbookOf(fixedStore(), reader);
+    input.items.push_back(doc({{"id", "i-tea"}, {"name", "Tea"}, {"creator", {{"by", "alice@duka.ke"}, {"time", 5}}},
+                               {"linkedItems", {{{"itemID", "i-milk"}, {"quantity", 0.5}, {"buyingPrice", 9}}}},
+                               {"stockIDs", Json::array()}}));
+    const WrittenWorkbook book(buildReportWorkbook(input));
+    for (int sheet = kBills; sheet <= kProducts; ++sheet) {
+      for (const Row& row : book.rows(sheet))
+        for (const std::string& cell : row)
+          EXPECT_TRUE(cell.find('{') == std::string::npos && cell.find('[') == std::string::npos)
+              << kSheets[sheet - 1] << ": " << cell.substr(0, 80);
+    }
+    const Rows products = book.rows(kProducts);
+    const Row& tea = products.back();
+    EXPECT_EQ(tea.at(columnOf(products[0], "creator.by")), "alice@duka.ke");
+    EXPECT_EQ(tea.at(columnOf(products[0], "creator.time")), "5");
+    EXPECT_EQ(tea.at(columnOf(products[0], "linkedItems")),
+              reader ? "itemID: i-milk, quantity: 0.5, buyingPrice: 9" : "itemID: i-milk, quantity: 0.5");
+  }
 }
 
 TEST_F(ReportWorkbookTest, APeriodWithoutBillsHasOnlyTheProducts) {

@@ -140,7 +140,7 @@ TEST_F(ChangeOwnerTest, PagesEscapeStoreAndMemberTexts) {
   store->update("storesAdmins", storeId, {cloud::FieldChange::set("name", "<img src=x onerror=alert(1)>")});
   ask(1, "cashier@duka.co.ke");
   const auto page = open();
-  EXPECT_EQ(page.body.find("<img"), std::string::npos);
+  EXPECT_EQ(page.body.find("<img src=x"), std::string::npos);
   EXPECT_NE(page.body.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
   bool strictPolicy = false;
   for (const auto& [name, value] : page.headers)

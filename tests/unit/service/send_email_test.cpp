@@ -2,6 +2,8 @@
 
 #include "tests/unit/service/service_fixture.h"
 
+#include <optional>
+
 namespace vendrika::service::testing {
 namespace {
 
@@ -42,8 +44,42 @@ TEST_F(SendEmailTest, TheWelcomeIsTheServicesOwnTemplate) {
   EXPECT_EQ(sent.subject, "Welcome to Vendrika POS");
   EXPECT_NE(sent.text.find("added as a member of the store Duka duka_one by owner@duka.co.ke"), std::string::npos);
   ASSERT_TRUE(sent.html);
-  EXPECT_EQ(sent.html->find("href"), std::string::npos);
+  EXPECT_EQ(sent.html->find("href=\"x"), std::string::npos);
   EXPECT_EQ(sent.text.find("ignored"), std::string::npos);
+}
+
+// The welcome leads the invited address to the sign-in with the address filled in: to its
+// registration while no account uses it, and it says how the store then opens.
+TEST_F(SendEmailTest, TheWelcomeLinksTheInvitedAddressToItsSignIn) {
+  struct Case {
+    const char* name;
+    std::optional<bool> verified;  // the address's account, if it has one
+    std::string link;
+    std::string says;
+  };
+  const std::string signIn = "https://pos.example.co.ke/?email=new.member%40mail.com";
+  const Case cases[] = {
+      {"no account yet", std::nullopt, signIn + "&view=Register", "After registering, follow the link we mail you"},
+      {"an account not verified", false, signIn, "follow the link we mailed to you when you registered"},
+      {"a verified account", true, signIn, "Sign in to Vendrika POS with this email address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store->remove("authAccounts", "uid-new.member@mail.com");
+    if (c.verified) makeAccount("new.member@mail.com", *c.verified);
+    mailer.sent.clear();
+    ASSERT_EQ(mail("owner@duka.co.ke", {{"template", kMemberWelcomeTemplate}}).status, 200);
+    ASSERT_EQ(mailer.sent.size(), 1u);
+    const auto& sent = mailer.sent[0];
+    EXPECT_NE(sent.text.find("\n" + c.link + "\n"), std::string::npos) << sent.text;
+    EXPECT_NE(sent.text.find(c.says), std::string::npos) << sent.text;
+    EXPECT_EQ(sent.text.find("verify") == std::string::npos, c.verified == true) << sent.text;
+    ASSERT_TRUE(sent.html);
+    std::string escaped = c.link;
+    for (std::size_t at = escaped.find('&'); at != std::string::npos; at = escaped.find('&', at + 1))
+      escaped.replace(at, 1, "&amp;");
+    EXPECT_NE(sent.html->find("<a href=\"" + escaped + "\">"), std::string::npos) << *sent.html;
+  }
 }
 
 TEST_F(SendEmailTest, IsNoRelayToAddressesOutsideTheStore) {

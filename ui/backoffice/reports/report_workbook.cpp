@@ -1,9 +1,9 @@
 #include "ui/backoffice/reports/report_workbook.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 
@@ -11,6 +11,7 @@
 #include "ui/common/date_string.h"
 #include "ui/common/money.h"
 #include "ui/common/spreadsheet_file.h"
+#include "ui/common/spreadsheet_rows.h"
 
 namespace vendrika::report {
 
@@ -22,29 +23,6 @@ struct TextHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
-
-// Buying prices, average costs and the like: kept from viewers who may not read reports.
-bool isCostField(std::string_view name) {
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  return lower.find("buying") != std::string::npos || lower.find("cost") != std::string::npos;
-}
-
-// A structured value without cost fields at any depth (an item's stock entries carry theirs).
-Json withoutCostFields(const Json& value) {
-  if (value.is_object()) {
-    Json kept = Json::object();
-    for (const auto& [name, inner] : value.items())
-      if (!isCostField(name)) kept[name] = withoutCostFields(inner);
-    return kept;
-  }
-  if (value.is_array()) {
-    Json kept = Json::array();
-    for (const Json& inner : value) kept.push_back(withoutCostFields(inner));
-    return kept;
-  }
-  return value;
-}
 
 // The columns of a sheet: the field names of all its rows in the order they are first met, so
 // a field that only later rows have (a payment's `transactionID` after a cash row) has its own.
@@ -148,13 +126,12 @@ void writeSoldItems(SpreadsheetWriter& writer, const WorkbookInput& input) {
   }
 }
 
-// One row per entry of a bill list (payments or debits): the entry's fields, then `billID`.
+// One row per entry of a bill list (payments or debits): the entry's cells, then `billID`.
 void writeBillEntries(SpreadsheetWriter& writer, const WorkbookInput& input, std::string_view list) {
   Columns columns;
   for (const cloud::DocumentData& document : input.bills) {
     for (const Json& entry : listOf(*document, list)) {
-      if (entry.is_object())
-        for (const auto& [name, value] : entry.items()) columns.add(name);
+      util::forEachCell(entry, [&](const std::string& name, const Json&) { columns.add(name); });
       columns.add("billID");
     }
   }
@@ -162,30 +139,31 @@ void writeBillEntries(SpreadsheetWriter& writer, const WorkbookInput& input, std
   columns.writeHeader(writer);
   for (const cloud::DocumentData& document : input.bills) {
     for (const Json& entry : listOf(*document, list)) {
-      if (entry.is_object())
-        for (const auto& [name, value] : entry.items()) writer.writeCell(columns.at(name), value);
+      util::forEachCell(entry,
+                        [&](const std::string& name, const Json& value) { writer.writeCell(columns.at(name), value); });
       writer.writeCell(columns.at("billID"), field(*document, "id"));
       writer.endRow();
     }
   }
 }
 
-// One row per record with all its fields; a viewer who may not read reports gets no cost field.
+// One row per record with all its cells; a viewer who may not read reports gets no cost field,
+// at any depth.
 void writeRecords(SpreadsheetWriter& writer, const std::vector<cloud::DocumentData>& records, bool reader) {
+  using Visit = std::function<void(const std::string&, const Json&)>;
+  auto eachCell = [reader](const Json& record, const Visit& visit) {
+    if (reader) return util::forEachCell(record, visit);
+    util::forEachCell(util::withoutCostFields(record), [&](const std::string& name, const Json& value) {
+      if (!util::isCostField(name)) visit(name, value);
+    });
+  };
   Columns columns;
   for (const cloud::DocumentData& record : records)
-    for (const auto& [name, value] : record->items())
-      if (reader || !isCostField(name)) columns.add(name);
+    eachCell(*record, [&](const std::string& name, const Json&) { columns.add(name); });
   if (records.empty()) return;
   columns.writeHeader(writer);
   for (const cloud::DocumentData& record : records) {
-    for (const auto& [name, value] : record->items()) {
-      if (reader) {
-        writer.writeCell(columns.at(name), value);
-      } else if (!isCostField(name)) {
-        writer.writeCell(columns.at(name), value.is_structured() ? withoutCostFields(value) : value);
-      }
-    }
+    eachCell(*record, [&](const std::string& name, const Json& value) { writer.writeCell(columns.at(name), value); });
     writer.endRow();
   }
 }

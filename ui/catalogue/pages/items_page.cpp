@@ -503,19 +503,17 @@ void ItemsPage::moveItemConfirmed() {
 }
 
 void ItemsPage::downloadExcel() {
-  // What the sheet leaves out: histories, pictures and what is shown only on screen; and what
-  // items cost, for a member who does not manage them.
+  // What the sheet leaves out: histories, pictures and what is shown only on screen.
   static const char* const kLeftOut[] = {"stocks", "sales", "itemsTransactions", "readableFolderName", "photos", "stockColor"};
-  const bool showsCosts = mayManageItems();
+  // Buying prices are the store's: only a member who manages items and reads reports gets them.
+  const bool showsCosts = mayManageItems() && store_.actingContext().holds(right::readReports);
   Json copies = Json::array();
   for (const Json& item : store_.allItems()) {
     Json copy = Json::object();
     for (auto it = item.begin(); it != item.end(); ++it)
-      if (std::find(std::begin(kLeftOut), std::end(kLeftOut), it.key()) == std::end(kLeftOut) &&
-          (showsCosts || it.key() != "buyingPrice"))
-        copy[it.key()] = it.value();
+      if (std::find(std::begin(kLeftOut), std::end(kLeftOut), it.key()) == std::end(kLeftOut)) copy[it.key()] = it.value();
     if (!copy.contains("currentStock") || copy["currentStock"] == Json(0)) copy["currentStock"] = "";
-    copies.push_back(std::move(copy));
+    copies.push_back(showsCosts ? std::move(copy) : util::withoutCostFields(copy));
   }
   const std::string fileName = "Inventory as at " + util::dateString(store_.now()) + ".xlsx";
   const int loading = store_.corvane.presentLoading({"Preparing the inventory...", 0, ""});
