@@ -193,7 +193,7 @@ TEST_F(ItemsPageTest, ListsGrowByTheWindowWidthInTilesAndByRowsInLists) {
 
   // A list shown whole, and an item's short history, have no trigger to fire again and again.
   fire("setGridListView", "grid");
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 4 && contains(html(), "visible:loadMore"); ++i) {
     fire("loadMore");
     app.advance(300);
   }
@@ -202,6 +202,7 @@ TEST_F(ItemsPageTest, ListsGrowByTheWindowWidthInTilesAndByRowsInLists) {
   fire("openItem", addItem("Soda", ""));
   EXPECT_FALSE(contains(html(), "visible:updateMaxTrans"));
   fire("closeItem");
+  fire("setGridListView", "list");
 
   // The column headings sort; an event naming no sort key changes nothing.
   fire("sortBy", "name");

@@ -5,6 +5,7 @@
 #include "ui/catalogue/stock_movements.h"
 #include "ui/catalogue/stored_batch.h"
 #include "ui/common/amount_limits.h"
+#include "ui/common/html_sanitizer.h"
 #include "ui/common/record_cleaning.h"
 
 #include <algorithm>
@@ -136,7 +137,8 @@ std::variant<UploadItem, RowRefusal> cleanItem(const util::CsvRecord& row, const
     const std::string cell = text(it.value());
     switch (column->kind) {
       case Kind::Text:
-        cells[it.key()] = cell;
+        // A rich description is user HTML: it is stored cleaned, not only cleaned when shown.
+        cells[it.key()] = it.key() == "descriptionHTML" ? util::sanitizeHtml(cell).str() : cell;
         break;
       case Kind::Flag: {
         const std::optional<bool> value = readFlag(cell);

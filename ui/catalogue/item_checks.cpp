@@ -33,6 +33,15 @@ bool tooLarge(const std::optional<double>& value, const util::AmountLimit& limit
   return value && !util::withinLimit(*value, limit);
 }
 
+struct TextLimit {
+  std::string_view field;
+  std::string_view label;
+  std::size_t most;  // bytes of UTF-8: a few letters fewer for text beyond ASCII
+};
+constexpr TextLimit kTextLimits[] = {
+    {"name", "The item name", 120}, {"brand", "The brand", 120}, {"barcode", "The barcode", 64},
+    {"description", "The description", 5000}, {"descriptionHTML", "The description", 50000}};
+
 }  // namespace
 
 std::optional<double> numberValue(const Json& value) {
@@ -83,6 +92,11 @@ std::optional<ItemRefusal> saveItemRefusal(const Json& editItem, const ItemSaveC
       return ItemRefusal{util::limitMessage(util::kAmountLimit), std::string(name)};
   if (tooLarge(starting, util::kQuantityLimit))
     return ItemRefusal{util::limitMessage(util::kQuantityLimit), "startingStock"};
+  // Texts a tile, a card and a receipt line can show: a name of thousands of letters breaks
+  // every one of them.
+  for (const auto& [name, label, most] : kTextLimits)
+    if (text(editItem, name).size() > most)
+      return ItemRefusal{std::string(label) + " can have at most " + std::to_string(most) + " characters", std::string(name)};
   return std::nullopt;
 }
 

@@ -171,6 +171,17 @@ TEST_F(BulkUploadTest, ARowMakesANewItemOfTheOpenFolderWithItsCellsAsNumbersAndF
     "maximumDiscount": 20, "splitInto": 4, "splitIntoType": "bar", "bulkUpload": true})"));
 }
 
+// A rich description in the file is stored cleaned: a script in it never reaches the store.
+TEST_F(BulkUploadTest, ARowsRichDescriptionIsStoredCleaned) {
+  const auto cleaned = cleanItem(rowOf({{"descriptionHTML", "<p onclick=\"steal()\">Cold<script>steal()</script></p>"}}),
+                                 settings, context);
+  ASSERT_TRUE(std::holds_alternative<UploadItem>(cleaned));
+  const std::string stored = text(std::get<UploadItem>(cleaned).item, "descriptionHTML");
+  EXPECT_NE(stored.find("Cold"), std::string::npos);
+  EXPECT_EQ(stored.find("script"), std::string::npos);
+  EXPECT_EQ(stored.find("onclick"), std::string::npos);
+}
+
 TEST_F(BulkUploadTest, TheFileGivesRowsByLineWithQuotedCommasBlankLinesSkippedAndUnusedColumnsNamed) {
   const UploadPlan read = plan(
       "\xEF\xBB\xBFname,id,markedPrice,trackStock,startingStock,buyingPrice,folder,colour\r\n"

@@ -17,6 +17,11 @@ struct Case {
   const char* field;
 };
 
+const std::string kLongNameJson = R"({"name": ")" + std::string(121, 'x') + R"("})";
+const std::string kLongestNameJson = R"({"name": ")" + std::string(120, 'x') + R"("})";
+const char* const kLongName = kLongNameJson.c_str();
+const char* const kLongestName = kLongestNameJson.c_str();
+
 const Case kCases[] = {
     {"a valid new item", "{}", true, false, "5", "", ""},
     {"an empty name", R"({"name": "  "})", true, false, "5", "Enter Item Name!", "name"},
@@ -50,6 +55,9 @@ const Case kCases[] = {
     {"prices at the limit", R"({"buyingPrice": 1e8, "markedPrice": 1e8})", true, false, "1000000", "", ""},
     {"a starting stock above the limit", "{}", true, false, "1000001", "Enter a quantity of at most 1,000,000", "startingStock"},
     {"an untracked item keeps no starting stock", R"({"trackStock": false, "type": "service"})", true, false, "1e9", "", ""},
+    // texts no card or receipt can show
+    {"a name of 121 letters", kLongName, true, false, "5", "The item name can have at most 120 characters", "name"},
+    {"a name of 120 letters", kLongestName, true, false, "5", "", ""},
 };
 
 }  // namespace

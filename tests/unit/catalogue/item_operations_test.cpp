@@ -146,7 +146,7 @@ TEST_F(ItemOperationsTest, ANewItemComesWithItsStartingStockOrNotAtAll) {
 
   // The store refuses the item (too large a document): its starting stock is not written either.
   const auto before = everything();
-  EXPECT_THROW(addItem(*store, context, newSoap({{"description", std::string(cloud::kMaxDocumentBytes, 'x')}}), 24),
+  EXPECT_THROW(addItem(*store, context, newSoap({{"supplierNote", std::string(cloud::kMaxDocumentBytes, 'x')}}), 24),
                cloud::StoreError);
   EXPECT_EQ(everything(), before);
 

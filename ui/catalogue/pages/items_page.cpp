@@ -159,7 +159,7 @@ void ItemsPage::newFolder() {
   alert.buttons.push_back({"Create", "", [this](runtime::AlertResponse& response) {
                              const std::string name = cleanFolderName(response.values["folderName"]);
                              if (name.empty()) {
-                               store_.corvane.presentToast({"Folder Name Can't be empty!", "", "bottom", 2000, "danger"});
+                               store_.corvane.presentToast({"Folder Name Can't be empty!", "", "top", 2000, "danger"});
                                return false;  // the dialog stays for another name
                              }
                              if (hasFolderNamed(displayFolders(), name)) {
@@ -189,7 +189,7 @@ void ItemsPage::renameFolder(int position) {
   alert.buttons.push_back({"rename", "", [this, position, oldName](runtime::AlertResponse& response) {
                              const std::string name = cleanFolderName(response.values["folderName"]);
                              if (name.empty()) {
-                               store_.corvane.presentToast({"Folder Name Can't be empty!", "", "bottom", 2000, "danger"});
+                               store_.corvane.presentToast({"Folder Name Can't be empty!", "", "top", 2000, "danger"});
                                return true;
                              }
                              if (hasFolderNamed(displayFolders(), name)) {
