@@ -21,6 +21,18 @@ class ContextRoot : public runtime::Component {
   StoreContext store;
 };
 
+// The page with only a store context, started on the fixture's device as it opens.
+ContextRoot* startContext(AppFixture& app) {
+  ContextRoot* root = nullptr;
+  app.session.start("/", [&](runtime::Session& s) {
+    auto made = std::make_unique<ContextRoot>(s, app.services);
+    root = made.get();
+    return made;
+  });
+  app.settle();
+  return root;
+}
+
 Json member(int id, const std::string& email, bool owner = false) {
   return Json{{"id", id}, {"owner", owner}, {"details", {{"email", email}, {"displayName", email}}},
               {"roles", {{"sale", true}, {"supervisor", false}}}};
@@ -90,13 +102,7 @@ TEST_F(StoreContextTest, StartUpDecisionsByStoreCountAndPreferredStore) {
       fresh.store().set("stores", id, Json{{"name", id}});
     }
     if (!c.preferred.empty()) fresh.cloud().devices->set("test-device", "preferred-store", c.preferred);
-    ContextRoot* r = nullptr;
-    fresh.session.start("/", [&](runtime::Session& s) {
-      auto p = std::make_unique<ContextRoot>(s, fresh.services);
-      r = p.get();
-      return p;
-    });
-    fresh.settle();
+    ContextRoot* r = startContext(fresh);
     auto& fb = r->store;
     EXPECT_EQ(fb.hasOperatingStore() ? fb.storeId() : "", c.opened) << c.stores.size() << c.preferred;
     EXPECT_EQ(fb.isSelectStoreModalOpen, c.selectOpen);
@@ -122,13 +128,7 @@ TEST_F(StoreContextTest, AnInvitedAddressActsOnlyOnceVerified) {
   created["creator"] = {{"email", "juma@shop.ke"}};
   fresh.store().set("storesAdmins", "own", Json{{"admins", {"juma@shop.ke"}}, {"adminsDetails", {created}}});
   for (const char* id : {"invited", "own"}) fresh.store().set("stores", id, Json{{"name", id}});
-  ContextRoot* r = nullptr;
-  fresh.session.start("/", [&](runtime::Session& s) {
-    auto p = std::make_unique<ContextRoot>(s, fresh.services);
-    r = p.get();
-    return p;
-  });
-  fresh.settle();
+  ContextRoot* r = startContext(fresh);
   ASSERT_EQ(r->store.signedInUserStores.size(), 1u);
   EXPECT_EQ(r->store.storeId(), "own");
 }
