@@ -3,6 +3,7 @@
 // limited to their own bills and periods, the workbook download, the printed report, and a
 // custom window kept within its limit.
 #include "tests/ui/app_root_page.h"
+#include "tests/unit/xlsx_reading.h"
 #include "ui/backoffice/dashboard_page.h"
 #include "ui/context/report_window.h"
 
@@ -150,10 +151,19 @@ TEST_F(DashboardTest, OnlyTheLatestRefreshIsShown) {
 
 TEST_F(DashboardTest, DownloadsTheWorkbookAndPrintsTheReport) {
   open();
+  app.store().add("items", Json{{"storeID", kStoreId}, {"active", true}, {"name", "Chai"}, {"trackStock", true},
+                                {"stocks", {{{"quantity", 5}, {"time", 1}}}}});
   fire("downloadExcel");
   ASSERT_EQ(app.session.downloads().size(), 1u);
   EXPECT_EQ(app.session.downloads()[0].bytes.substr(0, 2), "PK");
   EXPECT_EQ(app.session.downloads()[0].fileName.rfind("sales report from ", 0), 0u);
+  // The items sheet carries the figures the store shows for each item.
+  const WrittenWorkbook book(app.session.downloads()[0].bytes);
+  const auto names = book.sheetNames();
+  const int products = static_cast<int>(std::find(names.begin(), names.end(), "all_products") - names.begin()) + 1;
+  const auto header = book.rows(products).at(0);
+  for (const char* figure : {"currentStock", "totalSold", "openBills"})
+    EXPECT_NE(std::find(header.begin(), header.end(), figure), header.end()) << figure;
 
   fire("printReport");
   bool printed = false;

@@ -1,6 +1,7 @@
 #include "ui/backoffice/dashboard_page.h"
 
 #include "ui/backoffice/reports/report_workbook.h"
+#include "ui/catalogue/item_details.h"
 #include "ui/cloud/document_records.h"
 #include "ui/common/date_string.h"
 #include "ui/common/number_format.h"
@@ -71,6 +72,22 @@ cloud::Query entriesOfWindow(const StoreContext& store, std::string_view name) {
 std::vector<cloud::DocumentData> readRecords(cloud::DocumentReader& reader, const cloud::Query& query) {
   std::vector<cloud::DocumentData> records;
   for (const cloud::Document& doc : reader.query(query)) records.push_back(std::make_shared<const Json>(cloud::recordOf(doc)));
+  return records;
+}
+
+// The items as the store shows them, with their figures (`currentStock`, `openBills`,
+// `totalSold`, ...) worked out from the open bills read alongside.
+std::vector<cloud::DocumentData> itemsWithFigures(cloud::DocumentReader& reader, const cloud::Query& items,
+                                                  const cloud::Query& openBills) {
+  Json bills = Json::array();
+  for (const cloud::Document& doc : reader.query(openBills)) bills.push_back(cloud::recordOf(doc));
+  const Reservations reserved(bills, Json::array());
+  std::vector<cloud::DocumentData> records;
+  for (const cloud::Document& doc : reader.query(items)) {
+    Json item = cloud::recordOf(doc);
+    addItemFigures(item, reserved);
+    records.push_back(std::make_shared<const Json>(std::move(item)));
+  }
   return records;
 }
 
@@ -259,16 +276,18 @@ void DashboardPage::downloadExcel() {
   const double fromMs = isoToMs(store_.from), toMs = isoToMs(store_.to);
   const cloud::Query incomes = entriesOfWindow(store_, "additionalIncomes"), expenses = entriesOfWindow(store_, "expenses");
   const cloud::Query items = cloud::Query(store_.collection("items")).where("storeID", "==", storeId).where("active", "==", true);
+  const cloud::Query openBills =
+      cloud::Query(store_.collection("bills")).where("storeID", "==", storeId).where("active", "==", true);
   const std::string fileName = report::reportFileName(static_cast<std::int64_t>(fromMs), static_cast<std::int64_t>(toMs));
   std::shared_ptr<cloud::DocumentReader> reader = store_.documents().workerReader();
   std::weak_ptr<bool> alive = alive_;
   store_.services().cloud.workers->run<std::string>(
-      [reader, input, incomes, expenses, items]() mutable {
+      [reader, input, incomes, expenses, items, openBills]() mutable {
         if (input.readsReports) {
           input.incomes = readRecords(*reader, incomes);
           input.expenses = readRecords(*reader, expenses);
         }
-        input.items = readRecords(*reader, items);
+        input.items = itemsWithFigures(*reader, items, openBills);
         return report::buildReportWorkbook(input);
       },
       [this, alive, loader, fileName](runtime::WorkResult<std::string> result) {
