@@ -8,8 +8,11 @@ constexpr int kAttempts = 5;
 }  // namespace
 
 cloud::Document StoredBatch::read(const std::string& collection, const std::string& id) {
+  auto [known, added] = read_.try_emplace({collection, id});
+  if (!added) return known->second;
   cloud::Document document = store_.get(collection, id);
   if (document.exists) batch.require(collection, id, document.data());
+  known->second = document;
   return document;
 }
 

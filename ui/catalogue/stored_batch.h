@@ -8,9 +8,11 @@
 #include "ui/common/record.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vendrika {
 
@@ -19,13 +21,15 @@ class StoredBatch {
   explicit StoredBatch(cloud::DocumentStore& store) : store_(store) {}
 
   // The document as stored now; the batch requires it unchanged. Read a document before writing
-  // it: the requirement is checked where it stands in the batch.
+  // it: the requirement is checked where it stands in the batch. A document read again (the
+  // members, by the rights check and a rule of the write) is the one read first, read once.
   cloud::Document read(const std::string& collection, const std::string& id);
 
   cloud::WriteBatch batch;
 
  private:
   cloud::DocumentStore& store_;
+  std::map<std::pair<std::string, std::string>, cloud::Document> read_;
 };
 
 // What an operation makes of the documents it reads: the writes of the batch, or a refusal with
