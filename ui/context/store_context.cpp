@@ -7,6 +7,7 @@
 #include "ui/cloud/document_records.h"
 #include "ui/common/plain_text.h"
 #include "ui/context/report_window.h"
+#include "ui/sales/bill_operations.h"
 #include "ui/runtime/console.h"
 
 #include <algorithm>
@@ -592,11 +593,10 @@ bool StoreContext::adminTest(const Json& bill) {
   if (!text(field(admin, "details"), "email").empty() &&
       text(field(admin, "details"), "email") == text(bill, "tableOwner"))
     return true;
-  const bool supervisor = flag(field(admin, "roles"), "supervisor");
+  const AlertText refusal = notTheTableOwner(actingContext());
   runtime::AlertOptions alert;
-  alert.message = std::string("you don't have permission. ") +
-                  (supervisor ? "Go to table settings to change admin" : "Contact your supervisor to manage the table");
-  alert.buttons.push_back({"ok", "", nullptr});
+  alert.message = refusal.message;
+  for (const std::string& button : refusal.buttons) alert.buttons.push_back({button, "", nullptr});
   corvane.presentAlert(std::move(alert));
   return false;
 }

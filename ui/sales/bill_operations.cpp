@@ -63,14 +63,6 @@ bool addsLinesTo(const ActingContext& member, const Json& bill) {
   return false;
 }
 
-// The refusal a member gets for adding lines to a bill another member serves.
-AlertText notTheTableOwner(const ActingContext& member) {
-  return {"", "", std::string("you don't have permission. ") +
-                      (member.isSupervisor() ? "Go to table settings to change admin"
-                                             : "Contact your supervisor to manage the table"),
-          {"ok"}};
-}
-
 // A line's quantity and price stay within what a shop deals in, so a bill's total is whole
 // cents a till can hold.
 std::optional<AlertText> boundsRefusal(const Json& pending) {
@@ -167,6 +159,13 @@ bool sameLineBesidesMarks(Json stored, Json shown) {
 }
 
 }  // namespace
+
+AlertText notTheTableOwner(const ActingContext& member) {
+  return {"", "", std::string("you don't have permission. ") +
+                      (member.isSupervisor() ? "Go to table settings to change admin"
+                                             : "Contact your supervisor to manage the table"),
+          {"ok"}};
+}
 
 ConfirmResult confirmOrder(cloud::DocumentStore& store, const ActingContext& context, const Json& bill,
                            Json& unsavedItems, const Catalogue& catalogue) {

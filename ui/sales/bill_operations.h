@@ -25,6 +25,10 @@ struct ConfirmResult {
   Json bill;                         // the bill as saved, with its `id`
 };
 
+// The refusal a member gets for adding lines to a bill another member serves (`adminTest`):
+// a supervisor is pointed to the table settings, anyone else to a supervisor.
+AlertText notTheTableOwner(const ActingContext& member);
+
 // Confirms the pending order to the bill (`confirmOrder`). Each pending line is saved as a
 // confirmedLine, with the unit cost it was accepted with, after the bill's lines; a combined
 // bill's acting admin gets the lines in `combinedBills` as well. A bill without `id` is a new
