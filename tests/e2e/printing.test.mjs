@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
-import { registerWithStore, uploadItems, withServerAndBrowser } from './support.mjs';
+import { confirmedBill, registerWithStore, uploadItems, withServerAndBrowser } from './support.mjs';
 
 const env = withServerAndBrowser();
 
@@ -123,16 +123,7 @@ test('an invoice and a receipt through the print dialog, a captain order to a ne
   assert.ok(ticketLines(printer.tickets[0]).some((l) => l.includes('TEST PRINT')));
 
   // A captain order of a new bill goes to that printer; its lines are then marked printed.
-  await page.goto(env.server.origin + '/sale');
-  await page.click('.new-bill');
-  await page.waitForSelector('text= Quick Access ');
-  await page.click('.item-thumbnail:has-text("Chai")');
-  await page.fill('.order-modal input[data-bind="orderQuantity"]', '2');
-  await page.click('.order-modal button:text("Okay")');
-  await page.waitForSelector('.order-modal', { state: 'detached' });
-  await page.click('button:text("Confirm")');
-  await page.click('.alert-button:text("Ok")');
-  await page.waitForSelector('button:text(" Print CO ")', { timeout: 20000 });
+  await confirmedBill(page, env.server.origin, 'Chai', 2);
   await page.click('button:text(" Print CO ")');
   await page.check('.captain-order-dialog input[aria-label="print"]');
   await page.click('.captain-order-dialog button:text(" Print ")');
@@ -185,16 +176,7 @@ test('a receipt of eleven million shillings prints whole on 58 and 80 mm paper',
   const csv = 'name,markedPrice,trackStock,type,startingStock,buyingPrice\r\nHarusi cake,11250000,FALSE,on demand,,1\r\n';
   await uploadItems(page, 'Cakes', csv, 1);
 
-  await page.goto(env.server.origin + '/sale');
-  await page.click('.new-bill');
-  await page.waitForSelector('text= Quick Access ');
-  await page.click('.item-thumbnail:has-text("Harusi cake")');
-  await page.fill('.order-modal input[data-bind="orderQuantity"]', '1');
-  await page.click('.order-modal button:text("Okay")');
-  await page.waitForSelector('.order-modal', { state: 'detached' });
-  await page.click('button:text("Confirm")');
-  await page.click('.alert-button:text("Ok")');
-  await page.waitForSelector('button:text("Get Payments")', { timeout: 20000 });
+  await confirmedBill(page, env.server.origin, 'Harusi cake', 1);
   await page.click('button:text("Get Payments")');
   await page.click('.payment-section-head:has-text("Cash")');
   await page.fill('input[data-bind="cash"]', '11250000');

@@ -247,12 +247,7 @@ TEST_F(LockScreenTest, TheDeviceLocksWhenIdleUnlessHeldAndTheMemberGetsThePageBa
 }
 
 TEST_F(LockScreenTest, TheSameMemberComesBackToTheOpenAddressAnotherStartsAfresh) {
-  Json settings = deviceSettings();
-  Json cashier = member(1, kCashierEmail, "Otieno", "254712000002", false);
-  cashier["pin"] = ownerPinHash();
-  settings["admins"].push_back(cashier);
-  store().deviceSet(std::string("store") + kStoreId, settings);
-  store().storeOfflineSettings = settings;
+  addCashierToDevice();
   fire("chooseUser", "0");
   typePin("1234");
   ASSERT_FALSE(store().isPinModelOpen);
