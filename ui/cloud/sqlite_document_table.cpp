@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "ui/cloud/wal_sync.h"
+
 namespace vendrika::cloud {
 
 namespace {
@@ -79,17 +81,26 @@ sqlite3* openConnection(const std::string& name, int flags) {
 
 enum class Access { Write, Read };
 
+// The log is folded back into the database file once it holds this many pages (SQLite's own
+// default), by the sync thread rather than by the committing one.
+constexpr int kCheckpointPages = 1000;
+
 class SqliteDocumentTable final : public DocumentTable {
  public:
   // A table to read opens the database read-only and leaves its layout to the writer's table.
+  // A table to write a file commits without waiting for the disk: its log is synced for
+  // groups of commits by a thread of its own (see WalSync).
   SqliteDocumentTable(const std::string& name, int uriFlag, Access access)
-      : db_(openConnection(name,
+      : name_(name),
+        uriFlag_(uriFlag),
+        db_(openConnection(name,
                            uriFlag | (access == Access::Write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
                                                               : SQLITE_OPEN_READONLY))) {
     try {
       sqlite3_busy_timeout(db_, 5000);
       if (access == Access::Write) {
         execute("PRAGMA journal_mode=WAL");
+        if (!(uriFlag & SQLITE_OPEN_URI)) groupCommits();
         execute("BEGIN IMMEDIATE");
         try {
           keepEarlierDocuments();
@@ -120,7 +131,12 @@ class SqliteDocumentTable final : public DocumentTable {
     }
   }
 
-  ~SqliteDocumentTable() override { close(); }
+  ~SqliteDocumentTable() override {
+    sync_.reset();  // every commit made reaches the disk first
+    sqlite3_close(checkpointer_);
+    close();
+  }
+
 
   std::optional<std::string> read(const std::string& collection, const std::string& id) override {
     Use use(read_);
@@ -145,30 +161,40 @@ class SqliteDocumentTable final : public DocumentTable {
 
   bool insert(const std::string& collection, const std::string& id, std::string_view text) override {
     run(insert_, collection, id, text);
-    return sqlite3_changes(db_) == 1;
+    const bool inserted = sqlite3_changes(db_) == 1;
+    if (inserted) committed();
+    return inserted;
   }
 
   void write(const std::string& collection, const std::string& id, std::string_view text) override {
     run(write_, collection, id, text);
+    committed();
   }
 
   void erase(const std::string& collection, const std::string& id) override {
-    Use use(erase_);
-    bindKey(*use, collection, id);
-    step(*use);
+    {
+      Use use(erase_);
+      bindKey(*use, collection, id);
+      step(*use);
+    }
+    committed();
   }
 
   // The write lock is taken at the start, so every row read in the transaction stays as read;
   // SQLite has one writer at a time, so writers never deadlock and nothing is retried.
   void transaction(const std::function<void()>& body) override {
     execute("BEGIN IMMEDIATE");
+    inTransaction_ = true;
     try {
       body();
+      inTransaction_ = false;
       execute("COMMIT");
     } catch (...) {
+      inTransaction_ = false;
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       throw;
     }
+    committed();
   }
 
  private:
@@ -187,6 +213,40 @@ class SqliteDocumentTable final : public DocumentTable {
     execute("INSERT INTO documents(collection, store, id, data) SELECT collection, " + storeOf("data") +
             ", id, data FROM earlier_documents");
     execute("DROP TABLE earlier_documents");
+  }
+
+  // In write-ahead-log mode a commit without a sync is safe from corruption and survives a crash
+  // of this process; WalSync adds the sync, shared by every commit of one moment, and folds the
+  // log into the file when it has grown (on its thread, with a connection of its own).
+  void groupCommits() {
+    execute("PRAGMA synchronous=NORMAL");
+    sqlite3_wal_hook(
+        db_,
+        [](void* table, sqlite3*, const char*, int pages) {
+          if (pages >= kCheckpointPages) static_cast<SqliteDocumentTable*>(table)->checkpointWanted_ = true;
+          return SQLITE_OK;
+        },
+        this);
+    sync_ = std::make_unique<WalSync>(name_ + "-wal", [this] { checkpointIfWanted(); });
+  }
+
+  // A write outside a transaction commits on its own; inside one, the transaction's commit counts.
+  void committed() {
+    if (sync_ && !inTransaction_) sync_->committed();
+  }
+
+  // On the sync thread only.
+  void checkpointIfWanted() {
+    if (!checkpointWanted_.exchange(false)) return;
+    try {
+      if (!checkpointer_) {
+        checkpointer_ = openConnection(name_, uriFlag_ | SQLITE_OPEN_READWRITE);
+        sqlite3_busy_timeout(checkpointer_, 5000);
+      }
+      sqlite3_wal_checkpoint_v2(checkpointer_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    } catch (const StoreError&) {
+      checkpointWanted_ = true;  // tried again after the next sync
+    }
   }
 
   [[noreturn]] void fail() const { throw StoreError(std::string("Database error: ") + sqlite3_errmsg(db_)); }
@@ -266,7 +326,13 @@ class SqliteDocumentTable final : public DocumentTable {
     db_ = nullptr;
   }
 
+  std::string name_;
+  int uriFlag_ = 0;
   sqlite3* db_ = nullptr;
+  std::unique_ptr<WalSync> sync_;
+  std::atomic<bool> checkpointWanted_{false};
+  bool inTransaction_ = false;
+  sqlite3* checkpointer_ = nullptr;  // the sync thread's connection
   Statement read_, scan_, scanWhere_, scanStore_, scanStoreWhere_, insert_, write_, erase_;
 };
 }  // namespace
