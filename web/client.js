@@ -8,7 +8,10 @@ const WIRE = {
   bridgeAnswer: 'bridge', bridgePresent: 'bridge-present', resync: 'resync',
   session: 'session', page: 'html', patch: 'patch', command: 'cmd',
 };
-const KEY = { type: 't', component: 'c', rowKey: 'k', handler: 'h', html: 'html', parts: 'parts', command: 'cmd' };
+const KEY = {
+  type: 't', component: 'c', rowKey: 'k', handler: 'h', html: 'html', parts: 'parts', command: 'cmd',
+  removed: 'rm', inserted: 'ins', after: 'after', before: 'before', keep: 'data-keep', keepTo: 'data-keep-to',
+};
 
 const root = document.querySelector('app-root');
 // The session lives as long as this page: a reconnect resumes it, a reload starts a new one.
@@ -39,7 +42,11 @@ function connect() {
     queue = [];
     pending.forEach(send);
   };
-  socket.onmessage = (e) => receive(JSON.parse(e.data));
+  // The messages of one turn of the server come as one array.
+  socket.onmessage = (e) => {
+    const message = JSON.parse(e.data);
+    for (const one of Array.isArray(message) ? message : [message]) receive(one);
+  };
   socket.onclose = () => {
     document.documentElement.classList.add('offline');
     setTimeout(connect, retryDelay);
@@ -63,6 +70,72 @@ function partTarget(part) {
   return null;
 }
 
+// The element of a fragment id: "root/page" for a component, "root/page#key" for a row.
+function fragmentElement(id) {
+  const hash = id.indexOf('#');
+  if (hash < 0) return partTarget({ [KEY.component]: id });
+  return partTarget({ [KEY.component]: id.slice(0, hash), [KEY.rowKey]: id.slice(hash + 1) });
+}
+
+// The elements a stub stands for: one the page holds, or a run of siblings from one to another.
+function heldElements(stub) {
+  const first = fragmentElement(stub.getAttribute(KEY.keep));
+  if (!first || !stub.hasAttribute(KEY.keepTo)) return first ? [first] : null;
+  const last = fragmentElement(stub.getAttribute(KEY.keepTo));
+  const run = [];
+  for (let el = first; el; el = el.nextElementSibling) {
+    run.push(el);
+    if (el === last) return run;
+  }
+  return null;
+}
+
+// The new content of a part: its html, with each stub replaced by copies of the elements the
+// page holds (the morph then finds them unchanged and leaves the originals be). Null when a
+// stub's element is missing.
+function partContent(html) {
+  if (!html.includes(KEY.keep)) return html;
+  const template = document.createElement('template');
+  template.innerHTML = html;
+  for (const stub of template.content.querySelectorAll(`template[${KEY.keep}]`)) {
+    const held = heldElements(stub);
+    if (!held) return null;
+    stub.replaceWith(...held.map((el) => el.cloneNode(true)));
+  }
+  return template.content.firstElementChild;
+}
+
+// A part that removes and inserts rows of a list; false when an element it names is missing.
+function applyListChange(part) {
+  for (const id of part[KEY.removed] ?? []) {
+    const row = fragmentElement(id);
+    if (!row) return false;
+    row.remove();
+  }
+  for (const row of part[KEY.inserted] ?? []) {
+    const after = row[KEY.after];
+    const anchor = fragmentElement(after ?? row[KEY.before]);
+    const content = anchor && partContent(row[KEY.html]);
+    if (!content) return false;
+    const element = typeof content === 'string'
+      ? Object.assign(document.createElement('template'), { innerHTML: content }).content.firstElementChild
+      : content;
+    if (after !== undefined) anchor.after(element);
+    else anchor.before(element);
+  }
+  return true;
+}
+
+// One part of a patch; false when the page lacks what it names.
+function applyPart(part, keepValue) {
+  if (part[KEY.html] === undefined) return applyListChange(part);
+  const target = partTarget(part);
+  const content = target && partContent(part[KEY.html]);
+  if (!content) return false;
+  Idiomorph.morph(target, content, morphOptions('outerHTML', keepValue));
+  return true;
+}
+
 // One request for the whole page until it arrives.
 let resyncAsked = false;
 
@@ -79,13 +152,11 @@ function receive(message) {
       break;
     case WIRE.patch:
       for (const part of message[KEY.parts]) {
-        const target = partTarget(part);
-        if (!target) {
+        if (!applyPart(part, keepValue)) {
           if (!resyncAsked) send({ [KEY.type]: WIRE.resync });
           resyncAsked = true;
           return;
         }
-        Idiomorph.morph(target, part[KEY.html], morphOptions('outerHTML', keepValue));
       }
       break;
     case WIRE.command:

@@ -133,17 +133,35 @@ void Html::onContent(std::string_view content, bool raw) {
 
 void Html::hashFragments() {
   const std::hash<std::string_view> hash;
+  constexpr std::uint64_t kRunOfChildren = 0x5bd1e9955bd1e995ULL;
   const std::string_view out = str();
   for (auto& f : fragments_) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
+    std::uint64_t own = 0xcbf29ce484222325ULL;
+    std::uint64_t shape = own;
     std::size_t pos = f.start;
+    bool inRun = false;
     for (int c : f.children) {
       const Fragment& child = fragments_[static_cast<std::size_t>(c)];
-      h = mix(h, hash(out.substr(pos, child.start - pos)));
-      h = mix(h, hash(child.id()));
+      const std::string_view between = out.substr(pos, child.start - pos);
+      const std::uint64_t betweenHash = hash(between);
+      own = mix(mix(own, betweenHash), hash(child.id()));
+      if (!between.empty()) {
+        shape = mix(shape, betweenHash);
+        inRun = false;
+      }
+      if (!inRun) shape = mix(shape, kRunOfChildren);
+      inRun = true;
       pos = child.end;
     }
-    f.ownHash = mix(h, hash(out.substr(pos, f.end - pos)));
+    const std::uint64_t rest = hash(out.substr(pos, f.end - pos));
+    f.ownHash = mix(own, rest);
+    f.shapeHash = mix(shape, rest);
+  }
+  // Children come after their parents: from the last fragment back, every child's tree is known.
+  for (auto f = fragments_.rbegin(); f != fragments_.rend(); ++f) {
+    std::uint64_t tree = f->ownHash;
+    for (int c : f->children) tree = mix(tree, fragments_[static_cast<std::size_t>(c)].treeHash);
+    f->treeHash = tree;
   }
 }
 

@@ -36,6 +36,10 @@ struct Fragment {
   // The click handlers of the pop-over backdrops it shows (see popoverBackdropClass).
   std::vector<std::string> popoverClosers;
   std::uint64_t ownHash = 0;          // of its markup with its child fragments left out
+  // Of its markup with each run of adjacent child fragments as one mark: equal while only the
+  // rows of its lists come, go or move.
+  std::uint64_t shapeHash = 0;
+  std::uint64_t treeHash = 0;         // of its markup with everything below it
 
   // "root/page" for a component, "root/page#key" for a row.
   std::string id() const { return key.empty() ? component : component + "#" + key; }
@@ -79,7 +83,7 @@ class Html : public html::HtmlWriter {
   // Handlers of elements that name another component with their own data-c (a control drawn by
   // a page for the root, such as the menu button): (component id, handler).
   const std::vector<std::pair<std::string, std::string>>& addressedHandlers() const { return addressed_; }
-  // Fills each fragment's ownHash; call once after rendering.
+  // Fills each fragment's hashes; call once after rendering.
   void hashFragments();
   const std::string& componentScope() const { return scope_; }
 

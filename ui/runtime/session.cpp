@@ -51,7 +51,7 @@ void Session::start(const std::string& url, int windowWidth, const RootFactory& 
 
 void Session::attach(Sender sender) {
   send_ = std::move(sender);
-  sentHashes_.clear();  // the client needs the whole page again
+  sent_.clear();  // the client needs the whole page again
   invalidate();
 }
 
@@ -59,6 +59,10 @@ void Session::detach() { send_ = nullptr; }
 
 void Session::invalidate() {
   dirty_ = true;
+  postFlush();
+}
+
+void Session::postFlush() {
   if (flushPosted_) return;
   flushPosted_ = true;
   std::weak_ptr<bool> alive = alive_;
@@ -70,15 +74,32 @@ void Session::invalidate() {
 }
 
 void Session::flush() {
-  if (!dirty_) return;
-  dirty_ = false;
-  try {
-    Html html = render();
-    if (!send_) return;
-    if (auto message = update(html)) sendJson(*message);
-  } catch (const std::exception& e) {
-    consoleLine(id_, std::string("render failed: ") + e.what());
+  if (dirty_) {
+    dirty_ = false;
+    try {
+      Html html = render();
+      if (send_) {
+        if (auto message = update(html)) sendJson(*message);
+      }
+    } catch (const std::exception& e) {
+      consoleLine(id_, std::string("render failed: ") + e.what());
+    }
   }
+  if (outgoing_.empty()) return;
+  auto messages = std::exchange(outgoing_, {});
+  if (!send_) return;
+  if (messages.size() == 1) return send_(std::move(messages.front()));
+  std::size_t size = messages.size() + 1;
+  for (const auto& message : messages) size += message.size();
+  std::string batch;
+  batch.reserve(size);
+  batch += '[';
+  for (const auto& message : messages) {
+    if (batch.size() > 1) batch += ',';
+    batch += message;
+  }
+  batch += ']';
+  send_(std::move(batch));
 }
 
 Html Session::render() {
@@ -102,48 +123,15 @@ Html Session::render() {
 
 std::optional<json> Session::update(Html& html) {
   html.hashFragments();
-  const auto& fragments = html.fragments();
-  const std::hash<std::string> hashId;
-  std::unordered_map<std::uint64_t, std::uint64_t> hashes;
-  hashes.reserve(fragments.size());
-  for (const auto& f : fragments) hashes.emplace(hashId(f.id()), f.ownHash);
-
-  // Top down: a fragment whose own markup changed (or that is new) goes whole; below an
-  // unchanged one, its changed children are looked at.
-  std::vector<int> changed;
-  std::vector<int> walk;
-  for (int i = static_cast<int>(fragments.size()) - 1; i >= 0; --i) {
-    if (fragments[static_cast<std::size_t>(i)].parent < 0) walk.push_back(i);
-  }
-  bool wholePage = sentHashes_.empty();
-  while (!wholePage && !walk.empty()) {
-    const Fragment& f = fragments[static_cast<std::size_t>(walk.back())];
-    const int index = walk.back();
-    walk.pop_back();
-    auto sent = sentHashes_.find(hashId(f.id()));
-    if (sent == sentHashes_.end() || sent->second != f.ownHash) {
-      if (f.parent < 0 && f.instance == root_.get()) wholePage = true;  // the root changed
-      changed.push_back(index);
-      continue;
-    }
-    for (auto c = f.children.rbegin(); c != f.children.rend(); ++c) walk.push_back(*c);
-  }
-  sentHashes_ = std::move(hashes);
-  if (wholePage) {
+  PageDiff diff = diffPage(html, sent_);
+  sent_ = std::move(diff.now);
+  if (diff.wholePage) {
     patchesSinceFullPage_ = 0;
     return json{{wire::kType, wire::kPage}, {wire::kHtml, html.take()}};
   }
-  if (changed.empty()) return std::nullopt;
+  if (diff.parts.empty()) return std::nullopt;
   ++patchesSinceFullPage_;
-  json parts = json::array();
-  const std::string& out = html.str();
-  for (int index : changed) {
-    const Fragment& f = fragments[static_cast<std::size_t>(index)];
-    json part{{wire::kComponent, f.component}, {wire::kHtml, out.substr(f.start, f.end - f.start)}};
-    if (!f.key.empty()) part[wire::kRowKey] = f.key;
-    parts.push_back(std::move(part));
-  }
-  return json{{wire::kType, wire::kPatch}, {wire::kParts, std::move(parts)}};
+  return json{{wire::kType, wire::kPatch}, {wire::kParts, std::move(diff.parts)}};
 }
 
 std::string Session::renderHtml() { return render().take(); }
@@ -245,7 +233,7 @@ void Session::handleMessage(const json& message) {
     // A part found no element to land on: the next render sends the whole page. Requests that
     // arrive before any part was sent since the last whole page change nothing.
     if (patchesSinceFullPage_ == 0) return;
-    sentHashes_.clear();
+    sent_.clear();
     invalidate();
   } else {
     consoleLine(id_, "refused a message of unknown type");
@@ -260,7 +248,9 @@ void Session::sendCommand(const std::string& name, json fields) {
 }
 
 void Session::sendJson(const json& message) {
-  if (send_) send_(message.dump(-1, ' ', false, json::error_handler_t::replace));
+  if (!send_) return;
+  outgoing_.push_back(message.dump(-1, ' ', false, json::error_handler_t::replace));
+  postFlush();
 }
 
 Timer Session::setTimeout(std::int64_t delayMs, std::function<void()> fn) {

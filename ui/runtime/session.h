@@ -5,6 +5,7 @@
 #include "ui/runtime/clock.h"
 #include "ui/runtime/component.h"
 #include "ui/runtime/overlays.h"
+#include "ui/runtime/page_diff.h"
 #include "ui/runtime/router.h"
 
 #include <nlohmann/json.hpp>
@@ -134,7 +135,10 @@ class Session {
   // The message that brings the client from what it was sent last to this render: the whole
   // page, the changed parts, or nothing.
   std::optional<nlohmann::json> update(Html& html);
+  // Messages of one turn of the loop (commands, then the page's update) go out together, as one
+  // write: a JSON array when there are several.
   void sendJson(const nlohmann::json& message);
+  void postFlush();
   // A command for the client: {"t":"cmd","cmd":name, ...fields}.
   void sendCommand(const std::string& name, nlohmann::json fields = nlohmann::json::object());
   void handleMessage(const nlohmann::json& message);
@@ -147,10 +151,10 @@ class Session {
   std::unique_ptr<Overlays> overlays_;
   std::unique_ptr<Component> root_;
   Sender send_;
+  std::vector<std::string> outgoing_;
   std::unordered_map<std::string, Shown> shown_;
-  // Own hash of every component and row as the client has it, by a hash of its id; empty when
-  // the client needs the whole page.
-  std::unordered_map<std::uint64_t, std::uint64_t> sentHashes_;
+  // Every component and row as the client holds it; empty when it needs the whole page.
+  SentFragments sent_;
   int patchesSinceFullPage_ = 0;
   bool dirty_ = false;
   bool flushPosted_ = false;

@@ -14,12 +14,19 @@ std::string TestHost::offerDownload(const std::string&, std::string bytes, std::
   return "/download/" + std::to_string(downloads.size());
 }
 
+std::vector<nlohmann::json> unpackMessages(const std::string& written) {
+  auto parsed = nlohmann::json::parse(written);
+  if (!parsed.is_array()) return {std::move(parsed)};
+  return std::vector<nlohmann::json>(std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
+}
+
 TestSession::TestSession(ClientInfo client)
     : session_(std::make_unique<Session>("test-session", std::move(client), clock_, &host_)) {
   session_->attach([this](std::string message) {
-    auto parsed = nlohmann::json::parse(message);
-    if (parsed.value("t", "") == "cmd") commands_.push_back(parsed);
-    sent_.push_back(std::move(parsed));
+    for (auto& one : unpackMessages(message)) {
+      if (one.value("t", "") == "cmd") commands_.push_back(one);
+      sent_.push_back(std::move(one));
+    }
   });
 }
 

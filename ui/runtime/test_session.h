@@ -29,6 +29,9 @@ class TestHost : public SessionHost {
   std::vector<Download> downloads;
 };
 
+// The messages of one write of a session: one message, or the array of one turn's messages.
+std::vector<nlohmann::json> unpackMessages(const std::string& written);
+
 class TestSession {
  public:
   explicit TestSession(ClientInfo client = {"test-device", "127.0.0.1", "test"});

@@ -16,7 +16,9 @@ inline constexpr const char* kResync = "resync";          // a part had no eleme
 // Server to client.
 inline constexpr const char* kSession = "session";  // id
 inline constexpr const char* kPage = "html";        // html: the whole page
-inline constexpr const char* kPatch = "patch";      // parts: [{c, k?, html}], each one element
+// parts: [{c, k?, html}] replace one element each; [{c, k?, rm?, ins?}] remove rows (by id) from
+// and insert rows ({html, after | before: id}) into the list of one element.
+inline constexpr const char* kPatch = "patch";
 inline constexpr const char* kCommand = "cmd";      // cmd and its arguments
 
 // Keys.
@@ -26,6 +28,14 @@ inline constexpr const char* kRowKey = "k";
 inline constexpr const char* kHandler = "h";
 inline constexpr const char* kHtml = "html";
 inline constexpr const char* kParts = "parts";
+inline constexpr const char* kRemoved = "rm";
+inline constexpr const char* kInserted = "ins";
+inline constexpr const char* kAfter = "after";
+inline constexpr const char* kBefore = "before";
+// A stub in a part's html stands for the element of this id as the client holds it, or, with
+// kKeepToAttribute, for the run of sibling elements from that one to the one named there.
+inline constexpr const char* kKeepAttribute = "data-keep";
+inline constexpr const char* kKeepToAttribute = "data-keep-to";
 inline constexpr const char* kCommandName = "cmd";  // push, replace, back, reload, focus, scrollTop,
                                                     // print, download, sound, bridge, permission,
                                                     // chooseFile

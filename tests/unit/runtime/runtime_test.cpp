@@ -180,6 +180,113 @@ TEST(Session, SendsOnlyTheChangedComponentsAndRows) {
   EXPECT_EQ(nlohmann::json::parse(out[0])["t"], "html");
 }
 
+// A list keyed by name under a title, as the open bills are.
+class Bills : public Component {
+ public:
+  explicit Bills(Session& s) : Component(s) {
+    for (int i = 0; i < 300; ++i) names.push_back("bill-" + std::to_string(i));
+  }
+  void render(Html& h) override {
+    h.el("section", {}, [&] {
+      h.el("h1", {}, title);
+      h.el("div", {{"class", "cards"}}, [&] {
+        for (const auto& name : names) h.keyed(name, [&] { h.el("button", {{"class", "card"}}, "Bill " + name); });
+      });
+    });
+  }
+  std::vector<std::string> names;
+  std::string title = "All Bills";
+};
+
+TEST(Session, RowsThatComeGoOrMoveTravelAlone) {
+  TestSession t;
+  Bills* bills = nullptr;
+  t.start("/", [&](Session& s) {
+    auto made = std::make_unique<Bills>(s);
+    bills = made.get();
+    return made;
+  });
+  auto& names = bills->names;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    nlohmann::json expected;  // the one part, its html left out
+  };
+  const std::vector<Case> cases = {
+      {"a row inserted amid others goes after its neighbour",
+       [&] { names.insert(names.begin() + 150, "new"); },
+       {{"c", "root"}, {"ins", {{{"after", "root#bill-149"}}}}}},
+      {"a row removed goes by its id",
+       [&] { names.erase(names.begin() + 150); },
+       {{"c", "root"}, {"rm", {"root#new"}}}},
+      {"a row inserted first goes before the row that follows it",
+       [&] { names.insert(names.begin(), "first"); },
+       {{"c", "root"}, {"ins", {{{"before", "root#bill-0"}}}}}},
+      {"a row moved is removed and put back where it now stands",
+       [&] { std::rotate(names.begin(), names.begin() + 1, names.begin() + 11); },
+       {{"c", "root"}, {"rm", {"root#first"}}, {"ins", {{{"after", "root#bill-9"}}}}}},
+      {"two rows going and one coming are one part",
+       [&] {
+         names.erase(names.begin(), names.begin() + 2);
+         names.push_back("last");
+       },
+       {{"c", "root"}, {"rm", {"root#bill-0", "root#bill-1"}}, {"ins", {{{"after", "root#bill-299"}}}}}},
+  };
+  for (const auto& c : cases) {
+    auto [bytes, message] = sentAfter(t, c.change);
+    ASSERT_EQ(message["parts"].size(), 1u) << c.what;
+    nlohmann::json shown = message["parts"][0];
+    if (shown.contains("ins"))
+      for (auto& row : shown["ins"]) row.erase("html");
+    EXPECT_EQ(shown, c.expected) << c.what;
+    EXPECT_LT(bytes, 400u) << c.what;
+  }
+
+  // A row's html is the row alone.
+  auto [bytes, message] = sentAfter(t, [&] { names.push_back("tail"); });
+  EXPECT_EQ(message["parts"][0]["ins"][0]["html"], "<button data-k=\"tail\" class=\"card\">Bill tail</button>");
+
+  // The title changed: the component goes whole, its 300 unchanged rows as one stub.
+  auto [titleBytes, title] = sentAfter(t, [&] { bills->title = "Bills of Ann"; });
+  ASSERT_EQ(title["parts"].size(), 1u);
+  const std::string html = title["parts"][0]["html"];
+  EXPECT_NE(html.find("Bills of Ann"), std::string::npos);
+  EXPECT_NE(html.find("<template data-keep=\"root#bill-2\" data-keep-to=\"root#tail\"></template>"), std::string::npos)
+      << html;
+  EXPECT_LT(titleBytes, 400u);
+
+  // The last row gone from a list that then is empty, and the first into an empty one: the
+  // list has no neighbour to place it by, so the component goes whole.
+  names = {"only"};
+  t.session().invalidate();
+  t.takeSent();
+  auto [emptyBytes, emptied] = sentAfter(t, [&] { names.clear(); });
+  ASSERT_EQ(emptied["parts"].size(), 1u);
+  EXPECT_TRUE(emptied["parts"][0].contains("html"));
+  auto [refillBytes, refilled] = sentAfter(t, [&] { names = {"again"}; });
+  ASSERT_EQ(refilled["parts"].size(), 1u);
+  EXPECT_NE(refilled["parts"][0]["html"].get<std::string>().find("Bill again"), std::string::npos);
+}
+
+// A handler's commands and the page's update of one turn go out as one write.
+TEST(Session, OneTurnIsOneWrite) {
+  TestSession t;
+  Counter* counter = started(t);
+  std::vector<std::string> writes;
+  t.session().attach([&](std::string m) { writes.push_back(std::move(m)); });
+  t.settle();
+  writes.clear();
+  t.session().focus("#note");
+  counter->count = 7;
+  t.session().invalidate();
+  t.settle();
+  ASSERT_EQ(writes.size(), 1u);
+  const auto messages = unpackMessages(writes[0]);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0]["cmd"], "focus");
+  EXPECT_EQ(messages[1]["t"], "patch");
+}
+
 TEST(Session, EventsReachOnlyHandlersThePageShowed) {
   TestSession t;
   Page* page = startedPage(t);
@@ -327,6 +434,7 @@ TEST(Router, PathsQueriesMergeAndHistory) {
     TestSession t;
     started(t, c.from);
     t.session().router().navigate(c.target, c.options);
+    t.settle();
     EXPECT_EQ(t.url(), c.expected) << c.target;
     ASSERT_FALSE(t.commands().empty());
     EXPECT_EQ(t.commands().back()["cmd"], c.historyCmd);
@@ -350,6 +458,7 @@ TEST(Session, BridgeCallsAnswerThroughTheirCallback) {
   t.session().receive(R"({"t":"bridge-present","present":true})");
   t.session().callBridge("set_fullscreen", {{"fullscreen", true}},
                          [&](bool ok, const nlohmann::json& v) { answer = (ok ? "ok:" : "fail:") + v.dump(); });
+  t.settle();  // the question goes out with the turn's other messages
   auto call = t.commands().back();
   EXPECT_EQ(call["name"], "set_fullscreen");
   t.session().receive(nlohmann::json{{"t", "bridge"}, {"id", call["id"]}, {"ok", true}, {"value", nullptr}}.dump());

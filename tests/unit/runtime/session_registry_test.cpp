@@ -1,5 +1,6 @@
 // Sessions resume within the grace period for the same device only, and end after it.
 #include "src/server/session_registry.h"
+#include "ui/runtime/test_session.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,9 @@ TEST(SessionRegistry, AnUploadThatArrivesAfterItsSessionEndedIsRefused) {
   registry.setRootFactory([](Session& s) { return std::make_unique<Camera>(s); });
   std::vector<nlohmann::json> sent;
   auto& session = registry.connect("", {"device-a", "10.0.0.2", ""}, "/", 400,
-                                   [&](std::string m) { sent.push_back(nlohmann::json::parse(m)); });
+                                   [&](std::string m) {
+                                     for (auto& message : unpackMessages(m)) sent.push_back(std::move(message));
+                                   });
   clock.settle();
   std::string url;
   for (const auto& m : sent)
@@ -106,8 +109,8 @@ TEST(SessionRegistry, AnEmptyUploadIsAChooserClosedWithoutAFile) {
   });
   std::vector<std::string> urls;
   registry.connect("", {"device-a", "10.0.0.2", ""}, "/", 400, [&](std::string m) {
-    auto message = nlohmann::json::parse(m);
-    if (message.value("cmd", "") == "chooseFile") urls.push_back(message["url"]);
+    for (const auto& message : unpackMessages(m))
+      if (message.value("cmd", "") == "chooseFile") urls.push_back(message["url"]);
   });
   clock.settle();
   ASSERT_EQ(urls.size(), 2u);

@@ -663,13 +663,16 @@ void SalePage::renderOverview(Html& html) {
     for (const Json* sale : firstOf(sales, recentSalesCount)) {
       std::string names;
       for (const Json& line : listField(*sale, "cart")) names += text(line, "name") + " , ";
-      html.el("button", {{"class", "recent-sale"}, {"type", "button"}, runtime::on("click", "selectBill"),
-                         runtime::arg(text(*sale, "invoiceNumber"))},
-              [&] {
-                html.el("span", {}, util::monthDayTime(static_cast<std::int64_t>(num(*sale, "closingTime"))));
-                html.el("span", {{"class", "recent-sale-names"}}, names);
-                html.el("b", {}, util::formatPlain(util::total(*sale)));
-              });
+      // Keyed by document, so a sale settled elsewhere arrives as one row.
+      html.keyed("sale-" + text(*sale, "id"), [&] {
+        html.el("button", {{"class", "recent-sale"}, {"type", "button"}, runtime::on("click", "selectBill"),
+                           runtime::arg(text(*sale, "invoiceNumber"))},
+                [&] {
+                  html.el("span", {}, util::monthDayTime(static_cast<std::int64_t>(num(*sale, "closingTime"))));
+                  html.el("span", {{"class", "recent-sale-names"}}, names);
+                  html.el("b", {}, util::formatPlain(util::total(*sale)));
+                });
+      });
     }
     if (isSupervisor())
       html.el("div", {{"class", "archive-chips"}}, [&] {
