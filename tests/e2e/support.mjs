@@ -13,32 +13,45 @@ export const buildDir = process.env.VENDRIKA_BUILD || resolve('../../build');
 
 export async function startServer(binary = 'src/main/vendrika-server', extraArgs = [], env = {}) {
   const data = mkdtempSync(join(tmpdir(), 'vendrika-e2e-'));
-  const child = spawn(join(buildDir, binary), ['--listen', '127.0.0.1:0', '--data', data, ...extraArgs], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-    env: { ...process.env, ...env },
-  });
+  const server = { data };
+  let child = null;
   let stderr = '';
-  child.stderr.on('data', (d) => { stderr += d; });
-  const origin = await new Promise((ok, fail) => {
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/listening on (http:\/\/\S+)/);
-      if (m) ok(m[1]);
+  const spawnOnData = async () => {
+    child = spawn(join(buildDir, binary), ['--listen', '127.0.0.1:0', '--data', data, ...extraArgs], {
+      stdio: ['ignore', 'pipe', 'pipe'],
+      env: { ...process.env, ...env },
     });
-    child.on('exit', (code) => fail(new Error(`server exited ${code}: ${stderr}`)));
-  });
-  return {
-    origin,
-    data,
-    pid: child.pid,
+    child.stderr.on('data', (d) => { stderr += d; });
+    server.pid = child.pid;
+    server.origin = await new Promise((ok, fail) => {
+      let out = '';
+      child.stdout.on('data', (d) => {
+        out += d;
+        const m = out.match(/listening on (http:\/\/\S+)/);
+        if (m) ok(m[1]);
+      });
+      child.on('exit', (code) => fail(new Error(`server exited ${code}: ${stderr}`)));
+    });
+  };
+  const end = async () => {
+    child.kill('SIGTERM');
+    await new Promise((ok) => child.once('exit', ok));
+  };
+  await spawnOnData();
+  return Object.assign(server, {
     stderr: () => stderr,
+    // Stops the server, runs `whileStopped` on its data folder, and starts it again (on another
+    // port: read origin again).
+    async restart(whileStopped = async () => {}) {
+      await end();
+      await whileStopped(data);
+      await spawnOnData();
+    },
     async stop() {
-      child.kill('SIGTERM');
-      await new Promise((ok) => child.once('exit', ok));
+      await end();
       rmSync(data, { recursive: true, force: true });
     },
-  };
+  });
 }
 
 // A server (with `serverArgs`) and a browser for the tests of one file, started before them and
