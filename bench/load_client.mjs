@@ -5,7 +5,8 @@
 //
 //   node bench/load_client.mjs [--stores 100] [--devices 5] [--load 0.25,1,2,4] [--duration 60]
 //                              [--server build-release/src/main/vendrika-server | --url http://HOST:PORT]
-//                              [--data DIR] [--pin] [--items 6] [--seed 1] [--by-action]
+//                              [--data DIR] [--server-pid PID] [--pin] [--items 6] [--seed 1]
+//                              [--setup-concurrency 8] [--by-action]
 //
 // Build the server first: BUILD_DIR=build-release BUILD_TYPE=Release scripts/build.sh vendrika-server
 //
@@ -26,6 +27,7 @@
 // loop delay (when that grows, the client, not the server, is slow). At the end: the server's
 // memory (/proc/PID/status), and every bill the pages acknowledged as confirmed or settled is
 // looked for in the stored data (the SQLite file, opened read-only after the server stopped).
+// --by-action adds the latencies of each kind of step; --seed changes the devices' choices.
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { cpus, tmpdir } from 'node:os';
@@ -65,7 +67,9 @@ function parseArgs(argv) {
       case '--pin': o.pin = true; break;
       case '--by-action': o.byAction = true; break;
       case '--help': case '-h':
-        console.log(readFileSync(fileURLToPath(import.meta.url), 'utf8').split('\n').slice(1, 30)
+        // The comment at the top of this file.
+        console.log(readFileSync(fileURLToPath(import.meta.url), 'utf8').split('\n').slice(1)
+          .filter((l, i, all) => all.slice(0, i + 1).every((x) => x.startsWith('//')))
           .map((l) => l.replace(/^\/\/ ?/, '')).join('\n'));
         process.exit(0);
         break;
@@ -249,7 +253,13 @@ function byActionTable(s) {
 }
 
 async function main() {
-  const o = parseArgs(process.argv.slice(2));
+  let o;
+  try {
+    o = parseArgs(process.argv.slice(2));
+  } catch (e) {
+    console.error(e.message);
+    process.exit(2);
+  }
   if (o.pin) pinSelf();
   const server = o.url ? null : await startServer(o);
   const origin = o.url || server.origin;

@@ -12,7 +12,6 @@ const DEFAULT_TIMEOUT_MS = 30000;
 export class Recorder {
   constructor() {
     this.first = [];        // ms from an event to the first message after it
-    this.done = [];         // ms from an event to the page showing its outcome
     this.byKind = new Map();  // kind -> first-message latencies
     this.messages = 0;
     this.bytes = 0;
