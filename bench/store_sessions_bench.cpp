@@ -1,6 +1,7 @@
-// 50 sessions operating one store of 10,000 items and 500 open bills of 10 lines, as a busy
-// restaurant's tills and phones do: the event-thread time from one write to every session
-// settled (live lists updated and pages rendered), and the heap the 50 sessions hold.
+// 10, 50 and 200 sessions operating one store of 10,000 items and 500 open bills of 10 lines, as
+// a busy restaurant's tills and phones do, each on the sale page showing every bill's card: the
+// event-thread time from one write to every session settled (live lists updated and pages
+// rendered), and the heap the sessions hold.
 // Run on a Release build: build-rel/bench/store_sessions_bench
 #include "bench/large_store.h"
 #include "ui/shell/app_root.h"
@@ -13,8 +14,6 @@
 namespace vendrika {
 namespace {
 
-constexpr int kSessions = 50;
-
 std::size_t heapInUse() { return mallinfo2().uordblks; }
 
 struct BusyStore {
@@ -22,30 +21,43 @@ struct BusyStore {
   bench::LargeStore seeded;
   std::size_t sessionsHeap = 0;
 
-  BusyStore() {
+  explicit BusyStore(int sessions) {
     seeded = bench::seedLargeStore(f);
     f.settle();
     malloc_trim(0);
     const std::size_t before = heapInUse();
-    for (int i = 0; i < kSessions; ++i)
-      f.openSession().start("/sale", [&](runtime::Session& s) { return shell::makeAppRoot(s, f.services); });
+    runtime::TestSession* first = nullptr;
+    for (int i = 0; i < sessions; ++i) {
+      auto& session = f.openSession();
+      session.start("/sale", [&](runtime::Session& s) { return shell::makeAppRoot(s, f.services); });
+      if (!first) first = &session;
+    }
     f.settle();
     sessionsHeap = heapInUse() - before;
+    const std::string page = first->html();
+    if (page.find("SERIAL:</b> INV-499") == std::string::npos) throw std::runtime_error("the bill cards are not shown: " + page.substr(0, 3000));
   }
 };
 
-BusyStore& busyStore() {
-  static BusyStore store;
-  return store;
+// One store at a time: each holds its own sessions.
+BusyStore& busyStore(int sessions) {
+  static std::unique_ptr<BusyStore> store;
+  static int held = 0;
+  if (held != sessions) {
+    store.reset();
+    store = std::make_unique<BusyStore>(sessions);
+    held = sessions;
+  }
+  return *store;
 }
 
 void reportHeap(benchmark::State& state) {
-  state.counters["sessions_heap_MB"] = static_cast<double>(busyStore().sessionsHeap) / 1e6;
+  state.counters["sessions_heap_MB"] = static_cast<double>(busyStore(static_cast<int>(state.range(0))).sessionsHeap) / 1e6;
 }
 
 // A sale entry appended to one item, as settling a bill writes it.
 void BM_ItemWriteSettledInEverySession(benchmark::State& state) {
-  BusyStore& b = busyStore();
+  BusyStore& b = busyStore(static_cast<int>(state.range(0)));
   int n = 0;
   for (auto _ : state) {
     const std::string& id = b.seeded.itemIds[static_cast<std::size_t>(n * 7919) % b.seeded.itemIds.size()];
@@ -57,11 +69,11 @@ void BM_ItemWriteSettledInEverySession(benchmark::State& state) {
   }
   reportHeap(state);
 }
-BENCHMARK(BM_ItemWriteSettledInEverySession)->Name("one item write, 50 sessions settled")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemWriteSettledInEverySession)->Name("one item write, sessions settled")->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // A line added to one open bill, as confirming an order writes it.
 void BM_OpenBillChangeSettledInEverySession(benchmark::State& state) {
-  BusyStore& b = busyStore();
+  BusyStore& b = busyStore(static_cast<int>(state.range(0)));
   int n = 0;
   for (auto _ : state) {
     const std::string& bill = b.seeded.billIds[static_cast<std::size_t>(n * 31) % b.seeded.billIds.size()];
@@ -74,12 +86,12 @@ void BM_OpenBillChangeSettledInEverySession(benchmark::State& state) {
   }
   reportHeap(state);
 }
-BENCHMARK(BM_OpenBillChangeSettledInEverySession)->Name("one open-bill change, 50 sessions settled")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenBillChangeSettledInEverySession)->Name("one open-bill change, sessions settled")->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // An M-Pesa payment arriving: the wired payment the confirmation endpoint creates (the
 // endpoint's own work is measured by c2b_confirm_bench), shown on every session's sale page.
 void BM_WiredPaymentSettledInEverySession(benchmark::State& state) {
-  BusyStore& b = busyStore();
+  BusyStore& b = busyStore(static_cast<int>(state.range(0)));
   int n = 0;
   for (auto _ : state) {
     const std::string id = "QK" + std::to_string(1000000 + n++);
@@ -91,7 +103,7 @@ void BM_WiredPaymentSettledInEverySession(benchmark::State& state) {
   }
   reportHeap(state);
 }
-BENCHMARK(BM_WiredPaymentSettledInEverySession)->Name("one M-Pesa payment arriving, 50 sessions settled")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WiredPaymentSettledInEverySession)->Name("one M-Pesa payment arriving, sessions settled")->Arg(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vendrika

@@ -103,7 +103,13 @@ export class Device {
       rec.answered(this.pending.kind, at - this.pending.sentAt);
       this.pending = null;
     }
-    const m = JSON.parse(text);
+    // The messages of one turn of the server come as one array.
+    const parsed = JSON.parse(text);
+    for (const m of Array.isArray(parsed) ? parsed : [parsed]) this.receiveOne(m);
+    this.checkWaiters();
+  }
+
+  receiveOne(m) {
     switch (m.t) {
       case 'session': this.sessionId = m.id; break;
       case 'html': this.page.setWhole(m.html); this.resyncAsked = false; break;
@@ -115,7 +121,6 @@ export class Device {
         break;
       case 'cmd': this.command(m); break;
     }
-    this.checkWaiters();
   }
 
   command(m) {

@@ -135,24 +135,71 @@ export class LivePage {
   }
 
   // Applies one patch; false when a part found no element to land on (the client then asks for
-  // the whole page).
+  // the whole page). A part replaces one element, its stubs (template data-keep) standing for
+  // elements the page holds, or removes and inserts rows of a list.
   applyPatch(parts) {
     for (const part of parts) {
-      const target = this.partTarget(part.c, part.k);
-      if (!target) return false;
-      const holder = new Element('#holder', {}, null);
-      parseInto(holder, part.html);
-      const replacement = holder.children.find((c) => typeof c !== 'string');
-      const siblings = target.parent.children;
-      const at = siblings.indexOf(target);
-      if (replacement) {
-        replacement.parent = target.parent;
-        siblings[at] = replacement;
-      } else {
-        siblings.splice(at, 1);
+      if (part.html === undefined) {
+        if (!this.applyListChange(part)) return false;
+        continue;
       }
+      const target = this.partTarget(part.c, part.k);
+      const replacement = target && this.content(part.html);
+      if (!replacement) return false;
+      const siblings = target.parent.children;
+      replacement.parent = target.parent;
+      siblings[siblings.indexOf(target)] = replacement;
     }
     return true;
+  }
+
+  applyListChange(part) {
+    for (const id of part.rm ?? []) {
+      const row = this.fragment(id);
+      if (!row) return false;
+      row.parent.children.splice(row.parent.children.indexOf(row), 1);
+    }
+    for (const row of part.ins ?? []) {
+      const anchor = this.fragment(row.after ?? row.before);
+      const element = anchor && this.content(row.html);
+      if (!element) return false;
+      const siblings = anchor.parent.children;
+      element.parent = anchor.parent;
+      siblings.splice(siblings.indexOf(anchor) + (row.after !== undefined ? 1 : 0), 0, element);
+    }
+    return true;
+  }
+
+  // The one element of a part's html, with its stubs replaced by the elements the page holds.
+  content(html) {
+    const holder = parseInto(new Element('#holder', {}, null), html);
+    const element = holder.children.find((c) => typeof c !== 'string');
+    if (!element) return null;
+    element.parent = null;
+    const stubs = [...element.descendants()].filter((e) => e.tag === 'template' && 'data-keep' in e.attrs);
+    for (const stub of stubs) {
+      const first = this.fragment(stub.attrs['data-keep']);
+      if (!first) return null;
+      let held = [first];
+      if ('data-keep-to' in stub.attrs) {
+        const last = this.fragment(stub.attrs['data-keep-to']);
+        const siblings = first.parent.children;
+        const from = siblings.indexOf(first);
+        const to = siblings.indexOf(last);
+        if (!last || to < from) return null;
+        held = siblings.slice(from, to + 1);
+      }
+      const siblings = stub.parent.children;
+      for (const e of held) if (typeof e !== 'string') e.parent = stub.parent;
+      siblings.splice(siblings.indexOf(stub), 1, ...held);
+    }
+    return element;
+  }
+
+  // "root/page" for a component, "root/page#key" for a row.
+  fragment(id) {
+    const hash = id.indexOf('#');
+    return hash < 0 ? this.component(id) : this.partTarget(id.slice(0, hash), id.slice(hash + 1));
   }
 
   partTarget(component, key) {

@@ -8,7 +8,9 @@
 #include "ui/common/record_list.h"
 
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace vendrika {
@@ -27,11 +29,15 @@ class LiveList {
   void apply(const cloud::QuerySnapshot& snapshot, const OnRecord& onRecord = nullptr);
 
   RecordList records() const { return RecordList(order_); }
+  // A number that changes whenever the record does and is never given to another record: what a
+  // page keeps a record's markup by (see runtime::RowCache). 0 for a record not of this list.
+  std::uint64_t revision(const Json& record) const;
   bool delivered() const { return delivered_; }
 
  private:
   TextMap<std::unique_ptr<Json>> byDocumentId_;
   std::vector<const Json*> order_;
+  std::unordered_map<const Json*, std::uint64_t> revisions_;
   Before before_;
   bool delivered_ = false;
 };

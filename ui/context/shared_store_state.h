@@ -53,6 +53,7 @@ class SharedStoreState : public std::enable_shared_from_this<SharedStoreState> {
   ItemSearch& itemSearch() { return itemSearch_; }
   // Oldest first, by `created.time`.
   RecordList openBills() const { return openBills_.records(); }
+  std::uint64_t openBillRevision(const Json& bill) const { return openBills_.revision(bill); }
   bool openBillsDelivered() const { return openBills_.delivered(); }
   RecordList allClients() const { return allClients_.records(); }
   RecordList wiredPays() const { return wiredPays_.records(); }

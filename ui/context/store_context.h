@@ -91,6 +91,8 @@ class StoreContext {
   RecordList allItems() const { return itemOrder_ ? itemOrder_->records() : RecordList(); }
   // Oldest first.
   RecordList openBills() const { return state_ ? state_->openBills() : RecordList(); }
+  // Changes with the open bill's record, for pages that keep its card (see LiveList::revision).
+  std::uint64_t openBillRevision(const Json& bill) const { return state_ ? state_->openBillRevision(bill) : 0; }
   RecordList allClients() const { return state_ ? state_->allClients() : RecordList(); }
   RecordList wiredPays() const { return state_ ? state_->wiredPays() : RecordList(); }
   // Newest first, at most `allLogsLimit`.

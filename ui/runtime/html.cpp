@@ -2,6 +2,7 @@
 
 #include "ui/runtime/component.h"
 
+#include <atomic>
 #include <stdexcept>
 
 namespace vendrika::runtime {
@@ -21,6 +22,33 @@ bool hasClass(std::string_view classes, std::string_view name) {
   return false;
 }
 }  // namespace
+
+Html::Html() {
+  static std::atomic<std::uint64_t> renders{0};
+  renderNumber_ = ++renders;
+}
+
+RowCache::Row& RowCache::use(const Html& html, std::string_view key) {
+  if (html.renderNumber() != render_) {
+    // A new render: when the rows kept are far more than the last render wrote, the ones it
+    // left out go.
+    if (rows_.size() > 2 * usedThisRender_ + 64)
+      std::erase_if(rows_, [&](const auto& entry) { return entry.second.usedIn != render_; });
+    render_ = html.renderNumber();
+    usedThisRender_ = 0;
+  }
+  ++usedThisRender_;
+  Row& row = rows_[std::string(key)];
+  row.usedIn = render_;
+  return row;
+}
+
+int Html::handlerOwner() const {
+  int owner = current_;
+  while (owner >= 0 && !fragments_[static_cast<std::size_t>(owner)].key.empty())
+    owner = fragments_[static_cast<std::size_t>(owner)].parent;
+  return owner;
+}
 
 int Html::openFragment(std::string component, std::string key, Component* instance) {
   if (pendingFragment_ >= 0) refuse("a component or row must be inside an element of its parent");
@@ -75,6 +103,56 @@ Html& Html::keyed(std::string_view key, const std::function<void()>& row) {
   return *this;
 }
 
+Html& Html::keyed(std::string_view key, RowCache& cache, std::uint64_t inputs, const std::function<void()>& row) {
+  RowCache::Row& kept = cache.use(*this, key);
+  const int owner = handlerOwner();
+  if (kept.inputs == inputs && !kept.markup.empty() && owner >= 0) {
+    if (!rowIds_.insert(scope_ + "#" + std::string(key)).second)
+      refuse("two rows of " + scope_ + " have the key " + std::string(key));
+    if (pendingFragment_ >= 0) refuse("a component or row must be inside an element of its parent");
+    if (!open_.empty() && depth_ == open_.back().baseDepth && ++open_.back().elements > 1)
+      refuse(fragments_[static_cast<std::size_t>(open_.back().index)].id() + " writes more than one element");
+    Fragment f;
+    f.component = scope_;
+    f.key = std::string(key);
+    f.parent = current_;
+    f.start = str().size();
+    out() += kept.markup;
+    f.end = str().size();
+    f.ownHash = kept.ownHash;
+    f.hashKnown = true;
+    const int index = static_cast<int>(fragments_.size());
+    if (current_ >= 0) fragments_[static_cast<std::size_t>(current_)].children.push_back(index);
+    fragments_.push_back(std::move(f));
+    Fragment& component = fragments_[static_cast<std::size_t>(owner)];
+    component.handlers.insert(component.handlers.end(), kept.handlers.begin(), kept.handlers.end());
+    component.popoverClosers.insert(component.popoverClosers.end(), kept.popoverClosers.begin(),
+                                    kept.popoverClosers.end());
+    addressed_.insert(addressed_.end(), kept.addressed.begin(), kept.addressed.end());
+    return *this;
+  }
+  // Written anew, with what it binds noted, and kept when it holds nothing of its own.
+  const std::size_t handlersBefore = owner >= 0 ? fragments_[static_cast<std::size_t>(owner)].handlers.size() : 0;
+  const std::size_t closersBefore = owner >= 0 ? fragments_[static_cast<std::size_t>(owner)].popoverClosers.size() : 0;
+  const std::size_t addressedBefore = addressed_.size();
+  const std::size_t index = fragments_.size();
+  keyed(key, row);
+  const Fragment& written = fragments_[index];
+  if (owner < 0 || !written.children.empty()) {
+    kept.markup.clear();
+    return *this;
+  }
+  const Fragment& component = fragments_[static_cast<std::size_t>(owner)];
+  kept.inputs = inputs;
+  kept.markup.assign(str(), written.start, written.end - written.start);
+  kept.ownHash = std::hash<std::string_view>()(kept.markup);
+  kept.handlers.assign(component.handlers.begin() + static_cast<std::ptrdiff_t>(handlersBefore), component.handlers.end());
+  kept.popoverClosers.assign(component.popoverClosers.begin() + static_cast<std::ptrdiff_t>(closersBefore),
+                             component.popoverClosers.end());
+  kept.addressed.assign(addressed_.begin() + static_cast<std::ptrdiff_t>(addressedBefore), addressed_.end());
+  return *this;
+}
+
 void Html::onOpen(std::string_view, const Attrs& attrs) {
   if (!open_.empty() && depth_ == open_.back().baseDepth && ++open_.back().elements > 1)
     refuse(fragments_[static_cast<std::size_t>(open_.back().index)].id() + " writes more than one element");
@@ -87,9 +165,7 @@ void Html::onOpen(std::string_view, const Attrs& attrs) {
   ++depth_;
   if (current_ < 0) return;
   // The handlers this element names belong to the component it is written by.
-  int owner = current_;
-  while (owner >= 0 && !fragments_[static_cast<std::size_t>(owner)].key.empty())
-    owner = fragments_[static_cast<std::size_t>(owner)].parent;
+  const int owner = handlerOwner();
   if (owner < 0) return;
   const std::string* addressed = nullptr;
   bool backdrop = false;
@@ -136,6 +212,12 @@ void Html::hashFragments() {
   constexpr std::uint64_t kRunOfChildren = 0x5bd1e9955bd1e995ULL;
   const std::string_view out = str();
   for (auto& f : fragments_) {
+    if (f.children.empty()) {
+      // A fragment with nothing below it is its markup; a kept row brings that hash along.
+      if (!f.hashKnown) f.ownHash = hash(out.substr(f.start, f.end - f.start));
+      f.shapeHash = f.ownHash;
+      continue;
+    }
     std::uint64_t own = 0xcbf29ce484222325ULL;
     std::uint64_t shape = own;
     std::size_t pos = f.start;

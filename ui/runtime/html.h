@@ -36,6 +36,7 @@ struct Fragment {
   // The click handlers of the pop-over backdrops it shows (see popoverBackdropClass).
   std::vector<std::string> popoverClosers;
   std::uint64_t ownHash = 0;          // of its markup with its child fragments left out
+  bool hashKnown = false;             // ownHash was kept with the markup (a row from a RowCache)
   // Of its markup with each run of adjacent child fragments as one mark: equal while only the
   // rows of its lists come, go or move.
   std::uint64_t shapeHash = 0;
@@ -50,8 +51,39 @@ struct Fragment {
 // every pop-over shown (Session::closePopovers).
 inline constexpr std::string_view popoverBackdropClass = "popover-backdrop";
 
+class Html;
+
+// The last markup of a component's rows, by key, with the fingerprint of what each showed: a row
+// whose inputs are unchanged is written again from here without being rendered (see
+// Html::keyed). Rows not written for a while are forgotten.
+class RowCache {
+ public:
+  void clear() { rows_.clear(); }
+  std::size_t size() const { return rows_.size(); }
+
+ private:
+  friend class Html;
+  struct Row {
+    std::uint64_t inputs = 0;
+    std::string markup;
+    std::uint64_t ownHash = 0;
+    std::vector<std::string> handlers;
+    std::vector<std::string> popoverClosers;
+    std::vector<std::pair<std::string, std::string>> addressed;
+    std::uint64_t usedIn = 0;  // the render that last wrote it
+  };
+  // Called once per row written; drops rows that the renders since the last sweep left out.
+  Row& use(const Html& html, std::string_view key);
+
+  std::unordered_map<std::string, Row> rows_;
+  std::uint64_t render_ = 0;
+  std::size_t usedThisRender_ = 0;
+};
+
 class Html : public html::HtmlWriter {
  public:
+  Html();
+
   Html& el(std::string_view tag, const Attrs& attrs = {}, const std::function<void()>& children = {}) {
     HtmlWriter::el(tag, attrs, children);
     return *this;
@@ -77,6 +109,13 @@ class Html : public html::HtmlWriter {
   // key; a change inside one row is then sent as that row alone. Keys are unique within a
   // component.
   Html& keyed(std::string_view key, const std::function<void()>& row);
+  // A row whose markup follows from `inputs` alone (a fingerprint of everything it shows, the
+  // revision of its record and the viewer, say): when `cache` holds its markup for the same
+  // inputs, that is written again and `row` does not run. A row holding components or rows is
+  // not kept.
+  Html& keyed(std::string_view key, RowCache& cache, std::uint64_t inputs, const std::function<void()>& row);
+  // Each render of the session writes into an Html of its own, told apart by this number.
+  std::uint64_t renderNumber() const { return renderNumber_; }
 
   // The components and rows of this render, parents before children, with their own hashes.
   const std::vector<Fragment>& fragments() const { return fragments_; }
@@ -104,6 +143,10 @@ class Html : public html::HtmlWriter {
     int elements;
   };
 
+  // The component that owns the handlers of what is written now (a row's are its owner's).
+  int handlerOwner() const;
+
+  std::uint64_t renderNumber_;
   std::string scope_;  // id of the component being rendered
   std::vector<Fragment> fragments_;
   std::vector<Open> open_;

@@ -268,6 +268,46 @@ TEST(Session, RowsThatComeGoOrMoveTravelAlone) {
   EXPECT_NE(refilled["parts"][0]["html"].get<std::string>().find("Bill again"), std::string::npos);
 }
 
+// Rows kept by what they show: an unchanged row is written from the cache, and its handlers are
+// still the page's; a row whose inputs changed is rendered again.
+TEST(Session, KeptRowsAreWrittenAgainWithoutRendering) {
+  struct Cards : Component {
+    explicit Cards(Session& s) : Component(s) {
+      handle("open", [this](const Event& e) { opened = e.arg; });
+    }
+    void render(Html& h) override {
+      h.el("div", {}, [&] {
+        for (std::size_t i = 0; i < revisions.size(); ++i)
+          h.keyed(std::to_string(i), cache, revisions[i], [&] {
+            ++rendered;
+            h.el("button", {on("click", "open"), arg(std::to_string(i))}, "card " + std::to_string(revisions[i]));
+          });
+      });
+    }
+    std::vector<std::uint64_t> revisions = std::vector<std::uint64_t>(100, 1);
+    RowCache cache;
+    int rendered = 0;
+    std::string opened;
+  };
+  TestSession t;
+  Cards* cards = nullptr;
+  t.start("/", [&](Session& s) {
+    auto made = std::make_unique<Cards>(s);
+    cards = made.get();
+    return made;
+  });
+  EXPECT_EQ(cards->rendered, 100);
+  cards->revisions[40] = 2;
+  auto [bytes, message] = sentAfter(t, [] {});
+  EXPECT_EQ(cards->rendered, 101);
+  ASSERT_EQ(message["parts"].size(), 1u);
+  EXPECT_EQ(message["parts"][0]["k"], "40");
+  EXPECT_NE(message["parts"][0]["html"].get<std::string>().find("card 2"), std::string::npos);
+  t.fire("open", "7");
+  EXPECT_EQ(cards->opened, "7");
+  EXPECT_EQ(cards->rendered, 101);
+}
+
 // A handler's commands and the page's update of one turn go out as one write.
 TEST(Session, OneTurnIsOneWrite) {
   TestSession t;

@@ -625,10 +625,19 @@ void SalePage::renderWiredPays(Html& html) {
 void SalePage::renderOverview(Html& html) {
   const BillViewer viewer{viewerEmail(), isSupervisor()};
   html.el("h2", {{"class", "items-title"}}, billsView == "viewAllBills" ? "All Bills" : billsView);
+  // A card shows its bill and who looks at it: unchanged, it is written as it was last time.
+  const std::uint64_t seenBy = std::hash<std::string>()(viewer.email) * 2 + (viewer.supervisor ? 1 : 0);
   html.el("div", {{"class", "bill-cards"}}, [&] {
-    for (const Json& open : store_.openBills())
+    for (const Json& open : store_.openBills()) {
+      if (!showsBill(open)) continue;
       // Keyed by document: two bills may share an invoice number (one member, one second).
-      if (showsBill(open)) html.keyed("bill-" + text(open, "id"), [&] { miniBill(html, open, viewer, "selectBill"); });
+      const std::string key = "bill-" + text(open, "id");
+      const auto card = [&] { miniBill(html, open, viewer, "selectBill"); };
+      if (const std::uint64_t revision = store_.openBillRevision(open))
+        html.keyed(key, billCards_, revision * 0x9e3779b97f4a7c15ULL ^ seenBy, card);
+      else
+        html.keyed(key, card);
+    }
     if (sells())
       html.el("button", {{"class", "action-tile new-bill"}, {"type", "button"}, runtime::on("click", "createNewBill")}, [&] {
         kit::icon(html, kit::Icon::add);

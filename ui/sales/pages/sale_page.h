@@ -116,6 +116,7 @@ class SalePage : public runtime::Component {
   FilterItem headerFilter_;
   FilterItem footerFilter_;
   FullBill fullBill_;
+  runtime::RowCache billCards_;  // the overview's bill cards as last written
   std::unique_ptr<OrderDialog> orderDialog_;
   std::unique_ptr<OrderDialog> closedOrderDialog_;  // let go at the next render
   runtime::Timer markStateUsed_;
