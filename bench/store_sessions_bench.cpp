@@ -26,15 +26,17 @@ struct BusyStore {
     f.settle();
     malloc_trim(0);
     const std::size_t before = heapInUse();
-    runtime::TestSession* first = nullptr;
+    std::vector<runtime::TestSession*> opened;
     for (int i = 0; i < sessions; ++i) {
-      auto& session = f.openSession();
-      session.start("/sale", [&](runtime::Session& s) { return shell::makeAppRoot(s, f.services); });
-      if (!first) first = &session;
+      opened.push_back(&f.openSession());
+      opened.back()->start("/sale", [&](runtime::Session& s) { return shell::makeAppRoot(s, f.services); });
     }
     f.settle();
+    const std::string page = opened.front()->html();
+    // What the test sessions recorded of the pages sent is not the server's to hold.
+    for (auto* session : opened) session->takeSent();
+    malloc_trim(0);
     sessionsHeap = heapInUse() - before;
-    const std::string page = first->html();
     if (page.find("SERIAL:</b> INV-499") == std::string::npos) throw std::runtime_error("the bill cards are not shown: " + page.substr(0, 3000));
   }
 };

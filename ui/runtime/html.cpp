@@ -23,9 +23,17 @@ bool hasClass(std::string_view classes, std::string_view name) {
 }
 }  // namespace
 
-Html::Html() {
+Html::Html(std::size_t expectedSize) {
   static std::atomic<std::uint64_t> renders{0};
   renderNumber_ = ++renders;
+  out().reserve(expectedSize);
+}
+
+void Html::claimRowKey(std::string_view key) {
+  if (key.empty()) refuse("a row of " + scope_ + " has an empty key");
+  const std::hash<std::string_view> hash;
+  if (!rowIds_.insert(mix(hash(scope_), hash(key))).second)
+    refuse("two rows of " + scope_ + " have the key " + std::string(key));
 }
 
 RowCache::Row& RowCache::use(const Html& html, std::string_view key) {
@@ -38,9 +46,10 @@ RowCache::Row& RowCache::use(const Html& html, std::string_view key) {
     usedThisRender_ = 0;
   }
   ++usedThisRender_;
-  Row& row = rows_[std::string(key)];
-  row.usedIn = render_;
-  return row;
+  auto found = rows_.find(key);
+  if (found == rows_.end()) found = rows_.emplace(std::string(key), Row{}).first;
+  found->second.usedIn = render_;
+  return found->second;
 }
 
 int Html::handlerOwner() const {
@@ -94,9 +103,7 @@ Html& Html::mount(Component& child, std::string_view key) {
 }
 
 Html& Html::keyed(std::string_view key, const std::function<void()>& row) {
-  if (key.empty()) refuse("a row of " + scope_ + " has an empty key");
-  const std::string id = scope_ + "#" + std::string(key);
-  if (!rowIds_.insert(id).second) refuse("two rows of " + scope_ + " have the key " + std::string(key));
+  claimRowKey(key);
   const int index = openFragment(scope_, std::string(key), nullptr);
   row();
   closeFragment(index);
@@ -107,8 +114,7 @@ Html& Html::keyed(std::string_view key, RowCache& cache, std::uint64_t inputs, c
   RowCache::Row& kept = cache.use(*this, key);
   const int owner = handlerOwner();
   if (kept.inputs == inputs && !kept.markup.empty() && owner >= 0) {
-    if (!rowIds_.insert(scope_ + "#" + std::string(key)).second)
-      refuse("two rows of " + scope_ + " have the key " + std::string(key));
+    claimRowKey(key);
     if (pendingFragment_ >= 0) refuse("a component or row must be inside an element of its parent");
     if (!open_.empty() && depth_ == open_.back().baseDepth && ++open_.back().elements > 1)
       refuse(fragments_[static_cast<std::size_t>(open_.back().index)].id() + " writes more than one element");
@@ -226,7 +232,7 @@ void Html::hashFragments() {
       const Fragment& child = fragments_[static_cast<std::size_t>(c)];
       const std::string_view between = out.substr(pos, child.start - pos);
       const std::uint64_t betweenHash = hash(between);
-      own = mix(mix(own, betweenHash), hash(child.id()));
+      own = mix(mix(mix(own, betweenHash), hash(child.component)), hash(child.key));
       if (!between.empty()) {
         shape = mix(shape, betweenHash);
         inRun = false;

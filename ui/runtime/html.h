@@ -75,14 +75,19 @@ class RowCache {
   // Called once per row written; drops rows that the renders since the last sweep left out.
   Row& use(const Html& html, std::string_view key);
 
-  std::unordered_map<std::string, Row> rows_;
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+  };
+  std::unordered_map<std::string, Row, KeyHash, std::equal_to<>> rows_;
   std::uint64_t render_ = 0;
   std::size_t usedThisRender_ = 0;
 };
 
 class Html : public html::HtmlWriter {
  public:
-  Html();
+  // `expectedSize`: about what the render will write (the last one's size), reserved at once.
+  explicit Html(std::size_t expectedSize = 0);
 
   Html& el(std::string_view tag, const Attrs& attrs = {}, const std::function<void()>& children = {}) {
     HtmlWriter::el(tag, attrs, children);
@@ -145,12 +150,15 @@ class Html : public html::HtmlWriter {
 
   // The component that owns the handlers of what is written now (a row's are its owner's).
   int handlerOwner() const;
+  // Refuses a second row of the component being written under `key`.
+  void claimRowKey(std::string_view key);
 
   std::uint64_t renderNumber_;
   std::string scope_;  // id of the component being rendered
   std::vector<Fragment> fragments_;
   std::vector<Open> open_;
-  std::unordered_set<std::string> rowIds_;
+  // Hashes of the row ids written (component and key), to refuse a key used twice.
+  std::unordered_set<std::uint64_t> rowIds_;
   std::vector<std::pair<std::string, std::string>> addressed_;
   int current_ = -1;          // fragment being written
   int depth_ = 0;             // open elements

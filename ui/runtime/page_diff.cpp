@@ -53,9 +53,9 @@ class Differ {
     diff.now.reserve(fragments_.size());
     for (std::size_t i = 0; i < fragments_.size(); ++i) {
       const Fragment& f = fragments_[i];
-      SentFragment held{f.ownHash, f.shapeHash, f.treeHash, {}};
+      SentFragment held{f.ownHash, f.shapeHash, f.treeHash, std::move(ids_[i]), {}};
       held.children.reserve(f.children.size());
-      for (int c : f.children) held.children.push_back(ids_[static_cast<std::size_t>(c)]);
+      for (int c : f.children) held.children.push_back(keys_[static_cast<std::size_t>(c)]);
       diff.now.emplace(keys_[i], std::move(held));
     }
     return diff;
@@ -154,7 +154,7 @@ class Differ {
   bool listChange(int i, const SentFragment& before, json& parts) {
     const Fragment& f = fragment(i);
     const std::vector<int>& kids = f.children;
-    std::unordered_map<std::string_view, int> oldAt;
+    std::unordered_map<std::uint64_t, int> oldAt;
     oldAt.reserve(before.children.size());
     for (int k = 0; k < static_cast<int>(before.children.size()); ++k)
       oldAt.emplace(before.children[static_cast<std::size_t>(k)], k);
@@ -162,7 +162,7 @@ class Differ {
     std::vector<int> oldPositions;
     std::vector<std::size_t> keptKid;
     for (std::size_t j = 0; j < kids.size(); ++j) {
-      auto it = oldAt.find(id(kids[j]));
+      auto it = oldAt.find(keys_[static_cast<std::size_t>(kids[j])]);
       if (it == oldAt.end()) continue;
       oldPositions.push_back(it->second);
       keptKid.push_back(j);
@@ -190,11 +190,15 @@ class Differ {
       inserted.push_back(std::move(row));
     }
     json removed = json::array();
-    std::unordered_set<std::string_view> staying;
+    std::unordered_set<std::uint64_t> staying;
     for (std::size_t j = 0; j < kids.size(); ++j)
-      if (stays[j]) staying.insert(id(kids[j]));
-    for (const auto& old : before.children)
-      if (!staying.contains(old)) removed.push_back(old);
+      if (stays[j]) staying.insert(keys_[static_cast<std::size_t>(kids[j])]);
+    for (const std::uint64_t old : before.children) {
+      if (staying.contains(old)) continue;
+      auto gone = sent_.find(old);
+      if (gone == sent_.end()) return false;
+      removed.push_back(gone->second.id);
+    }
 
     json part = addressed(i);
     if (!removed.empty()) part[wire::kRemoved] = std::move(removed);

@@ -19,7 +19,8 @@ struct SentFragment {
   std::uint64_t own = 0;
   std::uint64_t shape = 0;
   std::uint64_t tree = 0;
-  std::vector<std::string> children;  // ids of its child fragments, in order
+  std::string id;
+  std::vector<std::uint64_t> children;  // its child fragments (as keyed here), in order
 };
 // By a hash of the fragment's id; empty when the client holds nothing.
 using SentFragments = std::unordered_map<std::uint64_t, SentFragment>;

@@ -103,9 +103,10 @@ void Session::flush() {
 }
 
 Html Session::render() {
-  Html html;
+  Html html(lastRenderBytes_ + lastRenderBytes_ / 8);
   if (root_) html.mount(*root_, "root");
   html.mount(*overlays_, "overlays");
+  lastRenderBytes_ = html.str().size();
   shown_.clear();
   for (const auto& f : html.fragments()) {
     if (f.instance) shown_[f.component] = Shown{f.instance, f.handlers, f.popoverClosers};

@@ -156,6 +156,7 @@ class Session {
   // Every component and row as the client holds it; empty when it needs the whole page.
   SentFragments sent_;
   int patchesSinceFullPage_ = 0;
+  std::size_t lastRenderBytes_ = 0;
   bool dirty_ = false;
   bool flushPosted_ = false;
   bool hasBridge_ = false;
