@@ -547,8 +547,11 @@ void FullBill::render(Html& html) {
     const Json& pending = asList(store_.unsavedItems);
     const Json& cart = listField(*bill, "cart");
     html.el("div", {{"class", "bill-lines"}}, [&] {
-      for (std::size_t i = 0; i < pending.size(); ++i) renderLine(html, pending[i], true, i);
-      for (std::size_t i = 0; i < cart.size(); ++i) renderLine(html, cart[i], false, i);
+      // Rows, so that a line added or changed travels alone.
+      for (std::size_t i = 0; i < pending.size(); ++i)
+        html.keyed("pending-" + std::to_string(i), [&] { renderLine(html, pending[i], true, i); });
+      for (std::size_t i = 0; i < cart.size(); ++i)
+        html.keyed("line-" + std::to_string(i), [&] { renderLine(html, cart[i], false, i); });
     });
     if (lineMenu_ >= 0 && static_cast<std::size_t>(lineMenu_) < cart.size()) {
       const Json& line = cart[static_cast<std::size_t>(lineMenu_)];
