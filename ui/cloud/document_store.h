@@ -33,6 +33,18 @@ class StoreError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What the user is shown while the database cannot be reached.
+inline constexpr const char* kNoDatabaseConnection = "No connection to the database, retrying\xE2\x80\xA6";
+
+// The database cannot be reached just now. The store keeps trying to reach it again and its
+// live listeners catch up once it answers; the operation that failed was not made (a write cut
+// off as it committed may still have been), so the user makes it again. The driver's own
+// account of the failure goes to the console, not to the user.
+class StoreUnavailable : public StoreError {
+ public:
+  StoreUnavailable() : StoreError(kNoDatabaseConnection) {}
+};
+
 // Parsed fields of one version of a document. Versions are immutable and shared by every
 // reader and live listener, so a snapshot of thousands of documents copies no fields.
 using DocumentData = std::shared_ptr<const Json>;

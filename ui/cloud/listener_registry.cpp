@@ -10,11 +10,32 @@
 
 namespace vendrika::cloud {
 
+namespace {
+// Queries of one key are the same query. (The same query may have two keys, for 1 and 1.0, and
+// is then read twice.) Valid field paths hold no spaces or line breaks. None for a query with a
+// text that is not UTF-8: it is read on its own.
+std::optional<std::string> keyOf(const Query& query) {
+  std::string key = query.collection;
+  try {
+    for (const Condition& condition : query.conditions)
+      key += '\n' + condition.field + ' ' + std::to_string(static_cast<int>(condition.op)) + ' ' + condition.value.dump();
+  } catch (const Json::type_error&) {
+    return std::nullopt;
+  }
+  key += '\n' + query.orderBy.value_or("") + (query.descending ? " desc " : " asc ") +
+         (query.limit ? std::to_string(*query.limit) : "all");
+  return key;
+}
+}  // namespace
+
 struct ListenerRegistry::Listener : std::enable_shared_from_this<Listener> {
   ErrorCallback onError;
   bool active = true;      // false once cancelled or failed
   bool cancelled = false;  // by its subscription: not even an error is reported then
   bool dirty = false;      // waits in the next delivery
+  // Its first read found the database unreachable: it has delivered nothing and is read when
+  // the database answers again (refreshAll).
+  bool waiting = false;
 
   explicit Listener(ErrorCallback error) : onError(std::move(error)) {}
   virtual ~Listener() = default;
@@ -94,11 +115,16 @@ struct ListenerRegistry::QueryListener final : Listener {
 
 struct ListenerRegistry::DocumentListener final : Listener {
   std::string key;  // "collection/id"
+  std::string collection, id;
   DocumentCallback onNext;
   Document document;
 
-  DocumentListener(std::string k, DocumentCallback next, ErrorCallback error)
-      : Listener(std::move(error)), key(std::move(k)), onNext(std::move(next)) {}
+  DocumentListener(std::string c, std::string i, DocumentCallback next, ErrorCallback error)
+      : Listener(std::move(error)),
+        key(c + '/' + i),
+        collection(std::move(c)),
+        id(std::move(i)),
+        onNext(std::move(next)) {}
   void deliverFrom(ListenerRegistry& registry) override { registry.deliver(*this); }
   void detachFrom(ListenerRegistry& registry) const override {
     auto it = registry.documentListeners_.find(key);
@@ -125,6 +151,13 @@ Subscription ListenerRegistry::listenQuery(const std::shared_ptr<QueryListener>&
   const Query& query = listener->query;
   try {
     listener->result = std::make_shared<std::vector<Document>>(firstResult(query));
+  } catch (const StoreUnavailable&) {
+    // Kept, to be read once the database answers again.
+    listener->result = std::make_shared<std::vector<Document>>();
+    listener->stale = true;
+    listener->waiting = true;
+    queryListeners_[query.collection].push_back(listener);
+    return attach(listener);
   } catch (const std::exception& e) {
     fail(listener, e.what());
     return attach(listener);
@@ -146,10 +179,13 @@ std::vector<Document> ListenerRegistry::firstResult(const Query& query) {
 
 Subscription ListenerRegistry::listenDocument(const std::string& collection, const std::string& id,
                                               DocumentCallback onNext, ErrorCallback onError) {
-  auto listener =
-      std::make_shared<DocumentListener>(collection + '/' + id, std::move(onNext), std::move(onError));
+  auto listener = std::make_shared<DocumentListener>(collection, id, std::move(onNext), std::move(onError));
   try {
     listener->document = readDocument_(collection, id);
+  } catch (const StoreUnavailable&) {
+    listener->waiting = true;
+    documentListeners_[listener->key].push_back(listener);
+    return attach(listener);
   } catch (const std::exception& e) {
     fail(listener, e.what());
     return attach(listener);
@@ -266,8 +302,16 @@ void ListenerRegistry::flush() {
 
 // A full limited result that lost a document is read again; a listener of changes learns
 // what the new result holds that the old one did not, and the reverse.
-void ListenerRegistry::readAgain(QueryListener& listener) {
-  auto fresh = std::make_shared<std::vector<Document>>(runQuery_(listener.query));
+bool ListenerRegistry::readAgain(QueryListener& listener) {
+  return replaceResult(listener, std::make_shared<std::vector<Document>>(runQuery_(listener.query)));
+}
+
+// True when `fresh` is not the result the listener held.
+bool ListenerRegistry::replaceResult(QueryListener& listener, std::shared_ptr<std::vector<Document>> fresh) {
+  listener.stale = false;
+  const bool same = std::equal(fresh->begin(), fresh->end(), listener.result->begin(), listener.result->end(),
+                               [](const Document& a, const Document& b) { return a.id == b.id && a.fields == b.fields; });
+  if (same) return false;
   if (listener.onChanges) {
     std::unordered_map<std::string_view, const Document*> before;
     for (const Document& document : *listener.result) before.emplace(document.id, &document);
@@ -283,19 +327,24 @@ void ListenerRegistry::readAgain(QueryListener& listener) {
     for (const auto& [id, document] : before) listener.note(document->id, document, nullptr);
   }
   listener.result = std::move(fresh);
-  listener.stale = false;
+  return true;
 }
 
 void ListenerRegistry::deliver(QueryListener& listener) {
   if (listener.stale) {
     try {
       readAgain(listener);
+    } catch (const StoreUnavailable&) {
+      // Read again once the database answers (refreshAll); nothing is delivered meanwhile.
+      listener.dirty = false;
+      return;
     } catch (const std::exception& e) {
       fail(listener.shared_from_this(), e.what());
       return;
     }
   }
   listener.dirty = false;
+  listener.waiting = false;
   auto snapshot = listener.result;  // keeps the delivered result whole whatever the callback writes
   if (!listener.onChanges) return listener.onNext(*snapshot);
   const bool first = !listener.delivered;
@@ -306,12 +355,61 @@ void ListenerRegistry::deliver(QueryListener& listener) {
 
 void ListenerRegistry::deliver(DocumentListener& listener) {
   listener.dirty = false;
+  listener.waiting = false;
   const Document snapshot = listener.document;
   listener.onNext(snapshot);
 }
 
 bool ListenerRegistry::watches(const std::string& collection, const std::string& id) const {
   return queryListeners_.contains(collection) || documentListeners_.contains(collection + '/' + id);
+}
+
+// Each distinct query is read once: the sessions of one store share their queries. The
+// listeners of one query take the result as soon as it is read, before the next read can bring
+// changes (which then reach them as changes).
+void ListenerRegistry::refreshAll() {
+  std::vector<std::vector<std::shared_ptr<QueryListener>>> byQuery;
+  std::unordered_map<std::string, std::size_t> groupOf;
+  for (const auto& [collection, listeners] : queryListeners_) {
+    for (const auto& listener : listeners) {
+      const auto key = keyOf(listener->query);
+      if (!key) {
+        byQuery.push_back({listener});
+        continue;
+      }
+      auto [it, added] = groupOf.try_emplace(*key, byQuery.size());
+      if (added) byQuery.emplace_back();
+      byQuery[it->second].push_back(listener);
+    }
+  }
+  std::vector<std::shared_ptr<DocumentListener>> documents;
+  for (const auto& [key, listeners] : documentListeners_) documents.insert(documents.end(), listeners.begin(), listeners.end());
+
+  for (const auto& group : byQuery) {
+    try {
+      auto fresh = std::make_shared<std::vector<Document>>(runQuery_(group.front()->query));
+      for (const auto& listener : group)
+        if (listener->active && (replaceResult(*listener, fresh) || listener->waiting)) markDirty(listener);
+    } catch (const StoreUnavailable&) {
+      throw;
+    } catch (const std::exception& e) {
+      for (const auto& listener : group) fail(listener, e.what());
+    }
+  }
+  for (const auto& listener : documents) {
+    if (!listener->active) continue;
+    try {
+      Document now = readDocument_(listener->collection, listener->id);
+      // A version read that differs from the one held has reached the listener already, as a change.
+      if (now.fields == listener->document.fields && !listener->waiting) continue;
+      listener->document = std::move(now);
+      markDirty(listener);
+    } catch (const StoreUnavailable&) {
+      throw;
+    } catch (const std::exception& e) {
+      fail(listener, e.what());
+    }
+  }
 }
 
 void ListenerRegistry::failAll(const std::string& message) {

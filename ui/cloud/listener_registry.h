@@ -37,6 +37,12 @@ class ListenerRegistry : public std::enable_shared_from_this<ListenerRegistry> {
                const DocumentData& after);
   // Whether a change of this document can concern any listener.
   bool watches(const std::string& collection, const std::string& id) const;
+  // Reads every listener's result again and delivers what differs from what it holds: for
+  // listeners that may have missed changes while the database was away. Those whose first
+  // read failed then deliver for the first time. Throws StoreUnavailable when the database is
+  // away again (a later call reads them all again); any other failure of a listener's read
+  // ends that listener, as its error.
+  void refreshAll();
   // Every listener reports the message once and stops (their source of changes is lost).
   void failAll(const std::string& message);
   // Stops every listener without a word, for a store that is going away.
@@ -56,7 +62,8 @@ class ListenerRegistry : public std::enable_shared_from_this<ListenerRegistry> {
               const DocumentData& after);
   void markDirty(const std::shared_ptr<Listener>& listener);
   void flush();
-  void readAgain(QueryListener& listener);
+  bool readAgain(QueryListener& listener);
+  bool replaceResult(QueryListener& listener, std::shared_ptr<std::vector<Document>> fresh);
   void deliver(QueryListener& listener);
   void deliver(DocumentListener& listener);
 

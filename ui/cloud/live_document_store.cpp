@@ -285,4 +285,6 @@ void LiveDocumentStore::reload(const std::vector<DocumentKey>& keys) {
 
 void LiveDocumentStore::failListeners(const std::string& message) { listeners_->failAll(message); }
 
+void LiveDocumentStore::refreshListeners() { listeners_->refreshAll(); }
+
 }  // namespace vendrika::cloud

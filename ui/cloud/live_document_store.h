@@ -43,6 +43,9 @@ class LiveDocumentStore : public DocumentStore {
   void reload(const std::vector<DocumentKey>& keys);
   // Every listener reports the message once and stops.
   void failListeners(const std::string& message);
+  // Reads every listener's result again, for a backend that may have missed changes made
+  // elsewhere (see ListenerRegistry::refreshAll).
+  void refreshListeners();
   // Called before a listener reads its first result: a backend whose changes can come from
   // elsewhere makes sure it is watching them, or throws StoreError.
   virtual void watchChanges() {}

@@ -3,6 +3,7 @@
 // bytes (binary format), so no value is ever parsed as SQL or cut at a NUL byte.
 #include <libpq-fe.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -43,17 +44,29 @@ class PostgresResult {
 
 class PostgresConnection {
  public:
-  // Throws StoreError when the database cannot be reached.
+  // Opens the connection now, waiting a few seconds at most. Throws StoreUnavailable when the
+  // database cannot be reached.
   explicit PostgresConnection(const std::string& url);
+  // Takes over a connection opened without waiting (openPostgresWithoutWaiting).
+  explicit PostgresConnection(PGconn* opened);
   ~PostgresConnection();
   PostgresConnection(const PostgresConnection&) = delete;
   PostgresConnection& operator=(const PostgresConnection&) = delete;
 
-  // Opens a broken connection again; called only between transactions. Throws StoreError when
-  // the database cannot be reached.
+  // Told each time this connection finds the database unreachable: a statement failed for want
+  // of the connection, or opening it again failed. Called in the middle of a statement, so it
+  // only arranges what is to follow.
+  void whenUnreachable(std::function<void()> handler) { onUnreachable_ = std::move(handler); }
+  // Opens a broken connection again; called only between transactions. A connection the server
+  // closed (at its shutdown, say) is noticed here, from what is waiting on the socket, before a
+  // statement goes out on it. Once an attempt to open it again has failed, no more are made
+  // until allowReopening(): the owner calls it when the database answers again, so that the
+  // statements meanwhile fail at once rather than each waiting for a connect that cannot
+  // succeed. Throws StoreUnavailable while the connection stays broken.
   void reopenIfBroken();
-  // Runs one statement whose parameters ($1, $2, ...) are texts. Throws PostgresError when it
-  // fails.
+  void allowReopening() { reopening_ = true; }
+  // Runs one statement whose parameters ($1, $2, ...) are texts. Throws PostgresError when the
+  // database refuses it, StoreUnavailable when the connection failed.
   PostgresResult execute(const char* sql, std::initializer_list<std::string_view> parameters = {});
   PostgresResult execute(const char* sql, const std::vector<std::string>& parameters);
   // The server process serving this connection: notifications name it as their sender.
@@ -64,8 +77,19 @@ class PostgresConnection {
  private:
   template <class Iterator>
   PostgresResult run(const char* sql, Iterator first, Iterator last);
+  void noticeClosed();
+  [[noreturn]] void unreachable(const std::string& reason);
 
   PGconn* connection_;
+  std::function<void()> onUnreachable_;
+  bool reopening_ = true;
 };
+
+// Starts opening the connection `url` names without waiting for it (PQconnectStartParams).
+// What the URL leaves out gets this system's defaults: a connect attempt gives up after a few
+// seconds, and TCP keepalives notice an idle connection to a host that is gone.
+PGconn* startPostgresConnection(const std::string& url);
+// The driver's account of a connection's last failure, for the console.
+std::string postgresFailure(PGconn* connection);
 
 }  // namespace vendrika::cloud

@@ -51,8 +51,14 @@ std::unique_ptr<DocumentStore> openDocumentStore(const std::string& databaseUrl,
     if (file == ":memory:") return storeOver(openSqliteDocumentDatabase(file), io);
     return storeOver(openPrivateSqlite(file), io);
   }
-  if (url.starts_with("postgresql://") || url.starts_with("postgres://"))
-    return std::make_unique<PostgresDocumentStore>(databaseUrl, io);
+  if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {
+    try {
+      return std::make_unique<PostgresDocumentStore>(databaseUrl, io);
+    } catch (const StoreUnavailable&) {
+      // Nothing retries at start: the server does not start. Why went to the console.
+      throw StoreError("The database cannot be reached");
+    }
+  }
   throw StoreError("Unknown kind of database URL (sqlite: or postgresql:// expected)");
 }
 

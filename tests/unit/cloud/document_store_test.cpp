@@ -620,7 +620,7 @@ TEST_P(DocumentStoreTest, SecondStoreOnOneDatabaseSeesEveryWrite) {
   EXPECT_TRUE(log.errors.empty());
 }
 
-TEST_P(DocumentStoreTest, LostChangeFeedEndsListenersAndTheNextListenerWatchesAgain) {
+TEST_P(DocumentStoreTest, LostChangeFeedListensAgainAndItsListenersCatchUp) {
   if (!isPostgres()) GTEST_SKIP() << "only PostgreSQL watches changes made elsewhere";
   const auto items = collection("items");
   // A name of its own, so that only this store's connections are cut.
@@ -628,33 +628,33 @@ TEST_P(DocumentStoreTest, LostChangeFeedEndsListenersAndTheNextListenerWatchesAg
   auto watched = openDocumentStore(
       url_ + (url_.find('?') == std::string::npos ? "?" : "&") + "application_name=" + name, dir_, io);
   QueryLog log;
+  std::vector<Document> seen;
   std::vector<std::string> documentErrors;
   auto querySubscription = watched->listen(Query(items), log.onNext(), log.onError());
   auto documentSubscription = watched->listenDocument(
-      items, "d", [](const Document&) {},
+      items, "d", [&](const Document& d) { seen.push_back(d); },
       [&](const std::string& message) { documentErrors.push_back(message); });
-  ASSERT_TRUE(pumpUntil([&] { return log.snapshots.size() == 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return log.snapshots.size() == 1 && seen.size() == 1; }));
 
   PostgresConnection admin(url_);
-  admin.execute(
+  const auto cut = admin.execute(
       "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = $1::text AND query "
       "LIKE 'LISTEN%'",
       {name});
-  ASSERT_TRUE(pumpUntil([&] { return log.errors.size() == 1 && documentErrors.size() == 1; }));
+  ASSERT_EQ(cut.rows(), 1);
+  // Written while the watching connection is gone: no notification of it reaches the store.
   store->set(items, "d", {{"n", 1}});
-  pumpFor(io, 200ms);
-  EXPECT_EQ(log.errors.size(), 1u);
-  EXPECT_EQ(documentErrors.size(), 1u);
-  EXPECT_EQ(log.snapshots.size(), 1u);
+  ASSERT_TRUE(pumpUntil([&] { return log.lastIds() == std::vector<std::string>{"d"} && !seen.empty() && seen.back().exists; }));
+  EXPECT_EQ(seen.back().data(), (Json{{"n", 1}}));
 
-  QueryLog again;
-  auto againSubscription = watched->listen(Query(items), again.onNext(), again.onError());
-  ASSERT_TRUE(pumpUntil([&] { return again.snapshots.size() == 1; }));
-  EXPECT_EQ(again.lastIds(), (std::vector<std::string>{"d"}));
   store->set(items, "e", {{"n", 2}});
-  ASSERT_TRUE(pumpUntil([&] { return again.snapshots.size() == 2; }));
-  EXPECT_EQ(again.lastIds(), (std::vector<std::string>{"d", "e"}));
-  EXPECT_TRUE(again.errors.empty());
+  ASSERT_TRUE(pumpUntil([&] { return log.lastIds() == std::vector<std::string>{"d", "e"}; }));
+  pumpFor(io, 300ms);
+  EXPECT_TRUE(log.errors.empty());
+  EXPECT_TRUE(documentErrors.empty());
+  // Catching up delivers only what changed: each write once, nothing for what stayed.
+  EXPECT_EQ(log.snapshots.size(), 3u);
+  EXPECT_EQ(seen.size(), 2u);
 }
 
 TEST_P(DocumentStoreTest, StoreScopedQueriesNarrowByTheTenantKeyWithoutLosingDocuments) {
