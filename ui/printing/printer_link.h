@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/printing/printer_address_rule.h"
+
 namespace vendrika::printing {
 
 struct PrinterError : std::runtime_error {
@@ -44,14 +46,16 @@ class PrinterLink {
 // BlueZ: paired devices from its D-Bus objects, RFCOMM to the printer's serial-port channel (from
 // SDP, else channel 1).
 std::unique_ptr<PrinterLink> makeBluetoothLink(PrinterTimeouts timeouts = {});
-// Raw TCP to "host:port" (port 9100 when none is given). Lists nothing.
-std::unique_ptr<PrinterLink> makeNetworkLink(PrinterTimeouts timeouts = {});
+// Raw TCP to "host:port" (port 9100 when none is given), at an address `rule` allows. Lists nothing.
+std::unique_ptr<PrinterLink> makeNetworkLink(PrinterAddressRule rule = {}, PrinterTimeouts timeouts = {});
 
 // The printer links of a server: real ones, or fakes in tests.
 struct PrinterLinks {
   std::shared_ptr<PrinterLink> bluetooth;
   std::shared_ptr<PrinterLink> network;
-  static PrinterLinks real() { return {makeBluetoothLink(), makeNetworkLink()}; }
+  static PrinterLinks real(PrinterAddressRule networkPrinters = {}) {
+    return {makeBluetoothLink(), makeNetworkLink(std::move(networkPrinters))};
+  }
 };
 
 }  // namespace vendrika::printing
