@@ -2,8 +2,9 @@
 // The way bytes reach a receipt printer: a Bluetooth serial link to a paired printer, or a
 // network printer's raw port. Every call blocks for the printer, within its timeouts, so it runs
 // on the worker pool, never on the event thread. Failures are thrown as PrinterError with a
-// reason a shopkeeper can act on ("connection refused", "the printer did not take the ticket in
-// 10 s").
+// reason a shopkeeper can act on ("Bluetooth is off, or ...", "the printer did not take the
+// ticket in 10 s"); a network printer that cannot be reached is said to be so in one way,
+// whatever the reason, so that the message tells nothing about the addresses a member may type.
 #include <chrono>
 #include <memory>
 #include <stdexcept>
