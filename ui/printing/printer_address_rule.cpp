@@ -46,14 +46,15 @@ IpNetwork ipv6Network(std::uint8_t first, std::uint8_t second, int prefixLength)
 // Where a shop's own printers are: the private IPv4 ranges, IPv4 link-local (a printer that
 // found no DHCP server), IPv6 unique-local and link-local.
 const IpNetwork kShopNetworks[] = {
-    ipv4Network(10, 0, 8),      ipv4Network(172, 16, 12),  ipv4Network(192, 168, 16),
-    ipv4Network(169, 254, 16),  ipv6Network(0xFC, 0, 7),   ipv6Network(0xFE, 0x80, 10),
+    ipv4Network(10, 0, 8),     ipv4Network(172, 16, 12), ipv4Network(192, 168, 16),
+    ipv4Network(169, 254, 16), ipv6Network(0xFC, 0, 7),  ipv6Network(0xFE, 0x80, 10),
 };
 
 }  // namespace
 
 bool isPrintingPort(std::uint16_t port) {
-  return std::find(std::begin(kRawPrintingPorts), std::end(kRawPrintingPorts), port) != std::end(kRawPrintingPorts) ||
+  return std::find(std::begin(kRawPrintingPorts), std::end(kRawPrintingPorts), port) !=
+             std::end(kRawPrintingPorts) ||
          port == kLinePrinterDaemonPort || port == kInternetPrintingProtocolPort;
 }
 

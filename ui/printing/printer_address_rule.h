@@ -19,8 +19,9 @@ namespace vendrika::printing {
 
 // Raw printing (AppSocket / JetDirect): 9100, and 9101–9109 for the further ports of a print
 // server with several printers.
-inline constexpr std::uint16_t kRawPrintingPorts[] = {9100, 9101, 9102, 9103, 9104, 9105, 9106, 9107, 9108, 9109};
-inline constexpr std::uint16_t kLinePrinterDaemonPort = 515;      // LPD
+inline constexpr std::uint16_t kRawPrintingPorts[] = {9100, 9101, 9102, 9103, 9104,
+                                                      9105, 9106, 9107, 9108, 9109};
+inline constexpr std::uint16_t kLinePrinterDaemonPort = 515;         // LPD
 inline constexpr std::uint16_t kInternetPrintingProtocolPort = 631;  // IPP
 
 bool isPrintingPort(std::uint16_t port);
