@@ -106,8 +106,8 @@ http::HttpResponse confirmMpesaPayment(StoreServiceContext& context, const http:
   const Json fields = paymentFields(payment);
   if (const auto storeId = storeOfShortCode(context.store, shortCode)) {
     context.store.create(kWiredPayments, transactionId, wiredPayment(fields, *storeId));
-  } else if (holdPayment(context.store, transactionId, fields, shortCode)) {
-    // A store that claimed the number while the payment was being held did not see it.
+  } else if (holdPayment(context.store, transactionId, fields, shortCode, context.clock())) {
+    // A store that proved the number while the payment was being held did not see it.
     if (const auto claimant = storeOfShortCode(context.store, shortCode))
       releaseHeldPayments(context.store, shortCode, *claimant);
   }

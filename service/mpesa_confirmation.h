@@ -1,8 +1,9 @@
 #pragma once
 // The M-Pesa C2B endpoints: M-Pesa calls the confirmation for every payment into a registered
 // till or pay-bill number, and each payment becomes one wired payment (`stkToolDirectPays`) of
-// the store that owns the number, for the cashier to apply to a bill. The paths carry a secret
-// token known only to the deployment and M-Pesa; without one configured the endpoints are off.
+// the store that proved the number its own, for the cashier to apply to a bill. The paths carry
+// a secret token known only to the deployment and M-Pesa; without one configured the endpoints
+// are off.
 // M-Pesa refuses callback addresses that contain "mpesa", "m-pesa" or "safaricom", so the paths
 // name neither.
 #include "service/held_payments.h"
@@ -22,8 +23,9 @@ bool isMpesaToken(const std::string& presented, const std::string& configured);
 bool isMpesaAmount(const Json& amount);
 
 // POST /c2b/confirm/<token>. Acknowledges with {"ResultCode": 0, "ResultDesc": "Accepted"} after
-// writing the payment under its TransID: as a wired payment of the store that claimed its
-// BusinessShortCode, or, when no store has, in the holding collection. A TransID recorded
+// writing the payment under its TransID: as a wired payment of the store that proved its
+// BusinessShortCode its own, or, when no store has, in the holding collection (where a store
+// that only saved the number does not see it). A TransID recorded
 // before is never written again, not even by another server process. An amount that is not a
 // payment (C2B00013), a short code that is no till or pay-bill number (C2B00015), a field longer
 // than 200 characters or a malformed payment is rejected with a C2B result code and writes

@@ -72,6 +72,7 @@ void mountStoreService(http::HttpRouter& router, StoreServiceContext& context) {
   if (context.daraja && !context.workers) throw std::logic_error("the M-Pesa client needs the worker pool");
   auto mailLimit = std::make_shared<cloud::RateLimit>(context.mailsPerHour, kHourMs);
   auto pinLimit = std::make_shared<cloud::RateLimit>(kTemporaryPinsPerHour, kHourMs);
+  auto proofLimit = std::make_shared<cloud::RateLimit>(kWrongProofsPerHour, kHourMs);
 
   router.add("POST", endpoints::addStoreUrl, authorized(context, addStore));
   router.add("POST", endpoints::changeOwnerApiUrl, authorized(context, requestOwnerChange));
@@ -86,6 +87,10 @@ void mountStoreService(http::HttpRouter& router, StoreServiceContext& context) {
   };
   addCallingMpesa(endpoints::getMpesaQR, genStoreQrCode);
   addCallingMpesa(endpoints::setPaymentShortCodeUrl, setPaymentShortCode);
+  router.add("POST", endpoints::provePaymentShortCodeUrl,
+             authorized(context, [proofLimit](StoreServiceContext& ctx, const ServiceCall& call) {
+               return provePaymentShortCode(ctx, *proofLimit, call);
+             }));
   router.add("POST", endpoints::welcomeUrl,
              authorized(context, [mailLimit](StoreServiceContext& ctx, const ServiceCall& call) {
                return sendEmail(ctx, *mailLimit, call);

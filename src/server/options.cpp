@@ -15,12 +15,16 @@ const char* kUsage =
     "                       [--daraja-url URL]\n"
     "                       [--store-service-url URL] [--retention-days DAYS]\n"
     "                       [--max-connections-per-address N] [--workers N]\n"
+    "                       [--printer-networks NETWORK[,NETWORK...]]\n"
     "Each flag may also be given as an environment variable: VENDRIKA_LISTEN, VENDRIKA_DATA,\n"
     "VENDRIKA_DATABASE, VENDRIKA_PUBLIC_URL, VENDRIKA_SMTP_URL, VENDRIKA_SMTP_USER,\n"
     "VENDRIKA_SMTP_PASSWORD, VENDRIKA_MAIL_FROM, VENDRIKA_MPESA_TOKEN,\n"
     "VENDRIKA_DARAJA_CONSUMER_KEY, VENDRIKA_DARAJA_CONSUMER_SECRET, VENDRIKA_DARAJA_URL,\n"
     "VENDRIKA_STORE_SERVICE_URL, VENDRIKA_RETENTION_DAYS, VENDRIKA_MAX_CONNECTIONS_PER_ADDRESS,\n"
-    "VENDRIKA_WORKERS.\n";
+    "VENDRIKA_WORKERS, VENDRIKA_PRINTER_NETWORKS.\n"
+    "Network receipt printers are reached on the shop's private networks (10/8, 172.16/12,\n"
+    "192.168/16, 169.254/16, fc00::/7, fe80::/10) on the printing ports 9100-9109, 515 and 631;\n"
+    "--printer-networks adds networks where any port may be used, e.g. 127.0.0.1/32.\n";
 
 void setListen(ServerOptions& o, const std::string& value) {
   auto colon = value.rfind(':');
@@ -61,6 +65,22 @@ std::size_t parseCount(const std::string& value, const char* flag, long most) {
   return static_cast<std::size_t>(count);
 }
 
+// Networks written as "10.1.0.0/16,::1", added to the shop's own networks. Like every flag, it
+// replaces what the environment gave.
+void setPrinterNetworks(ServerOptions& o, const std::string& value) {
+  o.networkPrinters = printing::PrinterAddressRule();
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = value.find(',', start);
+    const std::string network = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const auto parsed = printing::parseIpNetwork(network);
+    if (!parsed) throw std::invalid_argument("bad --printer-networks value '" + network + "'\n" + kUsage);
+    o.networkPrinters.allowNetwork(*parsed);
+    if (comma == std::string::npos) return;
+    start = comma + 1;
+  }
+}
+
 // Each flag with the environment variable that gives it when the flag is absent.
 const std::map<std::string, std::pair<const char*, Setter>>& flags() {
   static const std::map<std::string, std::pair<const char*, Setter>> table = {
@@ -89,6 +109,7 @@ const std::map<std::string, std::pair<const char*, Setter>>& flags() {
         }}},
       {"--workers",
        {"VENDRIKA_WORKERS", [](ServerOptions& o, const std::string& v) { o.workers = parseCount(v, "--workers", 64); }}},
+      {"--printer-networks", {"VENDRIKA_PRINTER_NETWORKS", setPrinterNetworks}},
   };
   return table;
 }

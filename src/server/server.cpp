@@ -394,7 +394,7 @@ unsigned short Server::start() {
   AppConfig config;
   config.publicSiteUrl = publicUrl;
   impl_->appServices = std::make_unique<AppServices>(AppServices{*impl_->cloud, *impl_->storeService, impl_->io, config});
-  impl_->appServices->printers = printing::PrinterLinks::real();
+  impl_->appServices->printers = printing::PrinterLinks::real(o.networkPrinters);
   impl_->appServices->printerWorkers = std::make_unique<runtime::WorkerPool>(
       2, [io = &impl_->io](std::function<void()> fn) { asio::post(*io, std::move(fn)); });
   impl_->sessions = std::make_unique<SessionRegistry>(impl_->clock, impl_->origin());

@@ -3,6 +3,7 @@
 // WebSocket, and mounts the HTTP routes of the cloud layer and the store service. Everything
 // runs on one event thread (the thread that calls run()).
 #include "src/http/http_types.h"
+#include "ui/printing/printer_address_rule.h"
 #include "ui/runtime/session.h"
 
 #include <filesystem>
@@ -47,6 +48,9 @@ struct ServerOptions {
   // Open connections from one address. A shop's devices share one address behind its router,
   // and a browser opens several connections of its own.
   std::size_t maxConnectionsPerAddress = 256;
+  // The addresses network receipt printers are reached at: the shop's private networks on the
+  // printing ports, and any port of the networks --printer-networks adds.
+  printing::PrinterAddressRule networkPrinters;
 
   // Reads flags (--listen ADDR:PORT, --data DIR, --database URL, --public-url URL, --smtp-url URL,
   // --smtp-user U, --smtp-password P, --mail-from A, --mpesa-token T, --daraja-consumer-key K,

@@ -1,7 +1,8 @@
 // Taking money in Chromium: a bill paid in cash with change; a credit sale to a client added at
-// the till, paid back later on the clients page; an M-Pesa confirmation posted to the server
-// appearing on two tills, applied to a bill on one and gone from the other; and two tills
-// applying one payment at once, of which exactly one bill gets it.
+// the till, paid back later on the clients page; an M-Pesa confirmation posted to the server,
+// held until the owner confirms the number with its code, appearing on two tills, applied to a
+// bill on one and gone from the other; and two tills applying one payment at once, of which
+// exactly one bill gets it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { confirmedBill, registerWithStore, uploadItems, signIn as signInOn, withServerAndBrowser } from './support.mjs';
@@ -60,6 +61,13 @@ test('cash with change, credit to a new client, M-Pesa applied once across two t
   await page.fill('input[data-bind="shortCode"]', '5566771');
   await page.click('button:text("Save Number")');
   await page.waitForSelector('text=M-Pesa number saved', { timeout: 20000 });
+  // A customer pays into it; the payment waits until the owner confirms the number with its code.
+  await postConfirmation({ TransactionType: 'Buy Goods', TransID: 'TLM3XK9', TransTime: '20261215101500',
+                           TransAmount: '300.00', BusinessShortCode: '5566771', BillRefNumber: '', MSISDN: '254722000111',
+                           FirstName: 'Otieno', OrgAccountBalance: '12000.00' });
+  await page.fill('input[data-bind="proofCode"]', 'TLM3XK9');
+  await page.click('button:text("Confirm Number")');
+  await page.waitForSelector('text=M-Pesa number confirmed', { timeout: 20000 });
 
   // Credit: 2 sodas (120) to a client added at the till.
   await confirmedBill(page, env.server.origin, 'Soda', 2);
@@ -100,9 +108,6 @@ test('cash with change, credit to a new client, M-Pesa applied once across two t
   await page.click('button:text("Get Payments")');
   await confirmedBill(phone, env.server.origin, 'Soda', 5);
   await phone.click('button:text("Get Payments")');
-  await postConfirmation({ TransactionType: 'Buy Goods', TransID: 'TLM3XK9', TransTime: '20261215101500',
-                           TransAmount: '300.00', BusinessShortCode: '5566771', BillRefNumber: '', MSISDN: '254722000111',
-                           FirstName: 'Otieno', OrgAccountBalance: '12000.00' });
   for (const p of [page, phone]) await p.waitForSelector('.payment-wired .badge:text("1")', { timeout: 20000 });
 
   // Both tills open the payment; the till applies it first, the phone is told it is used.

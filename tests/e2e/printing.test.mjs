@@ -7,7 +7,8 @@ import assert from 'node:assert/strict';
 import net from 'node:net';
 import { confirmedBill, registerWithStore, uploadItems, withServerAndBrowser } from './support.mjs';
 
-const env = withServerAndBrowser();
+// The fake printer listens on loopback, which a server reaches only when told to.
+const env = withServerAndBrowser(['--printer-networks', '127.0.0.1/32']);
 
 // A receipt printer on loopback: collects what each connection sends.
 async function fakePrinter() {

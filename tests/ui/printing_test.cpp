@@ -5,8 +5,12 @@
 #include "tests/ui/app_root_page.h"
 #include "tests/unit/printing/escpos_text.h"
 #include "ui/printing/fake_printer_link.h"
+#include "ui/printing/socket_io.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 
 using namespace vendrika;
 using namespace vendrika::testing;
@@ -149,6 +153,45 @@ TEST_F(PrintingTest, NoPrinterChosenSaysSoAndSendsNothing) {
   EXPECT_EQ(overlays().alerts().back().options.message, "select the bluetooth printer first");
   EXPECT_TRUE(bluetooth->sent().empty());
   EXPECT_TRUE(printCommands().empty());
+}
+
+// A service on the server's own machine, listening on a free loopback port.
+struct LoopbackService {
+  printing::SocketHandle socket{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+  std::string address;
+  LoopbackService() {
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof where;
+    EXPECT_EQ(::bind(socket.get(), reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+    EXPECT_EQ(::listen(socket.get(), 4), 0);
+    ::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&where), &size);
+    address = "127.0.0.1:" + std::to_string(ntohs(where.sin_port));
+  }
+  bool wasConnectedTo() const {
+    pollfd ready{socket.get(), POLLIN, 0};
+    return ::poll(&ready, 1, 0) == 1;
+  }
+};
+
+// A member chooses the network printer's address, so a bill printed to "127.0.0.1:<port>" would
+// make the server send an item named like an HTTP request to a service of its own machine. The
+// server's link with its default rule reaches no such address, and says only that the printer
+// cannot be reached.
+TEST_F(PrintingTest, ANetworkPrinterIsReachedOnlyWhereAShopsPrinterCanBe) {
+  using namespace std::chrono_literals;
+  const LoopbackService service;
+  app.services.printers.network = printing::makeNetworkLink(printing::PrinterAddressRule(), {300ms, 300ms});
+  useSettings({{"printerType", "netPos"}, {"networkPrinter", {{"name", service.address}, {"id", service.address}}}});
+  openBill(false, Json{{"id", tea}, {"name", "GET /admin HTTP/1.1"}, {"orderQuantity", 1}, {"sellingPrice", 50},
+                       {"type", "not tracked"}});
+  fire(kBill, "print", "RECEIPT");
+  ASSERT_FALSE(overlays().alerts().empty());
+  EXPECT_EQ(overlays().alerts().back().options.header, "Printing failed");
+  EXPECT_EQ(overlays().alerts().back().options.message,
+            "Cannot reach the printer at " + service.address + ": check that it is switched on and that its address is right");
+  EXPECT_FALSE(service.wasConnectedTo());
 }
 
 TEST_F(PrintingTest, ACaptainOrderIsMarkedOnlyOnceItsTicketWasTaken) {

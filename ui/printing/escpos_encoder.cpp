@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <stdexcept>
 
 #include "ui/common/plain_text.h"
@@ -190,7 +191,10 @@ EscPosEncoder& EscPosEncoder::table(const std::vector<Column>& columns,
 }
 
 EscPosEncoder& EscPosEncoder::qrcode(std::string_view data, int model, int moduleSize, char errorLevel) {
-  if (data.empty() || data.size() > kMaxQrData)
+  std::string stored;
+  std::copy_if(data.begin(), data.end(), std::back_inserter(stored),
+               [](char c) { return static_cast<unsigned char>(c) >= 0x20 && c != 0x7F; });
+  if (stored.empty() || stored.size() > kMaxQrData)
     throw std::invalid_argument("a QR code holds 1 to " + std::to_string(kMaxQrData) + " bytes");
   if (model != 1 && model != 2) throw std::invalid_argument("a QR code is of model 1 or 2");
   if (moduleSize < 1 || moduleSize > 16) throw std::invalid_argument("a QR code's module size is 1 to 16");
@@ -202,7 +206,7 @@ EscPosEncoder& EscPosEncoder::qrcode(std::string_view data, int model, int modul
   appendQrFunction(bytes_, 65, std::string{static_cast<char>(48 + model), '\0'});
   appendQrFunction(bytes_, 67, std::string(1, static_cast<char>(moduleSize)));
   appendQrFunction(bytes_, 69, std::string(1, static_cast<char>(48 + level)));
-  appendQrFunction(bytes_, 80, "0" + std::string(data));
+  appendQrFunction(bytes_, 80, "0" + stored);
   appendQrFunction(bytes_, 81, "0");
   return *this;
 }

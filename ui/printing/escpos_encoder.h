@@ -62,8 +62,9 @@ class EscPosEncoder {
   // writing nothing, for a column narrower than 1 or a row with more cells than columns.
   EscPosEncoder& table(const std::vector<Column>& columns, const std::vector<std::vector<Cell>>& rows);
   // A QR code (GS ( k): model 1 or 2, module size 1–16, error correction 'L', 'M', 'Q' or 'H'.
-  // The data is stored as it is, 1 to 7089 bytes. Throws std::invalid_argument, writing nothing,
-  // for data or settings out of those ranges.
+  // The data is text (a payment code): it is stored as it is but for control bytes, line breaks
+  // among them, which are dropped like those of printed text. 1 to 7089 bytes are left. Throws
+  // std::invalid_argument, writing nothing, for data or settings out of those ranges.
   EscPosEncoder& qrcode(std::string_view data, int model = 2, int moduleSize = 4, char errorLevel = 'M');
   // Feeds and cuts the paper, leaving one point uncut.
   EscPosEncoder& cutPartial();

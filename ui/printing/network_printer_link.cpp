@@ -1,4 +1,5 @@
-// Raw TCP printing: the ticket's bytes go to the printer's raw port as they are.
+// Raw TCP printing: the ticket's bytes go to the printer's raw port as they are, and only to an
+// address the server's rule allows.
 #include <linux/sockios.h>
 #include <netdb.h>
 #include <sys/ioctl.h>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "ui/printing/network_printer_address.h"
+#include "ui/printing/printer_address_rule.h"
 #include "ui/printing/printer_link.h"
 #include "ui/printing/socket_io.h"
 
@@ -15,19 +17,6 @@ namespace vendrika::printing {
 namespace {
 
 using std::chrono::steady_clock;
-
-std::string lookupError(int code) {
-  switch (code) {
-    case EAI_NONAME:
-      return "no such host";
-    case EAI_AGAIN:
-      return "its name cannot be looked up now";
-    case EAI_SYSTEM:
-      return errorText(errno);
-    default:
-      return gai_strerror(code);
-  }
-}
 
 // Waits until the printer has acknowledged every byte written, so success means the printer
 // holds the ticket, not that it sits in this machine's send buffer.
@@ -49,7 +38,7 @@ int waitUntilAcknowledged(int fd, Deadline deadline) {
 
 class NetworkPrinterLink final : public PrinterLink {
  public:
-  explicit NetworkPrinterLink(PrinterTimeouts timeouts) : timeouts_(timeouts) {}
+  NetworkPrinterLink(PrinterAddressRule rule, PrinterTimeouts timeouts) : rule_(std::move(rule)), timeouts_(timeouts) {}
 
   std::vector<PrinterDevice> listPrinters() override { return {}; }
 
@@ -69,44 +58,43 @@ class NetworkPrinterLink final : public PrinterLink {
   }
 
  private:
-  // Tries each address the host resolves to, all within the one connect timeout.
+  // Tries each address the host resolves to that the rule allows, all within the one connect
+  // timeout. The name is looked up once and the addresses checked are the ones connected to, so
+  // a name cannot be made to point elsewhere in between. Every failure gives the same message:
+  // whether a port is closed, filtered or not allowed would tell a prober what is behind it.
   SocketHandle connect(const NetworkPrinterAddress& address, const std::string& name) const {
-    const std::string cannotReach = "Cannot reach the printer at " + name + ": ";
+    const PrinterError cannotReach("Cannot reach the printer at " + name +
+                                   ": check that it is switched on and that its address is right");
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    if (const int code =
-            ::getaddrinfo(address.host.c_str(), std::to_string(address.port).c_str(), &hints, &found))
-      throw PrinterError(cannotReach + lookupError(code));
+    if (::getaddrinfo(address.host.c_str(), std::to_string(address.port).c_str(), &hints, &found) != 0)
+      throw cannotReach;
     const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> results(found, &::freeaddrinfo);
 
     const Deadline deadline = steady_clock::now() + timeouts_.connect;
-    int error = 0;
     for (const addrinfo* each = results.get(); each; each = each->ai_next) {
+      if (!rule_.allows(each->ai_addr, each->ai_addrlen)) continue;
       SocketHandle socket(
           ::socket(each->ai_family, each->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, each->ai_protocol));
-      if (!socket.valid()) {
-        error = errno;
-        continue;
-      }
-      error = connectBefore(socket.get(), each->ai_addr, each->ai_addrlen, deadline);
+      if (!socket.valid()) continue;
+      const int error = connectBefore(socket.get(), each->ai_addr, each->ai_addrlen, deadline);
       if (!error) return socket;
       if (error == ETIMEDOUT) break;
     }
-    if (error == ETIMEDOUT)
-      throw PrinterError(cannotReach + "it did not answer within " + secondsText(timeouts_.connect));
-    throw PrinterError(cannotReach + errorText(error));
+    throw cannotReach;
   }
 
+  PrinterAddressRule rule_;
   PrinterTimeouts timeouts_;
 };
 
 }  // namespace
 
-std::unique_ptr<PrinterLink> makeNetworkLink(PrinterTimeouts timeouts) {
-  return std::make_unique<NetworkPrinterLink>(timeouts);
+std::unique_ptr<PrinterLink> makeNetworkLink(PrinterAddressRule rule, PrinterTimeouts timeouts) {
+  return std::make_unique<NetworkPrinterLink>(std::move(rule), timeouts);
 }
 
 }  // namespace vendrika::printing

@@ -2,13 +2,16 @@
 // The way bytes reach a receipt printer: a Bluetooth serial link to a paired printer, or a
 // network printer's raw port. Every call blocks for the printer, within its timeouts, so it runs
 // on the worker pool, never on the event thread. Failures are thrown as PrinterError with a
-// reason a shopkeeper can act on ("connection refused", "the printer did not take the ticket in
-// 10 s").
+// reason a shopkeeper can act on ("Bluetooth is off, or ...", "the printer did not take the
+// ticket in 10 s"); a network printer that cannot be reached is said to be so in one way,
+// whatever the reason, so that the message tells nothing about the addresses a member may type.
 #include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "ui/printing/printer_address_rule.h"
 
 namespace vendrika::printing {
 
@@ -44,14 +47,16 @@ class PrinterLink {
 // BlueZ: paired devices from its D-Bus objects, RFCOMM to the printer's serial-port channel (from
 // SDP, else channel 1).
 std::unique_ptr<PrinterLink> makeBluetoothLink(PrinterTimeouts timeouts = {});
-// Raw TCP to "host:port" (port 9100 when none is given). Lists nothing.
-std::unique_ptr<PrinterLink> makeNetworkLink(PrinterTimeouts timeouts = {});
+// Raw TCP to "host:port" (port 9100 when none is given), at an address `rule` allows. Lists nothing.
+std::unique_ptr<PrinterLink> makeNetworkLink(PrinterAddressRule rule = {}, PrinterTimeouts timeouts = {});
 
 // The printer links of a server: real ones, or fakes in tests.
 struct PrinterLinks {
   std::shared_ptr<PrinterLink> bluetooth;
   std::shared_ptr<PrinterLink> network;
-  static PrinterLinks real() { return {makeBluetoothLink(), makeNetworkLink()}; }
+  static PrinterLinks real(PrinterAddressRule networkPrinters = {}) {
+    return {makeBluetoothLink(), makeNetworkLink(std::move(networkPrinters))};
+  }
 };
 
 }  // namespace vendrika::printing

@@ -102,11 +102,13 @@ MyStorePage::MyStorePage(runtime::Session& session, StoreContext& store) : Compo
   ownerHandle("saveAccount", [this](const Event&) { saveAccount(); });
   ownerHandle("removeAccount", [this](const Event&) { removeAccount(); });
   ownerHandle("saveShortCode", [this](const Event&) { saveShortCode(); });
+  ownerHandle("proveShortCode", [this](const Event&) { proveShortCode(); });
   bindField("accountName", accountName_);
   bindField("accountNumber", accountNumber_);
   bindField("accountBBF", accountBBF_);
   bindField("shortCode", shortCode_);
   bindField("shortCodeKind", shortCodeKind_);
+  bindField("proofCode", proofCode_);
 }
 
 // ---- text fields -------------------------------------------------------------------------------
@@ -426,6 +428,20 @@ void MyStorePage::saveShortCode() {
                           });
 }
 
+void MyStorePage::proveShortCode() {
+  if (isBlank(proofCode_)) return;
+  const int loading = store_.corvane.presentLoading({"", kServiceWaitMs, "corvane-loading"});
+  std::weak_ptr<bool> alive = alive_;
+  store_.callStoreService(endpoints::provePaymentShortCodeUrl, Json{{"storeID", store_.storeId()}, {"transID", proofCode_}},
+                          [this, alive, loading](const cloud::ServiceAnswer& answer) {
+                            if (!alive.lock()) return;
+                            store_.corvane.dismissLoading(loading);
+                            if (!answer.ok()) return showError(answer.error);
+                            proofCode_.clear();
+                            store_.corvane.presentToast({"M-Pesa number confirmed", "", "top", 2000, "success"});
+                          });
+}
+
 // ---- render ----------------------------------------------------------------------------------------
 
 void MyStorePage::render(Html& html) {
@@ -533,6 +549,22 @@ void MyStorePage::renderShortCode(Html& html) {
       });
     });
     html.el("button", {{"class", "chip"}, {"type", "button"}, runtime::on("click", "saveShortCode")}, "Save Number");
+  });
+  if (stored.empty() || flag(store_.operatingStore, "mpesaShortCodeProven")) return;
+  // Saving a number does not make it the store's: its payments, with the payers' names and
+  // phones, come here only once the store shows it receives them.
+  html.el("p", {{"class", "setting-note"}},
+          "Payments to " + stored + " reach this store once you confirm the number is yours: enter the code of a "
+          "payment made to it in the last 7 days, as the M-Pesa message shows it.");
+  html.el("div", {{"class", "short-code-row"}}, [&] {
+    html.el("label", {{"class", "form-field"}}, [&] {
+      html.el("span", {}, "M-Pesa payment code");
+      runtime::Attrs attrs = runtime::binding("proofCode", proofCode_);
+      attrs.push_back({"maxlength", "40"});
+      attrs.push_back({"autocapitalize", "characters"});
+      html.el("input", attrs);
+    });
+    html.el("button", {{"class", "chip"}, {"type", "button"}, runtime::on("click", "proveShortCode")}, "Confirm Number");
   });
 }
 

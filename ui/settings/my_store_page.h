@@ -1,7 +1,8 @@
 #pragma once
 // app-my-store: the owner's page of the store's profile (name, contacts, location, logo), the
 // store-wide switches the sale screens obey, the payment accounts, and the M-Pesa till or
-// pay-bill number customers pay into. Anyone but the owner sees an empty page, and every
+// pay-bill number customers pay into (whose payments reach the store once it is proven the
+// store's own). Anyone but the owner sees an empty page, and every
 // handler checks the acting admin again: in multi-user mode another member may be acting by the
 // time a control or an alert is used.
 #include "ui/context/store_context.h"
@@ -38,6 +39,9 @@ class MyStorePage : public runtime::Component {
 
   // ---- the M-Pesa number, set through the store service ----
   void saveShortCode();
+  // Proves the saved number the store's with the code of a recent payment made to it, so that
+  // its payments reach the store.
+  void proveShortCode();
 
  private:
   void renderProfile(runtime::Html& html);
@@ -74,6 +78,7 @@ class MyStorePage : public runtime::Component {
 
   std::string shortCode_;
   std::string shortCodeKind_;
+  std::string proofCode_;
 
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

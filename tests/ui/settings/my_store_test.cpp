@@ -1,7 +1,8 @@
 // The store page: the profile's fields saved on leaving them with their questions and refusals,
 // the switches, the payment accounts with their limit and confirmed removal, the location, the
-// logo, the M-Pesa number through the store service, and the owner-only rule held by the
-// handlers themselves.
+// logo, the M-Pesa number through the store service and its confirmation by a payment's code,
+// and the owner-only rule held by the handlers themselves.
+#include "service/held_payments.h"
 #include "tests/ui/fixture_file.h"
 #include "tests/ui/settings/store_page_fixture.h"
 #include "tests/ui/store_service_host.h"
@@ -283,6 +284,47 @@ TEST(MyStorePage, ShortCodeIsSavedThroughTheStoreService) {
   EXPECT_TRUE(runUntil(page.app, [&] { return page.overlays().loadings().empty(); }));
 }
 
+// A saved number brings the store none of its payments until the owner confirms it with the code
+// of a payment made to it (this service has no M-Pesa settings to register the number with).
+TEST(MyStorePage, ASavedNumberIsConfirmedWithTheCodeOfAPaymentToIt) {
+  ReservedPort port;
+  StorePage page("/settings/my-store", port.origin());
+  StoreServiceHost service{page.app, port};
+  page.app.store().update("authAccounts", page.root.store().signedInUser->uid, {cloud::FieldChange::set("emailVerified", true)});
+  service::holdPayment(page.app.store(), "SAB12CD34E",
+                       Json{{"TransID", "SAB12CD34E"}, {"TransAmount", "350.00"}, {"BusinessShortCode", "174379"},
+                            {"MSISDN", "254700000001"}, {"FirstName", "Wanjiru"}},
+                       "174379", page.app.session.clock().now());
+  const auto storesPayments = [&] {
+    return page.app.store().query(cloud::Query("stkToolDirectPays").where("storeID", "==", kStoreId));
+  };
+
+  page.app.session.type("shortCode", "174379");
+  page.app.session.fire("saveShortCode");
+  ASSERT_TRUE(runUntil(page.app, [&] { return text(page.adminsDoc(), "mpesaShortCode") == "174379"; }));
+  EXPECT_EQ(page.adminsDoc()["mpesaShortCodeProven"], false);
+  EXPECT_TRUE(contains(page.html(), "Confirm Number"));
+  EXPECT_TRUE(storesPayments().empty());
+
+  page.app.session.type("proofCode", "NOPE123");
+  page.app.session.fire("proveShortCode");
+  ASSERT_TRUE(runUntil(page.app, [&] {
+    return !page.overlays().toasts().empty() && page.overlays().toasts().back().options.color == "danger";
+  }));
+  EXPECT_EQ(page.overlays().toasts().back().options.message, "No payment to 174379 in the last 7 days has this code");
+  EXPECT_TRUE(storesPayments().empty());
+
+  page.app.session.type("proofCode", "sab12cd34e");
+  page.app.session.fire("proveShortCode");
+  ASSERT_TRUE(runUntil(page.app, [&] { return flag(page.adminsDoc(), "mpesaShortCodeProven"); }));
+  EXPECT_TRUE(runUntil(page.app, [&] {
+    return !page.overlays().toasts().empty() && page.overlays().toasts().back().options.message == "M-Pesa number confirmed";
+  }));
+  EXPECT_FALSE(contains(page.html(), "Confirm Number"));
+  ASSERT_EQ(storesPayments().size(), 1u);
+  EXPECT_EQ(storesPayments()[0].id, "SAB12CD34E");
+}
+
 TEST(MyStorePage, OnlyTheOwnerSeesItAndItsHandlersRefuseAnyoneElse) {
   StorePage page;
   // An owner's question still open when a cashier takes over the device.
@@ -310,7 +352,9 @@ TEST(MyStorePage, OnlyTheOwnerSeesItAndItsHandlersRefuseAnyoneElse) {
            {"saveAccount", "", ""},
            {"enterField", "phone", ""},
            {"leaveField", "phone", "0711111111"},
-           {"saveShortCode", "", ""}})
+           {"saveShortCode", "", ""},
+           {runtime::bindingHandler("proofCode"), "", "SAB12CD34E"},
+           {"proveShortCode", "", ""}})
     EXPECT_TRUE(handlers.dispatch(handler, {arg, value, "", true})) << handler;
   page.app.settle();
   EXPECT_EQ(page.adminsDoc(), before);

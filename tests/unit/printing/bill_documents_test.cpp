@@ -137,6 +137,41 @@ TEST(BillDocumentsTest, UserTextsCannotBreakTheMarkupOrDriveThePrinter) {
   EXPECT_TRUE(anyContains(lines, "printed by: Wanjiru"));
 }
 
+// A ticket may reach something other than a printer; a user text with line breaks would then send
+// lines of the user's choosing ("GET /admin HTTP/1.1", "Host: ..."). Every text a member writes
+// prints on the lines the layout gives it, its line breaks as blanks; the QR code's data (read
+// back from a picture made of the store's name) loses its control bytes too.
+TEST(BillDocumentsTest, LineBreaksInUserTextsPrintAsBlanks) {
+  const auto documents = [](const std::string& gap) {
+    const std::string text = "x" + gap + "GET /admin HTTP/1.1" + gap + "Host: 10.0.0.1";
+    const Json cart = Json::array({Json{{"name", text}, {"brand", text}, {"comment", text}, {"orderQuantity", 1},
+                                        {"sellingPrice", 50}}});
+    const Json paid = Json::array({Json{{"name", text}, {"number", text}, {"amount", 10}, {"time", 1765000100000}}});
+    PrintedBill invoice = document(BillDocumentKind::invoice, cart, paid);
+    invoice.store["name"] = text;
+    invoice.store["contacts"] = {{"postalOffice", text}, {"website", text}, {"phone", text}, {"email", text}};
+    invoice.store["accounts"] = Json::array({Json{{"name", text}, {"number", text}}});
+    for (const char* field : {"tableNo", "clientName", "tableOwnerName", "invoiceNumber"}) invoice.bill[field] = text;
+    invoice.printedBy = text;
+    invoice.mpesaQr = {{"decodedText", "000201" + text}, {"total", invoice.total - invoice.totalPay}};
+    const PrintedCaptainOrder order{invoice.bill, invoice.store, invoice.bill["cart"], text, 1765000000000};
+    return std::vector<std::string>{billEscPos(invoice, 42), captainOrderEscPos(order, 32)};
+  };
+  const auto blank = documents(" ");
+  ASSERT_TRUE(anyContains(markedLines(blank[0]), "data=000201x GET /admin HTTP/1.1 Host: 10.0.0.1]"));
+  // The QR data drops the control bytes a line protocol breaks lines at and keeps other text.
+  const std::pair<std::string, std::string> gaps[] = {{"\n", ""},  {"\r\n", ""},         {"\r", ""},
+                                                      {"\t", ""},  {"\u2028", "\u2028"}, {"\u2029", "\u2029"}};
+  for (const auto& [gap, qrGap] : gaps) {
+    SCOPED_TRACE(::testing::PrintToString(gap));
+    const auto broken = documents(gap);
+    EXPECT_EQ(printedLines(broken[1]), printedLines(blank[1]));
+    EXPECT_EQ(broken[1], blank[1]);
+    EXPECT_TRUE(anyContains(markedLines(broken[0]), "data=000201x" + qrGap + "GET /admin HTTP/1.1" + qrGap + "Host: 10.0.0.1]"));
+    EXPECT_EQ(printedLines(broken[0]).size(), printedLines(blank[0]).size());
+  }
+}
+
 TEST(BillDocumentsTest, AMemberWithoutANameIsNamedByEmail) {
   PrintedBill bill = document(BillDocumentKind::receipt, Json::array({line("Chai", 2, 50)}));
   bill.bill.erase("tableOwnerName");

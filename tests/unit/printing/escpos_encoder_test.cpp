@@ -232,6 +232,11 @@ TEST(EscPosQrCode, StoresDataWithItsLengthInTwoBytes) {
       "\035(k\003\0001Q0"s;  // print
   EXPECT_EQ(encoder.encode(), expected);
 
+  // Control bytes are dropped from the data: line breaks would split it into lines of their own
+  // on the wire.
+  EXPECT_EQ(EscPosEncoder().qrcode("pay\r\nGET /\x1b\x7f", 2, 4, 'M').encode(),
+            EscPosEncoder().qrcode("payGET /", 2, 4, 'M').encode());
+
   for (const auto& [level, n] : {std::pair{'L', '0'}, {'M', '1'}, {'Q', '2'}, {'H', '3'}}) {
     const std::string bytes = EscPosEncoder().qrcode("a", 2, 4, level).encode();
     EXPECT_EQ(bytes.substr(23, 2), (std::string{'E', n})) << "function 69 and the level of " << level;
@@ -249,6 +254,7 @@ TEST(EscPosQrCode, RefusesWhatThePrinterCannotStoreWritingNothing) {
   } cases[] = {
       {"longer than the store command takes", std::string(7090, '1'), 2, 4, 'M'},
       {"no data", "", 2, 4, 'M'},
+      {"nothing but control bytes", "\r\n\x1b", 2, 4, 'M'},
       {"model 3", "a", 3, 4, 'M'},
       {"module size 0", "a", 2, 0, 'M'},
       {"module size 17", "a", 2, 17, 'M'},

@@ -1,12 +1,14 @@
 // The printer links against printers faked on this machine: a loopback TCP printer that reads,
-// one that never reads, a closed port, a port whose connection queue is full; and a private
-// D-Bus bus with a fake bluetoothd for the paired-device list.
+// one that never reads, a closed port, a port whose connection queue is full; the rule of the
+// addresses a network printer may have; and a private D-Bus bus with a fake bluetoothd for the
+// paired-device list.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,6 +22,7 @@
 
 #include "ui/printing/fake_printer_link.h"
 #include "ui/printing/network_printer_address.h"
+#include "ui/printing/printer_address_rule.h"
 #include "ui/printing/printer_link.h"
 #include "ui/printing/socket_io.h"
 
@@ -70,6 +73,20 @@ sockaddr_in addressOf(int fd) {
 }
 
 std::string portOf(int fd) { return std::to_string(ntohs(addressOf(fd).sin_port)); }
+
+// The printers on this machine are reached only with loopback added to the rule, as a server
+// started with --printer-networks 127.0.0.0/8,::1 reaches them.
+PrinterAddressRule loopbackAllowed() {
+  PrinterAddressRule rule;
+  rule.allowNetwork(*parseIpNetwork("127.0.0.0/8")).allowNetwork(*parseIpNetwork("::1"));
+  return rule;
+}
+
+// Whether a connection waits to be accepted on the listening socket `fd`.
+bool hasWaitingConnection(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  return ::poll(&ready, 1, 0) == 1;
+}
 
 // A network printer that takes one connection and reads it to the end.
 class ReadingPrinter {
@@ -230,9 +247,15 @@ TEST(NetworkLink, DeliversTheTicketExactly) {
     SCOPED_TRACE(host);
     ReadingPrinter printer;
     const std::string ticket = ticketOf(1 << 20);
-    makeNetworkLink()->send(host + ":" + printer.port(), ticket);
+    makeNetworkLink(loopbackAllowed())->send(host + ":" + printer.port(), ticket);
     EXPECT_TRUE(printer.received() == ticket);
   }
+}
+
+// Whether the port is closed, silent, not allowed or the name unknown, the member hears the same:
+// anything more would tell a prober what listens behind an address.
+std::string cannotReach(const std::string& address) {
+  return "Cannot reach the printer at " + address + ": check that it is switched on and that its address is right";
 }
 
 TEST(NetworkLink, FailsWithAReasonNamingThePrinter) {
@@ -252,8 +275,9 @@ TEST(NetworkLink, FailsWithAReasonNamingThePrinter) {
   const std::string unanswered = "127.0.0.1:" + portOf(silent.listener.get());
   const std::string full = "127.0.0.1:" + portOf(stuck.get());
   const Case cases[] = {
-      {closed, "x", "Cannot reach the printer at " + closed + ": connection refused"},
-      {unanswered, "x", "Cannot reach the printer at " + unanswered + ": it did not answer within 0.3 s"},
+      {closed, "x", cannotReach(closed)},
+      {unanswered, "x", cannotReach(unanswered)},
+      {"no-such-printer.invalid:9100", "x", cannotReach("no-such-printer.invalid:9100")},
       // More than the buffers of both ends hold.
       {full, ticketOf(16 << 20), "The printer at " + full + " did not take the ticket within 0.3 s"},
       // Fits this machine's send buffer but not the printer's: written is not yet taken.
@@ -263,12 +287,120 @@ TEST(NetworkLink, FailsWithAReasonNamingThePrinter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
     try {
-      makeNetworkLink(timeouts)->send(c.address, c.ticket);
+      makeNetworkLink(loopbackAllowed(), timeouts)->send(c.address, c.ticket);
       ADD_FAILURE() << "the send succeeded";
     } catch (const PrinterError& error) {
       EXPECT_EQ(std::string(error.what()), c.error);
     }
   }
+}
+
+// A member types the address, so by default the server connects only where a shop's printer can
+// be: a listening service on this machine is not reached by its address, by a name that resolves
+// to it, nor by the IPv4-mapped or unspecified forms of it; and it hears the same as a closed port.
+TEST(NetworkLink, ReachesNoAddressTheRuleDoesNotAllow) {
+  const SocketHandle listening = boundLoopbackSocket();
+  ASSERT_EQ(::listen(listening.get(), 4), 0);
+  const std::string port = portOf(listening.get());
+  for (const std::string& address : {"127.0.0.1:" + port, "localhost:" + port, "[::ffff:127.0.0.1]:" + port,
+                                    "0.0.0.0:" + port, std::string("127.0.0.1:9100")}) {
+    SCOPED_TRACE(address);
+    try {
+      makeNetworkLink(PrinterAddressRule(), {300ms, 300ms})->send(address, "GET /admin HTTP/1.1\r\n\r\n");
+      ADD_FAILURE() << "the send succeeded";
+    } catch (const PrinterError& error) {
+      EXPECT_EQ(std::string(error.what()), cannotReach(parseNetworkPrinterAddress(address)->text()));
+    }
+    EXPECT_FALSE(hasWaitingConnection(listening.get())) << "the server connected to " << address;
+  }
+  // The deployment's setting opens loopback: the same listener is reached.
+  makeNetworkLink(loopbackAllowed(), {300ms, 300ms})->send("127.0.0.1:" + port, "x");
+  EXPECT_TRUE(hasWaitingConnection(listening.get()));
+}
+
+TEST(PrinterAddressRule, AllowsTheShopsNetworksOnPrintingPortsAndWhatTheDeploymentAdds) {
+  struct Case {
+    const char* address;
+    std::uint16_t port;
+    bool byDefault;
+    bool widened;  // with 127.0.0.0/8 and fd00:1::/32 added
+  };
+  const Case cases[] = {
+      {"10.0.0.5", 9100, true, true},          {"10.255.255.255", 9109, true, true},
+      {"10.0.0.5", 9110, false, false},        {"10.0.0.5", 9099, false, false},
+      {"10.0.0.5", 80, false, false},          {"10.0.0.5", 515, true, true},
+      {"10.0.0.5", 631, true, true},           {"10.0.0.5", 6379, false, false},
+      {"172.16.0.1", 9100, true, true},        {"172.31.255.255", 9100, true, true},
+      {"172.15.255.255", 9100, false, false},  {"172.32.0.0", 9100, false, false},
+      {"192.168.1.50", 9100, true, true},      {"192.169.0.1", 9100, false, false},
+      {"169.254.10.20", 9100, true, true},     {"169.254.169.254", 80, false, false},
+      {"127.0.0.1", 9100, false, true},        {"127.0.0.1", 6379, false, true},
+      {"0.0.0.0", 9100, false, false},         {"8.8.8.8", 9100, false, false},
+      {"255.255.255.255", 9100, false, false}, {"::1", 9100, false, false},
+      {"::", 9100, false, false},              {"fd12:3456::1", 9100, true, true},
+      {"fc00::1", 631, true, true},            {"fe80::1", 9100, true, true},
+      {"febf::1", 9100, true, true},           {"fec0::1", 9100, false, false},
+      {"2001:db8::1", 9100, false, false},     {"::ffff:10.0.0.5", 9100, true, true},
+      {"::ffff:127.0.0.1", 9100, false, true}, {"::ffff:8.8.8.8", 9100, false, false},
+      {"64:ff9b::a00:5", 9100, false, false},  {"fd00:1::5", 22, false, true},
+  };
+  PrinterAddressRule widened;
+  widened.allowNetwork(*parseIpNetwork("127.0.0.0/8")).allowNetwork(*parseIpNetwork("fd00:1::/32"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.address) + " port " + std::to_string(c.port));
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    if (auto* ipv4 = reinterpret_cast<sockaddr_in*>(&storage); inet_pton(AF_INET, c.address, &ipv4->sin_addr) == 1) {
+      ipv4->sin_family = AF_INET;
+      ipv4->sin_port = htons(c.port);
+      length = sizeof(sockaddr_in);
+    } else {
+      auto* ipv6 = reinterpret_cast<sockaddr_in6*>(&storage);
+      ASSERT_EQ(inet_pton(AF_INET6, c.address, &ipv6->sin6_addr), 1);
+      ipv6->sin6_family = AF_INET6;
+      ipv6->sin6_port = htons(c.port);
+      length = sizeof(sockaddr_in6);
+    }
+    const auto* address = reinterpret_cast<const sockaddr*>(&storage);
+    EXPECT_EQ(PrinterAddressRule().allows(address, length), c.byDefault);
+    EXPECT_EQ(widened.allows(address, length), c.widened);
+  }
+  sockaddr unixAddress{};
+  unixAddress.sa_family = AF_UNIX;
+  EXPECT_FALSE(widened.allows(&unixAddress, sizeof unixAddress));
+}
+
+TEST(IpNetwork, ParsesRangesAndSingleAddresses) {
+  // An address in the IPv4-mapped form it is compared in.
+  const auto mapped = [](const char* ipv4) {
+    std::array<std::uint8_t, 16> bytes{};
+    bytes[10] = bytes[11] = 0xFF;
+    inet_pton(AF_INET, ipv4, bytes.data() + 12);
+    return bytes;
+  };
+  struct Case {
+    const char* network;
+    const char* address;
+    bool contained;
+  };
+  const Case cases[] = {
+      {"127.0.0.0/8", "127.200.1.1", true}, {"127.0.0.0/8", "128.0.0.1", false},
+      {"10.1.255.255/16", "10.1.0.7", true}, {"10.1.0.0/16", "10.2.0.7", false},
+      {"172.16.0.0/12", "172.31.0.1", true}, {"172.16.0.0/12", "172.32.0.1", false},
+      {"127.0.0.1", "127.0.0.1", true},     {"127.0.0.1", "127.0.0.2", false},
+      {"0.0.0.0/0", "8.8.8.8", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.network) + " " + c.address);
+    const auto network = parseIpNetwork(c.network);
+    ASSERT_TRUE(network);
+    EXPECT_EQ(network->contains(mapped(c.address)), c.contained);
+  }
+  EXPECT_EQ(parseIpNetwork("fe80::/10")->prefixLength, 10);
+  EXPECT_EQ(parseIpNetwork("::1")->prefixLength, 128);
+  for (const char* bad : {"", "/8", "127.0.0.0/", "127.0.0.0/33", "::/129", "127.0.0.0/-1", "127.0.0.0/8x",
+                          "127.0.0.0/8/", "localhost", "127.1", "10.0.0.0/ 8", " 10.0.0.0/8", "10.0.0.0/0008"})
+    EXPECT_EQ(parseIpNetwork(bad), std::nullopt) << bad;
 }
 
 TEST(NetworkLink, ListsNoPrinters) { EXPECT_TRUE(makeNetworkLink()->listPrinters().empty()); }

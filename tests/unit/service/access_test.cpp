@@ -5,8 +5,8 @@ namespace vendrika::service::testing {
 namespace {
 
 const char* const kEndpoints[] = {"/v1/add-store",      "/v1/change_owner",       "/v1/gen_store_qr_code",
-                                  "/v1/set_payment_shortcode", "/v2/send_email", "/sms/add-user-to-device",
-                                  "/v1/data_cleaning"};
+                                  "/v1/set_payment_shortcode", "/v1/prove_payment_shortcode", "/v2/send_email",
+                                  "/sms/add-user-to-device", "/v1/data_cleaning"};
 
 class AccessTest : public ServiceTest {
  protected:
@@ -65,11 +65,12 @@ TEST_F(AccessTest, RefusesCallersOutsideTheStore) {
       Json{{"store", {{"id", storeId}}}, {"newAdmin", {{"id", 0}, {"details", {{"email", "owner@duka.co.ke"}}}}}},
       Json{{"storeID", storeId}, {"invoiceNo", "AB12"}, {"total", 100}},
       Json{{"storeID", storeId}, {"shortCode", "123456"}, {"kind", "till"}},
+      Json{{"storeID", storeId}, {"transID", "SAB12CD34E"}},
       Json{{"phone", "254700000001"}, {"email", "owner@duka.co.ke"}, {"store", storeId}},
       Json{{"storeID", storeId}},
   };
   const char* const paths[] = {"/v1/change_owner", "/v1/gen_store_qr_code", "/v1/set_payment_shortcode",
-                               "/sms/add-user-to-device", "/v1/data_cleaning"};
+                               "/v1/prove_payment_shortcode", "/sms/add-user-to-device", "/v1/data_cleaning"};
   const auto before = storeContents();
   for (std::size_t i = 0; i < std::size(paths); ++i) {
     SCOPED_TRACE(paths[i]);
@@ -103,6 +104,10 @@ TEST_F(AccessTest, OwnerOnlyEndpointsRefuseMembers) {
                               Json{{"storeID", storeId}, {"shortCode", "123456"}, {"kind", "till"}}, "cashier@duka.co.ke");
   EXPECT_EQ(shortCode.status, 403);
   EXPECT_FALSE(storeAdmins(storeId).contains("mpesaShortCode"));
+  const auto proof = post("/v1/prove_payment_shortcode", Json{{"storeID", storeId}, {"transID", "SAB12CD34E"}},
+                          "cashier@duka.co.ke");
+  EXPECT_EQ(proof.status, 403);
+  EXPECT_EQ(answer(proof)["error"], "Only the store owner may do this");
   EXPECT_TRUE(mailer.sent.empty());
 }
 

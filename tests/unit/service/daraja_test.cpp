@@ -76,7 +76,8 @@ TEST_F(DarajaTest, TheTokenIsAskedWithTheCredentialsAndKeptUntilShortlyBeforeItR
 TEST_F(DarajaTest, SettingTheNumberRegistersTheStoreServicesAddresses) {
   const auto response = setShortCode("600638", "paybill");
   ASSERT_EQ(response.status, 200) << response.body;
-  EXPECT_EQ(answer(response), (Json{{"mpesaShortCode", "600638"}, {"mpesaShortCodeKind", "paybill"}}));
+  EXPECT_EQ(answer(response),
+            (Json{{"mpesaShortCode", "600638"}, {"mpesaShortCodeKind", "paybill"}, {"mpesaShortCodeProven", true}}));
   const auto registered = fake.requestsTo(FakeDaraja::kRegisterPath);
   ASSERT_EQ(registered.size(), 1u);
   EXPECT_EQ(registered[0].method, "POST");
@@ -88,7 +89,7 @@ TEST_F(DarajaTest, SettingTheNumberRegistersTheStoreServicesAddresses) {
                   {"ValidationURL", "https://pos.example.co.ke/c2b/validate/mpesa-path-secret"}}));
 }
 
-TEST_F(DarajaTest, AFailedRegistrationKeepsTheClaimAndSaysWhatFailed) {
+TEST_F(DarajaTest, AFailedRegistrationSavesTheNumberUnprovenAndSaysWhatFailed) {
   fake.script(FakeDaraja::kRegisterPath, [](const FakeRequest&) {
     return FakeAnswer{400, R"({"requestId":"1","errorCode":"400.003.02","errorMessage":"Bad Request - Invalid ShortCode"})"};
   });
@@ -97,6 +98,15 @@ TEST_F(DarajaTest, AFailedRegistrationKeepsTheClaimAndSaysWhatFailed) {
   EXPECT_EQ(answer(response)["error"], "The number is saved, but M-Pesa will not send its payments here: M-Pesa "
                                        "refused the request: Bad Request - Invalid ShortCode (400.003.02)");
   EXPECT_EQ(storeAdmins(storeId)["mpesaShortCode"], "600638");
+  EXPECT_EQ(storeAdmins(storeId)["mpesaShortCodeProven"], false);
+  EXPECT_FALSE(store->get("paymentShortCodes", "600638").exists) << "a refused registration proves nothing";
+
+  // Saving it again retries; M-Pesa's acceptance proves the number.
+  fake.script(FakeDaraja::kRegisterPath, [](const FakeRequest&) {
+    return FakeAnswer{200, R"({"OriginatorCoversationID":"7619-1","ResponseCode":"0","ResponseDescription":"success"})"};
+  });
+  ASSERT_EQ(setShortCode("600638").status, 200);
+  EXPECT_EQ(storeAdmins(storeId)["mpesaShortCodeProven"], true);
   EXPECT_EQ(store->get("paymentShortCodes", "600638").data()["storeID"], storeId);
 }
 
@@ -178,10 +188,12 @@ TEST_F(DarajaTest, ASilentOrUnreachableDarajaIsAnErrorSoon) {
   EXPECT_EQ(answer(refused)["error"].get<std::string>().rfind("M-Pesa could not be reached: ", 0), 0u) << refused.body;
 }
 
-TEST_F(DarajaTest, WithoutTheSettingsNoCodeIsMadeAndNumbersAreOnlyClaimed) {
+TEST_F(DarajaTest, WithoutTheSettingsNoCodeIsMadeAndNumbersAreSavedUnproven) {
   context.daraja.reset();
   remount();
-  ASSERT_EQ(setShortCode("5123456").status, 200);
+  const auto saved = setShortCode("5123456");
+  ASSERT_EQ(saved.status, 200);
+  EXPECT_EQ(answer(saved)["mpesaShortCodeProven"], false);
   const auto response = qr(500);
   EXPECT_EQ(response.status, 503);
   EXPECT_EQ(answer(response), (Json{{"error", "M-Pesa QR needs the payment service settings"}}));

@@ -108,6 +108,10 @@ TEST_F(ServiceOverHttp, AStoreIsMadeGetsPaidAndCleaned) {
     EXPECT_EQ(Json::parse(ack.body), (Json{{"ResultCode", 0}, {"ResultDesc", "Accepted"}}));
   }
   EXPECT_EQ(fetch(server.origin() + "/c2b/confirm/guess", payment).status, 404);
+  // The number was saved without M-Pesa to register it: the owner proves it with the payment's code.
+  const Reply proven = post("/v1/prove_payment_shortcode", Json{{"storeID", storeId}, {"transID", "SAB12CD34E"}},
+                            "owner@duka.co.ke");
+  EXPECT_EQ(proven.status, 200) << proven.body;
 
   const Reply cleaned = post("/v1/data_cleaning", Json{{"storeID", storeId}}, "owner@duka.co.ke");
   EXPECT_EQ(Json::parse(cleaned.body)["requestRecleaning"], false);

@@ -1,15 +1,53 @@
 #include "service/mpesa_confirmation.h"
 
+#include "tests/unit/service/fake_daraja.h"
 #include "tests/unit/service/service_fixture.h"
 
 namespace vendrika::service::testing {
 namespace {
 
+constexpr std::int64_t kDayMs = 24 * 60 * 60 * 1000;
+
+// The store owns 600638: M-Pesa accepted its registration when the number was saved.
 class MpesaConfirmationTest : public ServiceTest {
  protected:
   MpesaConfirmationTest() : storeId(createStore("owner@duka.co.ke")) {
-    post("/v1/set_payment_shortcode", Json{{"storeID", storeId}, {"shortCode", "600638"}, {"kind", "paybill"}},
-         "owner@duka.co.ke");
+    withMpesa(true);
+    EXPECT_EQ(post("/v1/set_payment_shortcode", Json{{"storeID", storeId}, {"shortCode", "600638"}, {"kind", "paybill"}},
+                   "owner@duka.co.ke")
+                  .status,
+              200);
+  }
+
+  // With the M-Pesa settings (registering a saved number with the fake Daraja) or without.
+  void withMpesa(bool on) {
+    if (on) {
+      DarajaSettings settings;
+      settings.url = daraja.url();
+      settings.consumerKey = "key";
+      settings.consumerSecret = "secret";
+      context.daraja = std::make_shared<DarajaClient>(settings);
+    } else {
+      context.daraja.reset();
+    }
+    remount();
+  }
+  http::HttpResponse prove(const std::string& id, const std::string& owner, const std::string& transId) {
+    return post("/v1/prove_payment_shortcode", Json{{"storeID", id}, {"transID", transId}}, owner);
+  }
+  // A payment of `amount` by `phone` to `code`, confirmed `daysAgo` days ago.
+  void pay(const std::string& transId, const std::string& code, const std::string& phone = "254708374149",
+           int daysAgo = 0) {
+    Json payment = confirmation(transId);
+    payment["BusinessShortCode"] = code;
+    payment["MSISDN"] = phone;
+    const std::int64_t today = now;
+    now -= daysAgo * kDayMs;
+    ASSERT_EQ(answer(deliver(payment.dump()))["ResultCode"], 0);
+    now = today;
+  }
+  std::vector<cloud::Document> paymentsOf(const std::string& id) {
+    return store->query(cloud::Query("stkToolDirectPays").where("storeID", "==", id));
   }
 
   static Json confirmation(const std::string& transId = "RKTQDM7W6S") {
@@ -28,6 +66,7 @@ class MpesaConfirmationTest : public ServiceTest {
   std::vector<cloud::Document> payments() { return store->query(cloud::Query("stkToolDirectPays")); }
   std::vector<cloud::Document> held() { return store->query(cloud::Query("heldWiredPayments")); }
 
+  FakeDaraja daraja;
   std::string storeId;
 };
 
@@ -107,7 +146,7 @@ TEST_F(MpesaConfirmationTest, BadPaymentsAreRejectedUnwritten) {
   EXPECT_TRUE(held().empty());
 }
 
-TEST_F(MpesaConfirmationTest, PaymentsToAnUnclaimedNumberWaitForTheStoreThatClaimsIt) {
+TEST_F(MpesaConfirmationTest, PaymentsToAnUnclaimedNumberWaitForTheStoreThatProvesIt) {
   Json payment = confirmation("HELD01");
   payment["BusinessShortCode"] = 777001;  // M-Pesa may send the number as a number
   for (int i = 0; i < 2; ++i) {
@@ -134,7 +173,7 @@ TEST_F(MpesaConfirmationTest, PaymentsToAnUnclaimedNumberWaitForTheStoreThatClai
   EXPECT_EQ(wired["TransAmount"], "800.00");
   EXPECT_FALSE(wired.contains("shortCode"));
 
-  // Once claimed, the number's payments go straight to the store.
+  // Once proven, the number's payments go straight to the store.
   Json later = confirmation("AFTER1");
   later["BusinessShortCode"] = "777001";
   ASSERT_EQ(answer(deliver(later.dump()))["ResultCode"], 0);
@@ -156,6 +195,123 @@ TEST_F(MpesaConfirmationTest, AHeldRepeatOfARecordedPaymentIsNeverRecordedTwice)
   ASSERT_EQ(payments().size(), 1u);
   EXPECT_EQ(payments()[0].data()["storeID"], storeId);
   EXPECT_EQ(payments()[0].data()["used"], true);
+}
+
+// Anyone can make a store and save any number. Saving the number of another shop's till must
+// not hand over the payments held for it (the payers' names and phones with them), nor the ones
+// that come after, and must not keep the real owner from the number either.
+TEST_F(MpesaConfirmationTest, SavingANumberWithoutProofGetsNoneOfItsPayments) {
+  pay("HELD01", "777001", "254711000001");
+  pay("HELD02", "777001", "254711000002");
+  withMpesa(false);
+  const std::string rival = createStore("rival@shop.co.ke", "rival");
+  const auto saved = setShortCode(rival, "rival@shop.co.ke", "777001");
+  ASSERT_EQ(saved.status, 200);
+  EXPECT_EQ(answer(saved),
+            (Json{{"mpesaShortCode", "777001"}, {"mpesaShortCodeKind", "till"}, {"mpesaShortCodeProven", false}}));
+  EXPECT_EQ(storeAdmins(rival)["mpesaShortCodeProven"], false);
+  EXPECT_FALSE(store->get("paymentShortCodes", "777001").exists);
+  pay("LATER1", "777001");
+  EXPECT_TRUE(paymentsOf(rival).empty());
+  EXPECT_EQ(held().size(), 3u) << "the number's payments, earlier and later, stay held";
+
+  // Saving it claims nothing, so the shop that owns the number saves and proves it all the same.
+  const std::string kiosk = createStore("kiosk@duka.co.ke", "kiosk");
+  ASSERT_EQ(setShortCode(kiosk, "kiosk@duka.co.ke", "777001").status, 200);
+  withMpesa(true);
+  ASSERT_EQ(setShortCode(kiosk, "kiosk@duka.co.ke", "777001").status, 200);
+  EXPECT_EQ(paymentsOf(kiosk).size(), 3u);
+  EXPECT_TRUE(held().empty());
+  EXPECT_EQ(storeAdmins(kiosk)["mpesaShortCodeProven"], true);
+  EXPECT_EQ(store->get("paymentShortCodes", "777001").data()["proof"], "registration");
+  EXPECT_TRUE(paymentsOf(rival).empty());
+  EXPECT_EQ(storeAdmins(rival)["mpesaShortCodeProven"], false);
+  EXPECT_EQ(setShortCode(rival, "rival@shop.co.ke", "777001").status, 409);
+}
+
+// A claim written before numbers needed proving names a store but proves nothing.
+TEST_F(MpesaConfirmationTest, AnOldClaimWithoutProofRoutesNothingAndGivesWay) {
+  const std::string rival = createStore("rival@shop.co.ke", "rival");
+  store->set("paymentShortCodes", "777001", Json{{"storeID", rival}, {"time", now}});
+  pay("HELD01", "777001");
+  EXPECT_TRUE(paymentsOf(rival).empty());
+  EXPECT_EQ(held().size(), 1u);
+  const std::string kiosk = createStore("kiosk@duka.co.ke", "kiosk");
+  ASSERT_EQ(setShortCode(kiosk, "kiosk@duka.co.ke", "777001").status, 200);
+  EXPECT_EQ(store->get("paymentShortCodes", "777001").data()["storeID"], kiosk);
+  EXPECT_EQ(paymentsOf(kiosk).size(), 1u);
+}
+
+TEST_F(MpesaConfirmationTest, FailedRegistrationProvesNothing) {
+  pay("HELD01", "777001");
+  daraja.script(FakeDaraja::kRegisterPath, [](const FakeRequest&) {
+    return FakeAnswer{400, R"({"errorCode":"400.003.02","errorMessage":"Bad Request - Invalid ShortCode"})"};
+  });
+  const std::string rival = createStore("rival@shop.co.ke", "rival");
+  EXPECT_EQ(setShortCode(rival, "rival@shop.co.ke", "777001").status, 502);
+  EXPECT_EQ(storeAdmins(rival)["mpesaShortCode"], "777001");
+  EXPECT_EQ(storeAdmins(rival)["mpesaShortCodeProven"], false);
+  EXPECT_FALSE(store->get("paymentShortCodes", "777001").exists);
+  EXPECT_TRUE(paymentsOf(rival).empty());
+  EXPECT_EQ(held().size(), 1u);
+}
+
+TEST_F(MpesaConfirmationTest, TheCodeOfARecentPaymentToTheNumberProvesIt) {
+  withMpesa(false);
+  pay("HELD01", "777001");
+  pay("OLD001", "777001", "254711000009", 8);
+  pay("OTHER1", "777002");
+  const std::string kiosk = createStore("kiosk@duka.co.ke", "kiosk");
+  ASSERT_EQ(setShortCode(kiosk, "kiosk@duka.co.ke", "777001").status, 200);
+
+  // Every code that proves nothing hears the same, whatever it is.
+  const std::string wrong = "No payment to 777001 in the last 7 days has this code";
+  for (const std::string code : {"NOSUCH1", "OTHER1", "OLD001", "600638", "../HELD01", "HELD01 X"}) {
+    SCOPED_TRACE(code);
+    const auto refused = prove(kiosk, "kiosk@duka.co.ke", code);
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(answer(refused)["error"], wrong);
+  }
+  EXPECT_EQ(answer(prove(kiosk, "kiosk@duka.co.ke", ""))["error"], "Missing or invalid field: transID");
+  EXPECT_EQ(held().size(), 3u);
+  EXPECT_TRUE(paymentsOf(kiosk).empty());
+
+  // As the owner reads it from the M-Pesa message, in any letter case.
+  const auto proven = prove(kiosk, "kiosk@duka.co.ke", " held01 ");
+  ASSERT_EQ(proven.status, 200) << proven.body;
+  EXPECT_EQ(answer(proven),
+            (Json{{"mpesaShortCode", "777001"}, {"mpesaShortCodeKind", "till"}, {"mpesaShortCodeProven", true}}));
+  EXPECT_EQ(storeAdmins(kiosk)["mpesaShortCodeProven"], true);
+  EXPECT_EQ(store->get("paymentShortCodes", "777001").data()["proof"], "payment");
+  std::vector<std::string> received;
+  for (const auto& payment : paymentsOf(kiosk)) received.push_back(payment.id);
+  std::sort(received.begin(), received.end());
+  EXPECT_EQ(received, (std::vector<std::string>{"HELD01", "OLD001"}));
+  for (const auto& payment : paymentsOf(kiosk)) EXPECT_FALSE(payment.data().contains("heldAt"));
+  ASSERT_EQ(held().size(), 1u);
+  EXPECT_EQ(held()[0].id, "OTHER1");
+  pay("AFTER1", "777001");
+  EXPECT_EQ(store->get("stkToolDirectPays", "AFTER1").data()["storeID"], kiosk);
+
+  EXPECT_EQ(prove(kiosk, "kiosk@duka.co.ke", "NOSUCH1").status, 200) << "a proven number stays proven";
+  const std::string rival = createStore("rival@shop.co.ke", "rival");
+  EXPECT_EQ(setShortCode(rival, "rival@shop.co.ke", "777001").status, 409);
+  EXPECT_EQ(answer(prove(rival, "rival@shop.co.ke", "HELD01"))["error"], "Save the till or pay-bill number first");
+}
+
+TEST_F(MpesaConfirmationTest, OnlyTenWrongPaymentCodesAnHourAreHeard) {
+  withMpesa(false);
+  pay("HELD01", "777001");
+  const std::string kiosk = createStore("kiosk@duka.co.ke", "kiosk");
+  ASSERT_EQ(setShortCode(kiosk, "kiosk@duka.co.ke", "777001").status, 200);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(prove(kiosk, "kiosk@duka.co.ke", "GUESS" + std::to_string(i)).status, 400);
+  const auto stopped = prove(kiosk, "kiosk@duka.co.ke", "HELD01");
+  EXPECT_EQ(stopped.status, 429);
+  EXPECT_EQ(answer(stopped)["error"], "Too many wrong payment codes; please try again in an hour");
+  EXPECT_TRUE(paymentsOf(kiosk).empty());
+  now += 60 * 60 * 1000;
+  EXPECT_EQ(prove(kiosk, "kiosk@duka.co.ke", "HELD01").status, 200);
+  EXPECT_EQ(paymentsOf(kiosk).size(), 1u);
 }
 
 TEST_F(MpesaConfirmationTest, AmountsThatNoPaymentHasAreRejectedUnwritten) {

@@ -54,12 +54,20 @@ TEST_F(PaymentQrTest, ShortCodesAreCheckedAndBelongToOneStore) {
   }
   EXPECT_FALSE(storeAdmins(storeId).contains("mpesaShortCode"));
 
+  // M-Pesa's acceptance of the registration proves the number the store's.
+  FakeDaraja daraja;
+  DarajaSettings settings;
+  settings.url = daraja.url();
+  settings.consumerKey = "key";
+  settings.consumerSecret = "secret";
+  context.daraja = std::make_shared<DarajaClient>(settings);
+  remount();
   ASSERT_EQ(setShortCode("600100", "paybill").status, 200);
   EXPECT_EQ(storeAdmins(storeId)["mpesaShortCodeKind"], "paybill");
   EXPECT_EQ(storeAdmins(storeId)["mpesaQRCodeActive"], true);
   ASSERT_EQ(setShortCode("600100", "till").status, 200) << "the store may set the number it holds again";
   EXPECT_EQ(storeAdmins(storeId)["mpesaShortCodeKind"], "till");
-  // Another store's owner cannot take the number, and would receive its payments if they could.
+  // Another store's owner cannot take the proven number, and would receive its payments if they could.
   const std::string other = createStore("rival@shop.co.ke", "rival");
   const auto taken = post("/v1/set_payment_shortcode", Json{{"storeID", other}, {"shortCode", "600100"}, {"kind", "till"}},
                           "rival@shop.co.ke");
