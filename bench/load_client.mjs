@@ -126,6 +126,17 @@ function memoryOf(pid) {
   }
 }
 
+// CPU seconds the server's main thread (its event thread) has used, or null.
+function eventThreadSeconds(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/task/${pid}/stat`, 'utf8');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return (Number(fields[11]) + Number(fields[12])) / 100;  // utime + stime, in clock ticks
+  } catch {
+    return null;
+  }
+}
+
 function pinSelf() {
   const count = cpus().length;
   if (count < 3) return console.log('# fewer than 3 cores: the client is not pinned');
@@ -234,12 +245,14 @@ function summary(factor, rec, seconds, lag, devices) {
   };
 }
 
-const HEAD = ['load', 'devices', 'actions/s', 'p50 ms', 'p99 ms', 'max ms', 'msgs/s', 'bytes/msg', 'unanswered', 'errors', 'client lag p99 ms'];
+const HEAD = ['load', 'devices', 'actions/s', 'p50 ms', 'p99 ms', 'max ms', 'msgs/s', 'bytes/msg', 'unanswered', 'errors',
+  'client lag p99 ms', 'event ms/action'];
 const WIDTHS = HEAD.map((h) => Math.max(h.length, 7));
 
 function row(s) {
   return pad([`x${s.factor}`, s.devices, fixed(s.actionsPerSecond), fixed(s.p50, 2), fixed(s.p99, 2), fixed(s.max, 1),
-    fixed(s.messagesPerSecond), fixed(s.bytesPerMessage, 0), s.unanswered, s.failures, fixed(s.lagP99, 1)], WIDTHS);
+    fixed(s.messagesPerSecond), fixed(s.bytesPerMessage, 0), s.unanswered, s.failures, fixed(s.lagP99, 1),
+    s.eventMsPerAction === null ? '-' : fixed(s.eventMsPerAction, 2)], WIDTHS);
 }
 
 function byActionTable(s) {
@@ -312,8 +325,12 @@ async function main() {
       recording.current = new Recorder();
       lag.reset();
       const began = performance.now();
+      const cpuBefore = pid ? eventThreadSeconds(pid) : null;
       await new Promise((ok) => setTimeout(ok, o.duration * 1000));
+      const cpuAfter = pid ? eventThreadSeconds(pid) : null;
       const s = summary(f, recording.current, (performance.now() - began) / 1000, lag, devices.length);
+      const actions = s.actionsPerSecond * ((performance.now() - began) / 1000);
+      s.eventMsPerAction = cpuBefore === null || cpuAfter === null || !actions ? null : ((cpuAfter - cpuBefore) * 1000) / actions;
       results.push(s);
       console.log(row(s));
     }
