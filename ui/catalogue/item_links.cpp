@@ -143,6 +143,13 @@ AlertText linkBoundsOrderAlert(const Json& orderedItem) {
           boundsText() + ": kindly ask stock manager to change them", {"okay"}};
 }
 
+AlertText drawnItemsOrderAlert() {
+  return {"Failed to add order!", "The order draws on too many linked items",
+          "an order can draw on at most " + std::to_string(kMaxOrderDrawnItems) +
+              " linked items: confirm its lines as smaller orders",
+          {"okay"}};
+}
+
 bool linkClosesCycle(std::string_view itemId, std::string_view linkedItemId, const Catalogue& catalogue) {
   std::vector<std::string> toVisit{std::string(linkedItemId)};
   std::unordered_set<std::string> visited;

@@ -28,6 +28,9 @@ namespace vendrika {
 // an item beyond them; an order whose links go beyond them is refused, not walked.
 inline constexpr std::size_t kMaxLinkDepth = 32;
 inline constexpr std::size_t kMaxOrderLinks = 200;
+// The most linked items one confirmed order, all its lines together, draws on: each is a stock
+// record and an item update in the confirm's one batch.
+inline constexpr std::size_t kMaxOrderDrawnItems = 500;
 
 // A loaded item an order reaches through links, and how much of it the order takes: the ordered
 // quantity times the link quantities along every chain that reaches it, summed.
@@ -65,6 +68,9 @@ std::vector<AlertText> isStockEnoughInLinkedItem(const Json& item, double quanti
 
 // The refusal of an order of the item whose links reach beyond the bounds.
 AlertText linkBoundsOrderAlert(const Json& orderedItem);
+
+// The refusal of an order whose lines draw on more than kMaxOrderDrawnItems linked items.
+AlertText drawnItemsOrderAlert();
 
 // Whether linking the item with id `linkedItemId` (as a link or as an option) to the item
 // `itemId` would let the item reach itself through links or options.

@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <cctype>
+#include <string_view>
 #include <vector>
 
 namespace vendrika {
@@ -112,7 +114,7 @@ Json withId(Json bill, const std::string& id) {
 struct ConfirmedLines {
   Json lines = Json::array();
   std::vector<StockDraw> draws;
-  std::optional<AlertText> refusal;  // a line whose links reach beyond the bounds: not walked
+  std::optional<AlertText> refusal;  // links beyond the bounds (item_links.h): nothing drawn
 };
 
 ConfirmedLines confirmedLines(const Json& pending, const Catalogue& catalogue) {
@@ -130,6 +132,9 @@ ConfirmedLines confirmedLines(const Json& pending, const Catalogue& catalogue) {
     confirmed.draws.insert(confirmed.draws.end(), draws->begin(), draws->end());
     confirmed.lines.push_back(std::move(saved));
   }
+  std::set<std::string_view> drawnItems;
+  for (const StockDraw& draw : confirmed.draws) drawnItems.insert(draw.itemId);
+  if (drawnItems.size() > kMaxOrderDrawnItems) confirmed.refusal = drawnItemsOrderAlert();
   return confirmed;
 }
 

@@ -39,7 +39,8 @@ AlertText notTheTableOwner(const ActingContext& member);
 // Refused, as stored now: a member without the right to sell (or, for an ad-hoc line, who is no
 // supervisor); a bill another member serves; a
 // bill settled or deleted; an order (or what it draws) beyond the stock of a tracked item; a line
-// whose links reach beyond the bounds of an order's links (item_links.h), which is not walked. A
+// whose links reach beyond the bounds of an order's links (item_links.h), which is not walked, or
+// lines that draw on more linked items together than one order may. A
 // bill combined into another meanwhile takes the order there when the member served it.
 // `catalogue` reserves the store's open bills and every pending line of the session, this
 // order's included.

@@ -354,6 +354,40 @@ TEST_F(BillOperationsTest, ConfirmDrawsEachLinkedItemOnceAndRefusesLinksBeyondTh
   EXPECT_EQ(ledgerSize(), 2 * kMaxLinkDepth + 2);
 }
 
+// Platters of a hundred parts each, none shared: as many as fill an order are confirmed, one more
+// is refused with nothing written.
+TEST_F(BillOperationsTest, AnOrderDrawingOnMoreLinkedItemsThanOneOrderMayIsRefused) {
+  constexpr std::size_t kParts = 100;
+  auto platter = [&](std::size_t p) {
+    Json parts = Json::array();
+    for (std::size_t i = 0; i < kParts; ++i) {
+      const std::string id = "part" + std::to_string(p) + "-" + std::to_string(i);
+      tracked(id.c_str(), 10);
+      parts.push_back(link(id.c_str(), 1));
+    }
+    return orderedLine(("platter" + std::to_string(p)).c_str(), 1, 900, {{"linkedItems", parts}, {"buyingPrice", 5}});
+  };
+  Json platters = Json::array();
+  for (std::size_t p = 0; p <= kMaxOrderDrawnItems / kParts; ++p) platters.push_back(platter(p));
+
+  pending = platters;
+  pending.erase(pending.end() - 1);
+  ASSERT_FALSE(confirmOrder(*store, waiter, unsavedBill(waiter), pending, catalogue()).refusal);
+  EXPECT_EQ(ledgerSize(), kMaxOrderDrawnItems);
+
+  pending = platters;
+  const auto bills = all("bills");
+  const ConfirmResult refused = confirmOrder(*store, waiter, unsavedBill(waiter), pending, catalogue());
+  ASSERT_TRUE(refused.refusal);
+  EXPECT_EQ(*refused.refusal, (AlertText{"Failed to add order!", "The order draws on too many linked items",
+                                         "an order can draw on at most 500 linked items: confirm its lines as "
+                                         "smaller orders",
+                                         {"okay"}}));
+  EXPECT_EQ(pending.size(), platters.size());
+  EXPECT_EQ(all("bills"), bills);
+  EXPECT_EQ(ledgerSize(), kMaxOrderDrawnItems);
+}
+
 // Two devices each hold the last 5 cakes pending for a bill of their own: the first to confirm
 // gets them, the other is refused and keeps its order.
 TEST_F(BillOperationsTest, TwoDevicesNeverConfirmTheSameLastUnits) {
