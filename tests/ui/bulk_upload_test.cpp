@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace vendrika;
 using namespace vendrika::testing;
@@ -156,4 +159,50 @@ TEST_F(BulkUploadPageTest, AFileThatIsNotTextIsRefusedWithItsLine) {
   EXPECT_EQ(overlays().alerts()[0].options.header, "The file could not be read");
   EXPECT_EQ(overlays().alerts()[0].options.message.rfind("line 3", 0), 0u) << overlays().alerts()[0].options.message;
   EXPECT_FALSE(upload->uploading());
+}
+
+TEST_F(BulkUploadPageTest, AFileOfMoreRowsThanAllowedIsRefusedWholeAndWritesNothing) {
+  upload->uploadFile(itemsFile(static_cast<int>(kMaxUploadRows) + 1));
+  app.settle();
+  EXPECT_TRUE(stored("items").empty());
+  EXPECT_TRUE(stored("stocks").empty());
+  ASSERT_EQ(overlays().toasts().size(), 1u);
+  EXPECT_EQ(overlays().toasts()[0].options.message, "Upload at most 5,000 items per file!");
+  EXPECT_EQ(overlays().toasts()[0].options.position, "top");
+  EXPECT_EQ(overlays().toasts()[0].options.color, "danger");
+  EXPECT_TRUE(overlays().alerts().empty()) << "no summary: no row was taken";
+  EXPECT_FALSE(upload->uploading());
+  EXPECT_TRUE(contains(html(), "data-on=\"click:handleFileSelect\"")) << "ready for another file";
+}
+
+// Other work waiting on the event thread runs between two batches: a turn of it, queued behind
+// each batch, finds one batch more written and shown each time, until the file is written whole.
+TEST_F(BulkUploadPageTest, AFileAtTheLimitIsWrittenWholeBatchByBatchWithTheEventLoopTurningBetween) {
+  const std::size_t rows = kMaxUploadRows;
+  upload->uploadFile(itemsFile(static_cast<int>(rows)));
+  readFile();
+  std::vector<std::size_t> written;
+  std::vector<std::string> shown;
+  runtime::Timer turn;
+  std::function<void()> otherWork = [&] {
+    written.push_back(stored("items").size());
+    const std::string page = html();
+    const auto progress = page.find("Uploading ");
+    shown.push_back(progress == std::string::npos ? "" : page.substr(progress, page.find('<', progress) - progress));
+    if (upload->uploading()) turn = app.session.session().setTimeout(0, otherWork);
+  };
+  turn = app.session.session().setTimeout(0, otherWork);
+  app.settle();
+
+  std::vector<std::size_t> batches;
+  std::vector<std::string> progress;
+  for (std::size_t done = kUploadBatchRows; done <= rows; done += kUploadBatchRows) {
+    batches.push_back(done);
+    progress.push_back(done < rows ? "Uploading " + std::to_string(done) + "/" + std::to_string(rows) : "");
+  }
+  EXPECT_EQ(written, batches);
+  EXPECT_EQ(shown, progress);
+  EXPECT_EQ(stored("stocks").size(), rows);
+  ASSERT_EQ(overlays().alerts().size(), 1u);
+  EXPECT_EQ(overlays().alerts()[0].options.message, "5000 created, 0 refused");
 }

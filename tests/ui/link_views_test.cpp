@@ -249,3 +249,21 @@ TEST_F(LinkViewsTest, ALinkToAnItemDeletedMeanwhileIsRefusedAndTheViewStaysOpen)
   EXPECT_EQ(closed, 0);
   EXPECT_NE(html().find("This item is no longer in the store."), std::string::npos);
 }
+
+// The items that use an item are in the live list, not in the item: a link at the foot of a chain
+// as deep as an order may follow is refused, for the item at its top.
+TEST_F(LinkViewsTest, ALinkThatWouldTakeTheItemsUsingItBeyondTheBoundsIsRefused) {
+  std::string below = rice;
+  for (std::size_t i = 0; i < kMaxLinkDepth; ++i) {
+    const std::string above = addItem("Part " + std::to_string(i), {{"linkedItems", {link(below, "below", 1)}}});
+    below = above;
+  }
+  app.settle();
+  open<LinkItemView>(rice);
+  pick("linkItem", "Beans", beans, "1");
+  ASSERT_EQ(overlays().alerts().size(), 1u);
+  EXPECT_EQ(overlays().alerts().back().options.subHeader, linkBoundsAlert().subHeader);
+  EXPECT_EQ(overlays().alerts().back().options.message, linkBoundsAlert().message);
+  EXPECT_EQ(stored(rice, "linkedItems"), Json());
+  EXPECT_EQ(closed, 0);
+}

@@ -6,6 +6,7 @@
 #include "ui/catalogue/stored_batch.h"
 #include "ui/common/amount_limits.h"
 #include "ui/common/html_sanitizer.h"
+#include "ui/common/number_format.h"
 #include "ui/common/record_cleaning.h"
 
 #include <algorithm>
@@ -225,6 +226,7 @@ std::variant<UploadItem, RowRefusal> cleanItem(const util::CsvRecord& row, const
 
   UploadItem upload{row.line, newItem(settings.folder, context), startingQuantity,
                     has("buyingPrice") ? value("buyingPrice") : 0};
+  for (const auto& [name, cell] : row.fields.items()) upload.bytes += text(cell).size();
   // The starting stock becomes the first stock movement, not a field of the item. The cost stays
   // on the item as well: a line sold once that first lot no longer fits the stock is costed at it.
   cells.erase("startingStock");
@@ -235,9 +237,19 @@ std::variant<UploadItem, RowRefusal> cleanItem(const util::CsvRecord& row, const
   return upload;
 }
 
+std::string tooManyRowsMessage() {
+  return "Upload at most " + util::formatNumberWithCommas(static_cast<double>(kMaxUploadRows)) + " items per file!";
+}
+
 UploadPlan parseCSV(std::string_view file, const UploadSettings& settings, const ActingContext& context) {
-  const util::CsvTable table = util::csvRecords(util::readCsv(file));
+  // The header and the rows allowed, and one row more to tell a file that holds more.
+  const std::vector<util::CsvRow> rows = util::readCsv(file, kMaxUploadRows + 2);
   UploadPlan plan;
+  if (rows.size() > kMaxUploadRows + 1) {
+    plan.refusal = tooManyRowsMessage();
+    return plan;
+  }
+  const util::CsvTable table = util::csvRecords(rows);
   for (const std::string& column : table.columns)
     if (!findColumn(column)) plan.columnsNotTaken.push_back(column);
   for (const util::CsvRecord& row : table.records) {
@@ -246,6 +258,14 @@ UploadPlan parseCSV(std::string_view file, const UploadSettings& settings, const
     else plan.refused.push_back(std::get<RowRefusal>(std::move(cleaned)));
   }
   return plan;
+}
+
+std::size_t nextBatchSize(std::span<const UploadItem> rows) {
+  std::size_t count = 0;
+  std::size_t bytes = 0;
+  while (count < rows.size() && count < kUploadBatchRows && (count == 0 || bytes < kUploadBatchBytes))
+    bytes += rows[count++].bytes;
+  return count;
 }
 
 UploadedItems uploadToFirebase(cloud::DocumentStore& store, const ActingContext& context,

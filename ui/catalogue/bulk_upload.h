@@ -34,9 +34,24 @@
 
 namespace vendrika {
 
-// Rows written in one batch: a few hundred keep each transaction short and the event thread free
-// between batches.
-inline constexpr std::size_t kUploadBatchRows = 200;
+// What one batch writes: at most this many rows, and no more rows once their cells hold this
+// much text. A batch is a turn of the event thread (every item with its stock), and the delivery
+// of its items to the live lists and pages another: fifty rows of a few hundred bytes, or fewer
+// long ones, keep each turn within a few tens of milliseconds in a store of thousands of items,
+// so the other devices are served between batches. Fifty new items are also few enough for the
+// live item list to move each into place rather than sort the whole catalogue again
+// (kMaxChangesMovedInPlace).
+inline constexpr std::size_t kUploadBatchRows = 50;
+inline constexpr std::size_t kUploadBatchBytes = 256 * 1024;
+
+// The most rows one file may hold. An upload is read and checked whole before anything is
+// written, so its rows are held in memory until the last batch is written; a few thousand keep
+// that small, and the upload done within a minute or so. A longer file is refused whole: the
+// shop splits it into files of this size.
+inline constexpr std::size_t kMaxUploadRows = 5'000;
+
+// The refusal of a longer file: "Upload at most 5,000 items per file!".
+std::string tooManyRowsMessage();
 
 struct UploadSettings {
   std::string folder;           // path of the folder open on the items page
@@ -49,7 +64,12 @@ struct UploadItem {
   Json item;
   double startingQuantity = 0;
   double buyingPrice = 0;
+  std::size_t bytes = 0;  // the text of the row's cells
 };
+
+// How many of `rows` (the rows not yet written, in order) the next batch writes: kUploadBatchRows,
+// fewer when their text reaches kUploadBatchBytes, and always one at least.
+std::size_t nextBatchSize(std::span<const UploadItem> rows);
 
 // A refused row with the message the editor shows for the same fault. The checks of a divisible
 // item's sub-unit reuse the item's own messages, so for them `column` names the column at fault.
@@ -67,13 +87,16 @@ std::variant<UploadItem, RowRefusal> cleanItem(const util::CsvRecord& row, const
                                                const ActingContext& context);
 
 struct UploadPlan {
+  std::optional<std::string> refusal;  // the file is refused whole (tooManyRowsMessage): no rows
   std::vector<UploadItem> items;
   std::vector<RowRefusal> refused;
   std::vector<std::string> columnsNotTaken;  // header names never stored, in header order
 };
 
-// Every row of the file, cleaned. Blank lines are not rows. Throws util::CsvError for text that
-// cannot be read (not UTF-8, a quote never closed). Takes no store: it may run on a worker.
+// Every row of the file, cleaned. Blank lines are not rows. A file of more than kMaxUploadRows
+// rows is refused with no rows, and is not read past the row after the last one allowed. Throws
+// util::CsvError for text that cannot be read (not UTF-8, a quote never closed). Takes no store:
+// it may run on a worker.
 UploadPlan parseCSV(std::string_view file, const UploadSettings& settings, const ActingContext& context);
 
 struct UploadedItems {

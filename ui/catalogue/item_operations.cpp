@@ -55,6 +55,29 @@ std::optional<AlertText> checkedLink(const Catalogue& items, const std::string& 
   return std::nullopt;
 }
 
+// The item as stored with `list` (its `linkedItems` or `linkedOptions`) extended by `added` the
+// way an array union extends it.
+Json withAppended(const Json& item, const char* list, const Json& added) {
+  Json extended = item;
+  Json entries = listField(item, list);
+  if (std::find(entries.begin(), entries.end(), added) == entries.end()) entries.push_back(added);
+  extended[list] = std::move(entries);
+  return extended;
+}
+
+// Whether the orders of `extended` (the item with its new link) and of `itemsUsingIt` stay within
+// the bounds of an order's links, with the other items as stored now.
+bool boundsKept(const Catalogue& items, const Json& extended, const std::vector<std::string>& itemsUsingIt) {
+  const std::string extendedId = itemId(extended);
+  const Catalogue withLink([&](std::string_view id) -> const Json* { return id == extendedId ? &extended : items.find(id); },
+                           items.reserved());
+  if (!linksWithinBounds(extended, withLink)) return false;
+  return std::all_of(itemsUsingIt.begin(), itemsUsingIt.end(), [&](const std::string& id) {
+    const Json* user = withLink.find(id);
+    return !user || linksWithinBounds(*user, withLink);
+  });
+}
+
 }  // namespace
 
 NewItem addItem(cloud::DocumentStore& store, const ActingContext& context, const Json& item, double startingQuantity) {
@@ -142,12 +165,14 @@ std::optional<AlertText> featureItem(cloud::DocumentStore& store, const ActingCo
 }
 
 std::optional<AlertText> linkItem(cloud::DocumentStore& store, const ActingContext& context, const std::string& itemId,
-                                  const Json& link) {
+                                  const Json& link, const std::vector<std::string>& itemsUsingIt) {
   return managedItemWrite(store, context, [&](StoredBatch& stored) -> std::optional<AlertText> {
     const Catalogue items = storedCatalogue(stored, context.collection("items"));
-    if (!items.find(itemId)) return kItemGone;
+    const Json* item = items.find(itemId);
+    if (!item) return kItemGone;
     Json checked;
     if (auto refusal = checkedLink(items, itemId, link, checked)) return refusal;
+    if (!boundsKept(items, withAppended(*item, "linkedItems", checked), itemsUsingIt)) return linkBoundsAlert();
     stored.batch.update(context.collection("items"), itemId,
                         {cloud::FieldChange::arrayUnion("linkedItems", Json::array({std::move(checked)}))});
     return std::nullopt;
@@ -160,7 +185,8 @@ std::optional<AlertText> linkOption(cloud::DocumentStore& store, const ActingCon
   if (listField(option, "options").size() < 2) return messageAlert("Option must be more than One! add more items to options");
   return managedItemWrite(store, context, [&](StoredBatch& stored) -> std::optional<AlertText> {
     const Catalogue items = storedCatalogue(stored, context.collection("items"));
-    if (!items.find(itemId)) return kItemGone;
+    const Json* item = items.find(itemId);
+    if (!item) return kItemGone;
     Json links = Json::array();
     for (const Json& link : listField(option, "options")) {
       Json checked;
@@ -168,6 +194,7 @@ std::optional<AlertText> linkOption(cloud::DocumentStore& store, const ActingCon
       links.push_back(std::move(checked));
     }
     const Json saved{{"name", text(option, "name")}, {"options", std::move(links)}};
+    if (!boundsKept(items, withAppended(*item, "linkedOptions", saved), {})) return linkBoundsAlert();
     stored.batch.update(context.collection("items"), itemId,
                         {cloud::FieldChange::arrayUnion("linkedOptions", Json::array({saved}))});
     return std::nullopt;

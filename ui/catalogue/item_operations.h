@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vendrika {
 
@@ -62,13 +63,17 @@ std::optional<AlertText> featureItem(cloud::DocumentStore& store, const ActingCo
                                      bool featured);
 
 // Adds the `ItemLink` to the item's `linkedItems` by array union. Refused for a quantity that is
-// not above 0 (or above the quantity limit), a linked item that is gone, and a link that would let
-// the item reach itself through the links and options stored now.
+// not above 0 (or above the quantity limit), a linked item that is gone, a link that would let
+// the item reach itself through the links and options stored now, and a link that would take an
+// order of the item, or of one of `itemsUsingIt`, beyond the bounds of an order's links
+// (item_links.h) as the items are stored now. The store keeps no index of who uses an item:
+// `itemsUsingIt` are the items whose orders reach it, as itemsReaching finds them in the live list.
 std::optional<AlertText> linkItem(cloud::DocumentStore& store, const ActingContext& context, const std::string& itemId,
-                                  const Json& link);
+                                  const Json& link, const std::vector<std::string>& itemsUsingIt);
 
 // Adds the `LinkOption` (a name and at least two links, each as linkItem checks it) to the item's
-// `linkedOptions` by array union.
+// `linkedOptions` by array union. Only orders of the item itself follow its options, so only
+// they are held to the bounds of an order's links.
 std::optional<AlertText> linkOption(cloud::DocumentStore& store, const ActingContext& context, const std::string& itemId,
                                     const Json& option);
 

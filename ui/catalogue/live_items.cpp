@@ -7,10 +7,6 @@
 namespace vendrika {
 
 namespace {
-// Beyond this many changes in one delivery (the first one, a bulk upload), sorting each order
-// afresh costs less than moving the items one by one.
-constexpr std::size_t kResortAbove = 64;
-
 const Json& linesOf(const Json* bill) { return bill ? listField(*bill, "cart") : asList(Json()); }
 }  // namespace
 
@@ -55,7 +51,7 @@ std::shared_ptr<const ItemOrder> LiveItems::order(const std::vector<SortKey>& ke
 
 void LiveItems::apply(const std::vector<cloud::DocumentChange>& changes) {
   const auto orders = liveOrders();
-  const bool resort = changes.size() > kResortAbove;
+  const bool resort = changes.size() > kMaxChangesMovedInPlace;
   for (const auto& change : changes) {
     auto found = byDocumentId_.find(change.document.id);
     if (change.kind == cloud::DocumentChange::Kind::Removed) {

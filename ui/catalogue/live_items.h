@@ -23,6 +23,11 @@
 
 namespace vendrika {
 
+// Up to this many changes in one delivery move each item into place in every sort order; a
+// larger delivery (the first one) sorts each order afresh, which costs less than that many moves
+// but more than a few moves in a large store.
+inline constexpr std::size_t kMaxChangesMovedInPlace = 64;
+
 class LiveItems {
  public:
   LiveItems() = default;

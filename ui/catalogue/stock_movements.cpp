@@ -43,17 +43,12 @@ void setWhenPresent(Json& record, const char* name, const Json& value) {
   if (!value.is_null()) record[name] = value;
 }
 
-void collectDraws(const Catalogue& catalogue, double quantity, std::string_view itemId, LinkPath& path,
-                  std::vector<StockDraw>& draws) {
-  if (!path.enter(itemId)) return;
-  draws.push_back({std::string(itemId), quantity});
-  if (const Json* item = catalogue.find(itemId)) {
-    for (const Json& link : linkedItems(*item)) {
-      const std::string linkedId = text(link, "itemID");
-      if (catalogue.find(linkedId)) collectDraws(catalogue, quantity * num(link, "quantity"), linkedId, path, draws);
-    }
-  }
-  path.leave();
+// One draw per item reached, for what it takes.
+std::optional<std::vector<StockDraw>> drawsOf(const LinkedQuantities& reached) {
+  if (reached.beyondBounds) return std::nullopt;
+  std::vector<StockDraw> draws;
+  for (const LinkedQuantity& linked : reached.items) draws.push_back({itemId(*linked.item), linked.quantity});
+  return draws;
 }
 
 void commitDraws(cloud::DocumentStore& store, const ActingContext& context, const std::vector<StockDraw>& draws) {
@@ -208,25 +203,19 @@ std::vector<AlertText> addStockFrom(cloud::DocumentStore& store, const ActingCon
   return refusals;
 }
 
-std::vector<StockDraw> itemStockDraws(const Catalogue& catalogue, double quantity, std::string_view itemId) {
-  std::vector<StockDraw> draws;
-  LinkPath path;
-  collectDraws(catalogue, quantity, itemId, path, draws);
+std::optional<std::vector<StockDraw>> itemStockDraws(const Catalogue& catalogue, double quantity,
+                                                     std::string_view itemId) {
+  const Json* item = catalogue.find(itemId);
+  if (!item) return std::vector<StockDraw>{{std::string(itemId), quantity}};
+  std::vector<const Json*> links;
+  for (const Json& link : linkedItems(*item)) links.push_back(&link);
+  auto draws = drawsOf(linkedQuantities(catalogue, itemId, links, quantity));
+  if (draws) draws->insert(draws->begin(), {std::string(itemId), quantity});
   return draws;
 }
 
-std::vector<StockDraw> linkedStockDraws(const Catalogue& catalogue, const Json& line) {
-  const double ordered = num(line, "orderQuantity");
-  std::vector<StockDraw> draws;
-  LinkPath path(itemId(line));
-  auto draw = [&](const Json& link) {
-    const std::string linkedId = text(link, "itemID");
-    if (catalogue.find(linkedId)) collectDraws(catalogue, num(link, "quantity") * ordered, linkedId, path, draws);
-  };
-  for (const Json& link : linkedItems(line)) draw(link);
-  for (const Json& option : linkedOptions(line))
-    if (field(option, "selected").is_object()) draw(field(option, "selected"));
-  return draws;
+std::optional<std::vector<StockDraw>> linkedStockDraws(const Catalogue& catalogue, const Json& line) {
+  return drawsOf(linkedQuantities(catalogue, itemId(line), lineLinks(line), num(line, "orderQuantity")));
 }
 
 std::vector<StockDraw> returnedStock(std::vector<StockDraw> draws) {
@@ -236,31 +225,33 @@ std::vector<StockDraw> returnedStock(std::vector<StockDraw> draws) {
 
 void addStockDraws(cloud::WriteBatch& batch, const ActingContext& context, const std::vector<StockDraw>& draws) {
   const std::int64_t now = context.now();
-  std::map<std::string, Json> entriesOf;  // by item id, in id order
-  for (const StockDraw& draw : draws) {
-    const Json quantity = number(-draw.quantity);
+  std::map<std::string, double> drawn;  // by item id, in id order
+  for (const StockDraw& draw : draws) drawn[draw.itemId] += draw.quantity;
+  for (const auto& [itemId, drawnQuantity] : drawn) {
+    const Json quantity = number(-drawnQuantity);
     const std::string stockID = batch.add(context.collection("stocks"),
                                           util::removeEmptyInObj({{"quantity", quantity},
-                                                                  {"itemID", draw.itemId},
+                                                                  {"itemID", itemId},
                                                                   {"storeID", context.storeId},
                                                                   {"adminEmail", context.adminEmail()},
                                                                   {"time", now}}));
-    Json& entries = entriesOf[draw.itemId];
-    if (entries.is_null()) entries = Json::array();
-    entries.push_back({{"stockID", stockID}, {"quantity", quantity}, {"sellByDate", nullptr}, {"time", now}});
+    const Json entry = {{"stockID", stockID}, {"quantity", quantity}, {"sellByDate", nullptr}, {"time", now}};
+    batch.update(context.collection("items"), itemId, {cloud::FieldChange::arrayUnion("stocks", Json::array({entry}))});
   }
-  for (auto& [itemId, entries] : entriesOf)
-    batch.update(context.collection("items"), itemId, {cloud::FieldChange::arrayUnion("stocks", std::move(entries))});
 }
 
-void removeLinkedStock(cloud::DocumentStore& store, const ActingContext& context, const Catalogue& catalogue,
+bool removeLinkedStock(cloud::DocumentStore& store, const ActingContext& context, const Catalogue& catalogue,
                        double quantity, std::string_view itemId) {
-  commitDraws(store, context, itemStockDraws(catalogue, quantity, itemId));
+  const auto draws = itemStockDraws(catalogue, quantity, itemId);
+  if (draws) commitDraws(store, context, *draws);
+  return draws.has_value();
 }
 
-void drawLinkedStock(cloud::DocumentStore& store, const ActingContext& context, const Catalogue& catalogue,
+bool drawLinkedStock(cloud::DocumentStore& store, const ActingContext& context, const Catalogue& catalogue,
                      const Json& line) {
-  commitDraws(store, context, linkedStockDraws(catalogue, line));
+  const auto draws = linkedStockDraws(catalogue, line);
+  if (draws) commitDraws(store, context, *draws);
+  return draws.has_value();
 }
 
 std::vector<std::string> addSaleEntries(cloud::WriteBatch& batch, const ActingContext& context, const Json& bill,

@@ -69,31 +69,35 @@ struct StockDraw {
   bool operator==(const StockDraw&) const = default;
 };
 
-// The draws of `quantity` of the item and, in turn, of link quantity × quantity of every loaded
-// item it links to, to any depth. A walk stops at an item already on its path.
-std::vector<StockDraw> itemStockDraws(const Catalogue& catalogue, double quantity, std::string_view itemId);
+// The draws of `quantity` of the item and, in turn, of what every loaded item it links to takes,
+// to any depth (linkedQuantities): one draw per item. nullopt when the item's links reach beyond
+// the bounds of an order's links (item_links.h): they are not walked then.
+std::optional<std::vector<StockDraw>> itemStockDraws(const Catalogue& catalogue, double quantity,
+                                                     std::string_view itemId);
 
-// The draws of an order line saved to a bill: each loaded linked item and each loaded picked
-// option, for its quantity × the line's `orderQuantity`, each with its own links in turn. The
-// ordered item itself is not drawn (its open line counts until the sale entry does).
-std::vector<StockDraw> linkedStockDraws(const Catalogue& catalogue, const Json& line);
+// The draws of an order line saved to a bill: what the line's loaded linked items and loaded
+// picked options take for the line's `orderQuantity`, each with its own links in turn, one draw
+// per item. The ordered item itself is not drawn (its open line counts until the sale entry
+// does). nullopt when the line's links reach beyond the bounds of an order's links.
+std::optional<std::vector<StockDraw>> linkedStockDraws(const Catalogue& catalogue, const Json& line);
 
 // The same draws with the opposite sign: what a deleted line gives back.
 std::vector<StockDraw> returnedStock(std::vector<StockDraw> draws);
 
-// Adds the draws to the batch: a ledger record each, and for each item one array-union update
-// appending the entries of all its draws (items in id order, so that batches drawing on the same
-// items lock them in one order). Not checked against stock: the line was checked when it was
-// accepted. A drawn item that is no longer stored fails the whole batch.
+// Adds the draws to the batch: for each item drawn, one ledger record of the draws on it summed
+// and one array-union update appending its entry (items in id order, so that batches drawing on
+// the same items lock them in one order). Not checked against stock: the line was checked when
+// it was accepted. A drawn item that is no longer stored fails the whole batch.
 void addStockDraws(cloud::WriteBatch& batch, const ActingContext& context, const std::vector<StockDraw>& draws);
 
 // Draws `quantity` from the item and what it links to (itemStockDraws), all in one batch: all or
-// nothing.
-void removeLinkedStock(cloud::DocumentStore& store, const ActingContext& context, const Catalogue& catalogue,
+// nothing. False, with nothing written, when the links reach beyond the bounds.
+bool removeLinkedStock(cloud::DocumentStore& store, const ActingContext& context, const Catalogue& catalogue,
                        double quantity, std::string_view itemId);
 
-// The draws of an order line saved to a bill (linkedStockDraws), all in one batch.
-void drawLinkedStock(cloud::DocumentStore& store, const ActingContext& context, const Catalogue& catalogue,
+// The draws of an order line saved to a bill (linkedStockDraws), all in one batch. False, with
+// nothing written, when the line's links reach beyond the bounds.
+bool drawLinkedStock(cloud::DocumentStore& store, const ActingContext& context, const Catalogue& catalogue,
                      const Json& line);
 
 // The sale entries of a settled bill, timed at its settlement, added to the batch that settles

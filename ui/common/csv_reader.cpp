@@ -103,7 +103,7 @@ bool isBlankRow(const CsvRow& row) { return row.cells.size() == 1 && trim(row.ce
 CsvError::CsvError(std::size_t line, const std::string& problem)
     : std::runtime_error("line " + std::to_string(line) + ": " + problem), line_(line) {}
 
-std::vector<CsvRow> readCsv(std::string_view text) {
+std::vector<CsvRow> readCsv(std::string_view text, std::size_t maxRows) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   if (const std::size_t valid = validUtf8Length(text); valid < text.size()) {
     throw CsvError(lineAt(text, valid), "the text is not UTF-8 (save the file as CSV UTF-8)");
@@ -112,7 +112,7 @@ std::vector<CsvRow> readCsv(std::string_view text) {
   RowParser parser(text);
   std::size_t i = 0;
   std::size_t line = 1;
-  while (i < text.size()) {
+  while (i < text.size() && rows.size() < maxRows) {
     CsvRow row = parser.row(i, line);
     if (!isBlankRow(row)) rows.push_back(std::move(row));
   }

@@ -3,6 +3,7 @@
 // columns into records by column name. Files come from users: every row keeps the line it started
 // on, so a caller can say which line of the file it refuses.
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,8 +33,9 @@ struct CsvRow {
 // quote is kept as written; a quote inside an unquoted cell is an ordinary character. Rows end at
 // CRLF, LF or a bare CR. A byte-order mark at the start is skipped and lines holding nothing but
 // blanks are not rows. Throws CsvError for text that is not UTF-8 and for a quoted cell that is
-// never closed.
-std::vector<CsvRow> readCsv(std::string_view text);
+// never closed. Reading stops after `maxRows` rows: a caller that refuses longer text never holds
+// more of it than that.
+std::vector<CsvRow> readCsv(std::string_view text, std::size_t maxRows = SIZE_MAX);
 
 struct CsvRecord {
   std::size_t line = 0;

@@ -2,6 +2,7 @@
 
 #include "ui/catalogue/activity_log.h"
 #include "ui/catalogue/item.h"
+#include "ui/catalogue/item_links.h"
 #include "ui/catalogue/stock_movements.h"
 #include "ui/common/amount_limits.h"
 #include "ui/common/record_cleaning.h"
@@ -16,7 +17,9 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <cctype>
+#include <string_view>
 #include <vector>
 
 namespace vendrika {
@@ -111,19 +114,27 @@ Json withId(Json bill, const std::string& id) {
 struct ConfirmedLines {
   Json lines = Json::array();
   std::vector<StockDraw> draws;
+  std::optional<AlertText> refusal;  // links beyond the bounds (item_links.h): nothing drawn
 };
 
 ConfirmedLines confirmedLines(const Json& pending, const Catalogue& catalogue) {
   ConfirmedLines confirmed;
   for (const Json& line : pending) {
+    const auto draws = linkedStockDraws(catalogue, line);
+    if (!draws) {
+      confirmed.refusal = linkBoundsOrderAlert(line);
+      return confirmed;
+    }
     Json saved = confirmedLine(line);
     // The unit cost was fixed when the line was accepted, from the lot usable then; costed again
     // now, the line's own reservation would count against the lots.
     if (!field(line, "buyingPrice").is_number()) saved["buyingPrice"] = number(lineBuyingPrice(line, catalogue));
-    const auto draws = linkedStockDraws(catalogue, line);
-    confirmed.draws.insert(confirmed.draws.end(), draws.begin(), draws.end());
+    confirmed.draws.insert(confirmed.draws.end(), draws->begin(), draws->end());
     confirmed.lines.push_back(std::move(saved));
   }
+  std::set<std::string_view> drawnItems;
+  for (const StockDraw& draw : confirmed.draws) drawnItems.insert(draw.itemId);
+  if (drawnItems.size() > kMaxOrderDrawnItems) confirmed.refusal = drawnItemsOrderAlert();
   return confirmed;
 }
 
@@ -139,12 +150,15 @@ Json appended(const Json& list, const Json& more) {
   return all;
 }
 
-// What the bill's lines drew, given back.
+// What the bill's lines drew, given back. A line whose links reach beyond the bounds now (they
+// were changed since it was confirmed within them) is not walked, and gives nothing back.
 std::vector<StockDraw> stockToGiveBack(const Json& lines, const Catalogue& catalogue) {
   std::vector<StockDraw> back;
   for (const Json& line : asList(lines)) {
-    const auto draws = returnedStock(linkedStockDraws(catalogue, line));
-    back.insert(back.end(), draws.begin(), draws.end());
+    const auto draws = linkedStockDraws(catalogue, line);
+    if (!draws) continue;
+    const auto returned = returnedStock(*draws);
+    back.insert(back.end(), returned.begin(), returned.end());
   }
   return back;
 }
@@ -182,6 +196,7 @@ ConfirmResult confirmOrder(cloud::DocumentStore& store, const ActingContext& con
     if (!member->isSupervisor() && std::any_of(lines.begin(), lines.end(), [](const Json& l) { return flag(l, "unique"); }))
       return kNoPermission;
     if (auto refusal = boundsRefusal(lines)) return refusal;
+    if (confirmed.refusal) return confirmed.refusal;
     if (auto refusal = stockRefusal(stored, context, unsavedItems, confirmed.draws, catalogue)) return refusal;
 
     const std::string billId = text(bill, "id");

@@ -21,7 +21,7 @@
 namespace vendrika {
 
 struct ConfirmResult {
-  std::optional<AlertText> refusal;  // the bill was closed meanwhile: nothing written
+  std::optional<AlertText> refusal;  // why nothing was written
   Json bill;                         // the bill as saved, with its `id`
 };
 
@@ -38,7 +38,9 @@ AlertText notTheTableOwner(const ActingContext& member);
 // emptied; on a refusal or a failure it stays as it was.
 // Refused, as stored now: a member without the right to sell (or, for an ad-hoc line, who is no
 // supervisor); a bill another member serves; a
-// bill settled or deleted; an order (or what it draws) beyond the stock of a tracked item. A
+// bill settled or deleted; an order (or what it draws) beyond the stock of a tracked item; a line
+// whose links reach beyond the bounds of an order's links (item_links.h), which is not walked, or
+// lines that draw on more linked items together than one order may. A
 // bill combined into another meanwhile takes the order there when the member served it.
 // `catalogue` reserves the store's open bills and every pending line of the session, this
 // order's included.

@@ -15,26 +15,14 @@ LineCheck refusal(std::string subHeader, std::string message = "") {
   return {{{"Failed to add order!", std::move(subHeader), std::move(message), {"okay"}}}, {}, {}};
 }
 
-// Stock of the line's loaded links and chosen options, and a choice in every option group.
+// Stock of what the line's loaded links and chosen options take, and a choice in every option
+// group.
 std::vector<AlertText> linkAlerts(const Json& line, double quantity, const Catalogue& catalogue) {
-  std::vector<AlertText> alerts;
-  auto checkLink = [&](const Json& link) {
-    const Json* linked = catalogue.find(text(link, "itemID"));
-    if (!linked) return;
-    LinkPath path(itemId(line));
-    auto more = isStockEnoughInLinkedItem(*linked, num(link, "quantity") * quantity, catalogue, path);
-    alerts.insert(alerts.end(), more.begin(), more.end());
-  };
-  for (const Json& link : linkedItems(line)) checkLink(link);
-  for (const Json& group : linkedOptions(line)) {
-    const Json& chosen = field(group, "selected");
-    if (!chosen.is_object()) {
+  std::vector<AlertText> alerts = linkedStockAlerts(catalogue, line, lineLinks(line), quantity);
+  for (const Json& group : linkedOptions(line))
+    if (!field(group, "selected").is_object())
       alerts.push_back({"Failed to add order!", "Option not selected!",
                         "Kindly select " + text(group, "name") + " to continue", {"okay"}});
-      continue;
-    }
-    checkLink(chosen);
-  }
   return alerts;
 }
 

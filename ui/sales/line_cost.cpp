@@ -7,25 +7,12 @@ namespace vendrika {
 
 namespace {
 
-double unitsCost(const Json& component, double units, const Catalogue& catalogue, LinkPath& path);
-
-// The running cost plus the cost of the item's loaded links, each for its link quantity.
-double additionalLikedCost(const Json& item, double cost, const Catalogue& catalogue, LinkPath& path) {
-  for (const Json& link : linkedItems(item))
-    if (const Json* linked = catalogue.find(text(link, "itemID")))
-      cost += unitsCost(*linked, num(link, "quantity"), catalogue, path);
-  return cost;
-}
-
-// The cost of `units` of a catalogue item used as a component.
-double unitsCost(const Json& component, double units, const Catalogue& catalogue, LinkPath& path) {
-  if (!path.enter(itemId(component))) return 0;
-  double unit = 0;
-  if (!tracksStock(component)) unit = num(component, "buyingPrice");
-  else if (const Json* lot = usableStockEntry(component, catalogue.available(component))) unit = num(*lot, "buyingPrice");
-  const double cost = units * additionalLikedCost(component, unit, catalogue, path);
-  path.leave();
-  return cost;
+// What one unit of a catalogue item used as a component costs: an untracked item's buying price,
+// a tracked one's usable lot.
+double unitCost(const Json& component, const Catalogue& catalogue) {
+  if (!tracksStock(component)) return num(component, "buyingPrice");
+  const Json* lot = usableStockEntry(component, catalogue.available(component));
+  return lot ? num(*lot, "buyingPrice") : 0;
 }
 
 }  // namespace
@@ -44,13 +31,11 @@ double lineBuyingPrice(const Json& line, const Catalogue& catalogue) {
   const Json* sold = catalogue.find(itemId(line));
   if (!sold) return num(line, "buyingPrice");
   const Json* lot = tracksStock(*sold) ? usableStockEntry(*sold, catalogue.available(*sold)) : nullptr;
-  LinkPath path(itemId(line));
-  double cost = additionalLikedCost(line, num(lot ? *lot : *sold, "buyingPrice"), catalogue, path);
-  for (const Json& option : linkedOptions(line)) {
-    const Json& chosen = field(option, "selected");
-    if (const Json* item = catalogue.find(text(chosen, "itemID")))
-      cost += unitsCost(*item, num(chosen, "quantity"), catalogue, path);
-  }
+  double cost = num(lot ? *lot : *sold, "buyingPrice");
+  // One unit of the line takes of each component what its chains of links take, summed. A line
+  // whose links reach beyond the bounds is refused before it is costed, so it adds nothing.
+  for (const LinkedQuantity& component : linkedQuantities(catalogue, itemId(line), lineLinks(line), 1).items)
+    cost += component.quantity * unitCost(*component.item, catalogue);
   return cost;
 }
 

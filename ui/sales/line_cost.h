@@ -14,8 +14,10 @@ const Json* usableStockEntry(const Json& item, double currentStock);
 // tracks stock and has one, otherwise that item's own `buyingPrice` (0 when unset); plus each
 // loaded `linkedItems` entry and each loaded chosen option of the line, costed for its
 // quantity. A component costs its usable lot when it tracks stock (nothing without one) or its
-// own `buyingPrice` when it does not, plus its own links in turn; components that are not
-// loaded, or that lead back to an item already being costed, add nothing. A line whose item is
+// own `buyingPrice` when it does not, plus its own links in turn (a component that several
+// chains of links reach costs once for what all of them take); components that are not loaded,
+// or that lead back to an item already being costed, add nothing, and so do the links of a line
+// that reach beyond the bounds of an order's links (such a line is refused). A line whose item is
 // not loaded (an ad-hoc line, or an item removed since) keeps its own `buyingPrice`, which
 // already holds whatever its links cost.
 double lineBuyingPrice(const Json& line, const Catalogue& catalogue);

@@ -207,6 +207,52 @@ TEST_F(BulkUploadTest, TheFileGivesRowsByLineWithQuotedCommasBlankLinesSkippedAn
   EXPECT_THROW(plan("name\r\n\"Soap\r\n"), util::CsvError);
 }
 
+// A file of valid rows, `rows` of them, line 2 onwards.
+std::string rowsFile(std::size_t rows) {
+  std::string file = "name,markedPrice,startingStock\n";
+  for (std::size_t i = 0; i < rows; ++i) file += "Item " + std::to_string(i) + ",100,5\n";
+  return file;
+}
+
+TEST_F(BulkUploadTest, AFileOfMoreRowsThanAllowedIsRefusedWholeWithoutReadingThemAll) {
+  const UploadPlan atTheLimit = plan(rowsFile(kMaxUploadRows) + "\n\n");
+  EXPECT_EQ(atTheLimit.refusal, std::nullopt) << "blank lines are no rows";
+  EXPECT_EQ(atTheLimit.items.size(), kMaxUploadRows);
+
+  // What follows the row after the last allowed is not read: a quote never closed there is not
+  // found, and the rows past it are never held.
+  for (const std::string& over : {rowsFile(kMaxUploadRows + 1), rowsFile(kMaxUploadRows + 1) + "\"never closed\n",
+                                  rowsFile(20 * kMaxUploadRows)}) {
+    const UploadPlan refused = plan(over);
+    EXPECT_EQ(refused.refusal, "Upload at most 5,000 items per file!");
+    EXPECT_TRUE(refused.items.empty());
+    EXPECT_TRUE(refused.refused.empty());
+  }
+  EXPECT_EQ(tooManyRowsMessage(), "Upload at most 5,000 items per file!");
+}
+
+TEST_F(BulkUploadTest, ABatchTakesFiftyRowsOrFewerLongOnes) {
+  auto rowsOf = [](std::vector<std::size_t> bytes) {
+    std::vector<UploadItem> rows(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) rows[i].bytes = bytes[i];
+    return rows;
+  };
+  const struct {
+    const char* what;
+    std::vector<UploadItem> rows;
+    std::size_t batch;
+  } cases[] = {
+      {"short rows", rowsOf(std::vector<std::size_t>(250, 80)), kUploadBatchRows},
+      {"the last rows", rowsOf(std::vector<std::size_t>(30, 80)), 30},
+      {"rows whose text fills a batch before fifty", rowsOf(std::vector<std::size_t>(250, 8192)), 32},
+      {"a row longer than a batch holds goes alone", rowsOf({kUploadBatchBytes + 1, 10, 10}), 1},
+      {"no rows", {}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(nextBatchSize(c.rows), c.batch) << c.what;
+  EXPECT_EQ(plan("name,markedPrice,startingStock,brand\nSoap,120,10,Duka\n").items[0].bytes, 13u)
+      << "a row's text is its cells'";
+}
+
 // A tracked row and an untracked one, each with its starting stock at the row's buying price.
 TEST_F(BulkUploadTest, ABatchWritesEachItemWithItsStartingStock) {
   const UploadPlan read = plan("name,markedPrice,trackStock,startingStock,buyingPrice,type\n"

@@ -10,6 +10,7 @@
 #include "ui/catalogue/item_links.h"
 #include "ui/catalogue/member_rights.h"
 #include "ui/catalogue/stock_movements.h"
+#include "ui/common/record_list.h"
 
 #include <functional>
 #include <map>
@@ -79,7 +80,7 @@ TEST_F(ItemOperationsTest, EachWriteNeedsItsRightAsTheStoreHoldsItNow) {
       {"move an item", "manageItems", [this] { return moveItem(*store, context, "soda", "/Cold"); }},
       {"feature an item", "manageItems", [this] { return featureItem(*store, context, "soda", true); }},
       {"link an item", "manageItems",
-       [this] { return linkItem(*store, context, "soda", {{"itemID", "ice"}, {"quantity", 1}}); }},
+       [this] { return linkItem(*store, context, "soda", {{"itemID", "ice"}, {"quantity", 1}}, {}); }},
       {"link an option", "manageItems", [this, &option] { return linkOption(*store, context, "soda", option); }},
       {"set the stock threshold", "manageItems", [this] { return updateStockAlertLimit(*store, context, "soda", 5); }},
       {"upload items", "manageItems",
@@ -236,7 +237,7 @@ TEST_F(ItemOperationsTest, ALinkIsCheckedAgainstTheLinksStoredNow) {
       {"an item deleted since", {{"itemID", "gone"}, {"quantity", 1}}, messageAlert("The item to link is no longer in the store.")},
   };
   for (const auto& r : refused) {
-    EXPECT_EQ(linkItem(*store, context, "soda", r.link), r.refusal) << r.what;
+    EXPECT_EQ(linkItem(*store, context, "soda", r.link, {}), r.refusal) << r.what;
     EXPECT_EQ(linkOption(*store, context, "soda", {{"name", "Side"}, {"options", {{{"itemID", "glass"}, {"quantity", 1}}, r.link}}}),
               r.refusal)
         << r.what << " as an option";
@@ -246,8 +247,63 @@ TEST_F(ItemOperationsTest, ALinkIsCheckedAgainstTheLinksStoredNow) {
   EXPECT_EQ(everything(), before);
 
   // The link keeps the linked item's name as stored.
-  EXPECT_EQ(linkItem(*store, context, "soda", {{"itemID", "glass"}, {"quantity", 0.5}, {"name", "old name"}}), std::nullopt);
+  EXPECT_EQ(linkItem(*store, context, "soda", {{"itemID", "glass"}, {"quantity", 0.5}, {"name", "old name"}}, {}),
+            std::nullopt);
   EXPECT_EQ(item("soda")["linkedItems"], (Json::array({{{"itemID", "glass"}, {"quantity", 0.5}, {"name", "glass"}}})));
+}
+
+TEST_F(ItemOperationsTest, ALinkThatWouldTakeAnOrderBeyondTheBoundsIsRefused) {
+  // A chain as deep as an order may follow: c0 uses c1, …, c31 uses c32.
+  auto chainItem = [](std::size_t i) { return "c" + std::to_string(i); };
+  for (std::size_t i = 0; i <= kMaxLinkDepth; ++i) {
+    Json links = Json::array();
+    if (i < kMaxLinkDepth) links.push_back({{"itemID", chainItem(i + 1)}, {"quantity", 1}});
+    tracked(chainItem(i), {{"linkedItems", links}});
+  }
+  // As many links as an order may follow: a platter using ice in as many portions.
+  Json portions = Json::array();
+  for (std::size_t i = 0; i < kMaxOrderLinks; ++i) portions.push_back({{"itemID", "ice"}, {"quantity", 1 + i}});
+  tracked("platter", {{"linkedItems", portions}});
+
+  // The items that use an item, as the page finds them in its live list.
+  std::vector<Json> loaded;
+  for (const auto& doc : store->query(cloud::Query("items"))) {
+    loaded.push_back(doc.data());
+    loaded.back()["id"] = doc.id;
+  }
+  RecordList::Records records;
+  for (const Json& item : loaded) records.push_back(&item);
+  auto usersOf = [&](const char* id) { return itemsReaching(id, RecordList(records)); };
+
+  const Json toSoda = {{"itemID", "soda"}, {"quantity", 1}};
+  const auto before = everything();
+  const struct {
+    const char* what;
+    std::function<std::optional<AlertText>()> link;
+  } refused[] = {
+      {"at the foot of the chain, which an order of its top then follows",
+       [&] { return linkItem(*store, context, "c32", toSoda, usersOf("c32")); }},
+      {"above the top of the chain",
+       [&] { return linkItem(*store, context, "soda", {{"itemID", "c0"}, {"quantity", 1}}, usersOf("soda")); }},
+      {"one link more than an order follows",
+       [&] { return linkItem(*store, context, "platter", toSoda, usersOf("platter")); }},
+      {"options more than an order follows",
+       [&] {
+         const Json option = {{"name", "Side"}, {"options", {toSoda, {{"itemID", "glass"}, {"quantity", 1}}}}};
+         return linkOption(*store, context, "platter", option);
+       }},
+  };
+  for (const auto& r : refused)
+    EXPECT_EQ(r.link(), (AlertText{"Failed to link item!", "The links would reach too far",
+                                   "an order can follow links at most 32 deep and at most 200 links in all", {"okay"}}))
+        << r.what;
+  EXPECT_EQ(everything(), before);
+
+  // Within them: a link beside the foot of the chain, and the platter with one portion fewer.
+  EXPECT_EQ(linkItem(*store, context, "c31", toSoda, usersOf("c31")), std::nullopt);
+  portions.erase(portions.end() - 1);
+  store->update("items", "platter", {cloud::FieldChange::set("linkedItems", portions)});
+  EXPECT_EQ(linkItem(*store, context, "platter", toSoda, usersOf("platter")), std::nullopt);
 }
 
 TEST_F(ItemOperationsTest, FiguresNoShopDealsInAreRefusedAtTheWrite) {

@@ -1,8 +1,10 @@
 #include "ui/catalogue/stock_movements.h"
 
 #include "tests/unit/catalogue/catalogue_store_fixture.h"
+#include "tests/unit/catalogue/link_ladder.h"
 #include "ui/catalogue/folders.h"
 #include "ui/catalogue/item.h"
+#include "ui/catalogue/item_links.h"
 
 namespace vendrika {
 namespace {
@@ -213,25 +215,64 @@ TEST_F(StockMovementsTest, DrawsOfALineAreWrittenAllOrNone) {
 }
 
 TEST_F(StockMovementsTest, ReturnedDrawsPutTheStockBack) {
-  // Two draws on one item land as two entries of one update; the return mirrors them.
+  // A line that takes one item through a link and through an option draws it once, for both; the
+  // return mirrors it.
   const Json items = {tracked("A", 10, 100, {link("B", 1)}), tracked("B", 10), tracked("rice", 10)};
   Json line = items[0];
   line["orderQuantity"] = 2;
   line["linkedOptions"] = {{{"name", "Side"}, {"options", {link("rice", 1), link("B", 1)}}, {"selected", link("B", 0.5)}}};
   const auto draws = linkedStockDraws(Catalogue(items, Reservations()), line);
-  EXPECT_EQ(draws, (std::vector<StockDraw>{{"B", 2}, {"B", 1}}));
-  EXPECT_EQ(returnedStock(draws), (std::vector<StockDraw>{{"B", -2}, {"B", -1}}));
+  ASSERT_TRUE(draws);
+  EXPECT_EQ(*draws, (std::vector<StockDraw>{{"B", 3}}));
+  EXPECT_EQ(returnedStock(*draws), (std::vector<StockDraw>{{"B", -3}}));
 
-  for (const auto& batchDraws : {draws, returnedStock(draws)}) {
+  for (const auto& batchDraws : {*draws, returnedStock(*draws)}) {
     cloud::WriteBatch batch;
     addStockDraws(batch, context, batchDraws);
     ASSERT_TRUE(store->commit(batch));
   }
   EXPECT_EQ(calcStocks(store->get("items", "B").data()), 10);
   const Json stocks = entries("B");
-  ASSERT_EQ(stocks.size(), 5u);
-  EXPECT_EQ(stocks[3], (Json{{"stockID", stocks[3]["stockID"]}, {"quantity", 2}, {"sellByDate", nullptr}, {"time", now}}));
-  EXPECT_EQ(ledger("B").size(), 4u);
+  ASSERT_EQ(stocks.size(), 3u);
+  EXPECT_EQ(stocks[2],
+            (Json{{"stockID", stocks[2]["stockID"]}, {"quantity", 3}, {"sellByDate", nullptr}, {"time", now}}));
+  EXPECT_EQ(ledger("B").size(), 2u);
+
+  // Draws of several lines on one item in one batch are one movement of their sum.
+  cloud::WriteBatch batch;
+  addStockDraws(batch, context, {{"B", 1}, {"rice", 2}, {"B", 0.5}});
+  ASSERT_TRUE(store->commit(batch));
+  EXPECT_EQ(entries("B").back()["quantity"], -1.5);
+  EXPECT_EQ(ledger("B").size(), 3u);
+  EXPECT_EQ(entries("rice").back()["quantity"], -2);
+}
+
+TEST_F(StockMovementsTest, ALadderOfLinksDrawsEachItemOnceForAllItsChains) {
+  using testing::ladderItem;
+  Json items = {tracked("top", 10, 100, testing::ladderLinks(1))};
+  testing::forEachLadderItem(kMaxLinkDepth, [&](const std::string& id, Json links) {
+    items.push_back(tracked(id.c_str(), 10, 100, std::move(links)));
+  });
+  Json line = items[0];
+  line["orderQuantity"] = 3;
+  ASSERT_TRUE(drawLinkedStock(*store, context, Catalogue(items, Reservations()), line));
+  EXPECT_EQ(store->query(cloud::Query("stocks")).size(), 2 * kMaxLinkDepth) << "one record per item";
+  for (std::size_t rung = 1; rung <= kMaxLinkDepth; ++rung)
+    for (char side : {'a', 'b'}) {
+      ASSERT_EQ(ledger(ladderItem(rung, side)).size(), 1u) << ladderItem(rung, side);
+      EXPECT_EQ(entries(ladderItem(rung, side)).back()["quantity"], -3) << ladderItem(rung, side);
+    }
+  EXPECT_TRUE(ledger("top").empty());
+
+  // One rung more is beyond the bounds: nothing is walked or written.
+  for (char side : {'a', 'b'}) items.push_back(tracked(ladderItem(kMaxLinkDepth + 1, side).c_str(), 10));
+  for (Json& item : items)
+    if (itemId(item) == ladderItem(kMaxLinkDepth, 'a') || itemId(item) == ladderItem(kMaxLinkDepth, 'b')) {
+      item["linkedItems"] = testing::ladderLinks(kMaxLinkDepth + 1);
+      stored(item);
+    }
+  EXPECT_FALSE(drawLinkedStock(*store, context, Catalogue(items, Reservations()), line));
+  EXPECT_EQ(store->query(cloud::Query("stocks")).size(), 2 * kMaxLinkDepth);
 }
 
 TEST_F(StockMovementsTest, SettledBillRecordsOneSaleEntryPerStoredItem) {

@@ -84,6 +84,15 @@ TEST(ReadCsv, RefusesUnreadableTextNamingTheLine) {
   }
 }
 
+TEST(ReadCsv, StopsAfterTheRowsAskedFor) {
+  // Blank lines are no rows; what follows the last row read is never looked at.
+  const std::vector<CsvRow> rows = readCsv("a\n\nb,\"x\ny\"\nc\n\"never closed", 2);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].line, 3u);
+  EXPECT_EQ(rows[1].cells, (Cells{"b", "x\ny"}));
+  EXPECT_EQ(readCsv("a\nb\n", 5).size(), 2u);
+}
+
 TEST(CsvRecords, MapsCellsToTheHeaderNames) {
   const CsvTable table =
       csvRecords(readCsv(" name , markedPrice,,id,name2\n"

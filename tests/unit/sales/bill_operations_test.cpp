@@ -1,6 +1,9 @@
 #include "ui/sales/bill_operations.h"
 
+#include "tests/unit/catalogue/link_ladder.h"
 #include "tests/unit/sales/bill_store_fixture.h"
+#include "ui/catalogue/item.h"
+#include "ui/catalogue/item_links.h"
 #include "ui/sales/bill_merging.h"
 #include "ui/sales/cart_line.h"
 #include "ui/sales/invoice_number.h"
@@ -314,6 +317,75 @@ TEST_F(BillOperationsTest, ConfirmIsRefusedToMembersWhoMayNotAddTheLines) {
     EXPECT_EQ(pending.size(), 1u) << "the order stays pending";
     EXPECT_EQ(all("bills"), billsBefore);
   }
+}
+
+// A platter over a ladder of links as deep as an order may follow, and two dishes drawing the
+// same chips: the confirm draws each linked item once, for what all its chains and lines take.
+// One rung more is refused, not walked, and nothing is written.
+TEST_F(BillOperationsTest, ConfirmDrawsEachLinkedItemOnceAndRefusesLinksBeyondTheBounds) {
+  using testing::ladderItem;
+  testing::forEachLadderItem(kMaxLinkDepth,
+                             [&](const std::string& id, Json links) { tracked(id.c_str(), 10, std::move(links)); });
+  const Json platter = orderedLine("platter", 3, 900, {{"linkedItems", testing::ladderLinks(1)}, {"buyingPrice", 5}});
+  pending = {platter, dish(1), dish(2)};
+  ASSERT_FALSE(confirmOrder(*store, waiter, unsavedBill(waiter), pending, catalogue()).refusal);
+  EXPECT_EQ(ledgerSize(), 2 * kMaxLinkDepth + 2) << "one record for each item of the ladder, the chips and the oil";
+  for (std::size_t rung = 1; rung <= kMaxLinkDepth; ++rung)
+    for (char side : {'a', 'b'}) EXPECT_EQ(stockOf(ladderItem(rung, side)), 7) << ladderItem(rung, side);
+  EXPECT_EQ(stockOf("chips"), 44);
+  EXPECT_EQ(stockOf("oil"), 97);
+
+  for (char side : {'a', 'b'}) tracked(ladderItem(kMaxLinkDepth + 1, side).c_str(), 10);
+  for (Json& item : loaded)
+    if (itemId(item) == ladderItem(kMaxLinkDepth, 'a') || itemId(item) == ladderItem(kMaxLinkDepth, 'b')) {
+      item["linkedItems"] = testing::ladderLinks(kMaxLinkDepth + 1);
+      store->set("items", itemId(item), item);
+    }
+  const auto bills = all("bills");
+  pending = {platter};
+  const ConfirmResult refused = confirmOrder(*store, waiter, unsavedBill(waiter), pending, catalogue());
+  ASSERT_TRUE(refused.refusal);
+  EXPECT_EQ(*refused.refusal, (AlertText{"Failed to add order!", "The links of platter reach too far",
+                                         "an order can follow links at most 32 deep and at most 200 links in all: "
+                                         "kindly ask stock manager to change them",
+                                         {"okay"}}));
+  EXPECT_EQ(pending.size(), 1u) << "the order stays pending";
+  EXPECT_EQ(all("bills"), bills);
+  EXPECT_EQ(ledgerSize(), 2 * kMaxLinkDepth + 2);
+}
+
+// Platters of a hundred parts each, none shared: as many as fill an order are confirmed, one more
+// is refused with nothing written.
+TEST_F(BillOperationsTest, AnOrderDrawingOnMoreLinkedItemsThanOneOrderMayIsRefused) {
+  constexpr std::size_t kParts = 100;
+  auto platter = [&](std::size_t p) {
+    Json parts = Json::array();
+    for (std::size_t i = 0; i < kParts; ++i) {
+      const std::string id = "part" + std::to_string(p) + "-" + std::to_string(i);
+      tracked(id.c_str(), 10);
+      parts.push_back(link(id.c_str(), 1));
+    }
+    return orderedLine(("platter" + std::to_string(p)).c_str(), 1, 900, {{"linkedItems", parts}, {"buyingPrice", 5}});
+  };
+  Json platters = Json::array();
+  for (std::size_t p = 0; p <= kMaxOrderDrawnItems / kParts; ++p) platters.push_back(platter(p));
+
+  pending = platters;
+  pending.erase(pending.end() - 1);
+  ASSERT_FALSE(confirmOrder(*store, waiter, unsavedBill(waiter), pending, catalogue()).refusal);
+  EXPECT_EQ(ledgerSize(), kMaxOrderDrawnItems);
+
+  pending = platters;
+  const auto bills = all("bills");
+  const ConfirmResult refused = confirmOrder(*store, waiter, unsavedBill(waiter), pending, catalogue());
+  ASSERT_TRUE(refused.refusal);
+  EXPECT_EQ(*refused.refusal, (AlertText{"Failed to add order!", "The order draws on too many linked items",
+                                         "an order can draw on at most 500 linked items: confirm its lines as "
+                                         "smaller orders",
+                                         {"okay"}}));
+  EXPECT_EQ(pending.size(), platters.size());
+  EXPECT_EQ(all("bills"), bills);
+  EXPECT_EQ(ledgerSize(), kMaxOrderDrawnItems);
 }
 
 // Two devices each hold the last 5 cakes pending for a bill of their own: the first to confirm

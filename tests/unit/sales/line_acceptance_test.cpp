@@ -1,5 +1,8 @@
 #include "ui/sales/line_acceptance.h"
 
+#include "tests/unit/catalogue/link_ladder.h"
+#include "ui/catalogue/item_links.h"
+
 #include <gtest/gtest.h>
 
 namespace vendrika {
@@ -157,6 +160,21 @@ TEST(LineAcceptance, LinkBackToTheOrderedItemEndsTheCheck) {
   b["linkedItems"] = {link("A", 100)};
   const Json items = {order, b};
   EXPECT_TRUE(checkOrderLine(kOpenBill, order, 1, 10, Catalogue(items, Reservations())).accepted());
+}
+
+TEST(LineAcceptance, ALadderOfLinksIsCheckedOnceForEachItem) {
+  Json order = stockOf("top", 10);
+  order["markedPrice"] = 10;
+  order["linkedItems"] = testing::ladderLinks(1);
+  Json items = {order};
+  testing::forEachLadderItem(kMaxLinkDepth, [&](const std::string& id, Json links) {
+    items.push_back(stockOf(id.c_str(), 3));
+    items.back()["linkedItems"] = std::move(links);
+  });
+  const Catalogue catalogue(items, Reservations());
+  EXPECT_TRUE(checkOrderLine(kOpenBill, order, 3, 10, catalogue).accepted());
+  // Every item of the ladder takes 4: one alert each, not one for each chain that reaches it.
+  EXPECT_EQ(checkOrderLine(kOpenBill, order, 4, 10, catalogue).alerts.size(), 2 * kMaxLinkDepth);
 }
 
 TEST(LineAcceptance, AdHocLineNeedsANameAndAPriceAboveZero) {

@@ -1,5 +1,8 @@
 #include "ui/sales/line_cost.h"
 
+#include "tests/unit/catalogue/link_ladder.h"
+#include "ui/catalogue/item_links.h"
+
 #include <gtest/gtest.h>
 
 namespace vendrika {
@@ -68,6 +71,16 @@ TEST(LineCost, StoredCycleCountsEachItemOncePerPath) {
   const Json items = {untracked("A", 1, {link("B", 1)}), untracked("B", 10, {link("A", 1), link("C", 2)}),
                                    untracked("C", 100, {link("B", 1)})};
   EXPECT_DOUBLE_EQ(lineBuyingPrice(items[0], Catalogue(items, Reservations())), 1 + 10 + 2 * 100);
+}
+
+TEST(LineCost, ALadderOfLinksCostsEachComponentOnceForAllItsChains) {
+  // Each of the ladder's items is one unit of a dish at 5 shillings.
+  Json items = {untracked("dish", 100, testing::ladderLinks(1))};
+  testing::forEachLadderItem(kMaxLinkDepth, [&](const std::string& id, Json links) {
+    items.push_back(untracked("", 5, std::move(links)));
+    items.back()["id"] = id;
+  });
+  EXPECT_DOUBLE_EQ(lineBuyingPrice(items[0], Catalogue(items, Reservations())), 100 + 2 * kMaxLinkDepth * 5);
 }
 
 TEST(LineCost, AnEditedPendingLineIsCostedFromItsCatalogueItemAgain) {

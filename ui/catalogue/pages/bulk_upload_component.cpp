@@ -1,5 +1,7 @@
 #include "ui/catalogue/pages/bulk_upload_component.h"
 
+#include "ui/catalogue/live_items.h"
+
 #include "ui/common/csv_reader.h"
 #include "ui/kit/alert_text.h"
 
@@ -16,6 +18,9 @@ using runtime::Html;
 namespace {
 // What the file chooser offers; the rows are checked whatever the file is called.
 constexpr const char* kCsvFiles = "text/csv,.csv,text/plain";
+// A batch's items (each added, then given its stock entry: one change) reach the live item list
+// in one delivery, which should move them into place, not sort every item again.
+static_assert(kUploadBatchRows <= kMaxChangesMovedInPlace);
 }  // namespace
 
 BulkUploadComponent::BulkUploadComponent(runtime::Session& session, StoreContext& store, std::string folder)
@@ -76,6 +81,11 @@ void BulkUploadComponent::uploadFile(std::string bytes) {
 }
 
 void BulkUploadComponent::onPlan(UploadPlan plan) {
+  if (plan.refusal) {
+    stage_ = Stage::Idle;
+    store_.corvane.presentToast({*plan.refusal, "", "top", 2000, "danger"});
+    return;
+  }
   plan_ = std::move(plan);
   outcome_ = UploadOutcome{};
   outcome_.refused = plan_.refused;
@@ -92,8 +102,9 @@ void BulkUploadComponent::scheduleBatch() {
 }
 
 void BulkUploadComponent::writeNextBatch() {
-  const std::size_t count = std::min(kUploadBatchRows, plan_.items.size() - handled_);
-  const std::span<const UploadItem> batch(plan_.items.data() + handled_, count);
+  const std::span<const UploadItem> rest(plan_.items.data() + handled_, plan_.items.size() - handled_);
+  const std::size_t count = nextBatchSize(rest);
+  const std::span<const UploadItem> batch = rest.first(count);
   saveBatch(store_.documents(), store_.actingContext(), batch, outcome_);
   // A member whose right was taken away meanwhile makes no more items.
   if (outcome_.refusal) giveUpRest(outcome_.refusal->message);

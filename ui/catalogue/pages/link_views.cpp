@@ -150,7 +150,11 @@ LinkItemView::LinkItemView(runtime::Session& session, StoreContext& store, std::
 
 void LinkItemView::linkItem(const std::string& linkedId) {
   askLinkQuantity(linkedId, [this](Json link) {
-    if (written([&] { return vendrika::linkItem(store_.documents(), store_.actingContext(), itemId(), link); })) close();
+    const auto itemsUsingIt = itemsReaching(itemId(), store_.allItems());
+    if (written([&] {
+          return vendrika::linkItem(store_.documents(), store_.actingContext(), itemId(), link, itemsUsingIt);
+        }))
+      close();
   });
 }
 
