@@ -111,15 +111,19 @@ class Page : public Component {
   Shelf shelf;
 };
 
-Page* startedPage(TestSession& t) {
-  Page* page = nullptr;
+// Starts the session at "/" with a root of type Root, and gives the root.
+template <class Root>
+Root* startedWith(TestSession& t) {
+  Root* root = nullptr;
   t.start("/", [&](Session& s) {
-    auto p = std::make_unique<Page>(s);
-    page = p.get();
-    return p;
+    auto made = std::make_unique<Root>(s);
+    root = made.get();
+    return made;
   });
-  return page;
+  return root;
 }
+
+Page* startedPage(TestSession& t) { return startedWith<Page>(t); }
 
 // The size of the one message sent after `change`, and the message.
 std::pair<std::size_t, nlohmann::json> sentAfter(TestSession& t, const std::function<void()>& change) {
@@ -200,12 +204,7 @@ class Bills : public Component {
 
 TEST(Session, RowsThatComeGoOrMoveTravelAlone) {
   TestSession t;
-  Bills* bills = nullptr;
-  t.start("/", [&](Session& s) {
-    auto made = std::make_unique<Bills>(s);
-    bills = made.get();
-    return made;
-  });
+  Bills* bills = startedWith<Bills>(t);
   auto& names = bills->names;
   struct Case {
     const char* what;
@@ -290,12 +289,7 @@ TEST(Session, KeptRowsAreWrittenAgainWithoutRendering) {
     std::string opened;
   };
   TestSession t;
-  Cards* cards = nullptr;
-  t.start("/", [&](Session& s) {
-    auto made = std::make_unique<Cards>(s);
-    cards = made.get();
-    return made;
-  });
+  Cards* cards = startedWith<Cards>(t);
   EXPECT_EQ(cards->rendered, 100);
   cards->revisions[40] = 2;
   auto [bytes, message] = sentAfter(t, [] {});
@@ -558,12 +552,7 @@ class Sorter : public Component {
 
 TEST(Session, ClosingPopoversTapsTheBackdropOfEachShown) {
   TestSession t;
-  Sorter* sorter = nullptr;
-  t.start("/", [&](Session& s) {
-    auto made = std::make_unique<Sorter>(s);
-    sorter = made.get();
-    return made;
-  });
+  Sorter* sorter = startedWith<Sorter>(t);
   t.session().closePopovers();
   t.settle();
   EXPECT_FALSE(sorter->open);

@@ -51,6 +51,14 @@ FakeDaraja::~FakeDaraja() {
 
 std::string FakeDaraja::url() const { return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()); }
 
+DarajaSettings FakeDaraja::settings() const {
+  DarajaSettings settings;
+  settings.url = url();
+  settings.consumerKey = "key";
+  settings.consumerSecret = "secret";
+  return settings;
+}
+
 void FakeDaraja::script(const std::string& path, Script script) {
   std::lock_guard lock(mutex_);
   scripts_[path] = std::move(script);

@@ -2,6 +2,7 @@
 // A stand-in for M-Pesa's Daraja API on a loopback port: a blocking HTTP server on its own
 // thread, one request per connection, answering each path as the test scripts it (by default
 // as Daraja answers a successful call) and keeping every request it saw.
+#include "service/daraja_client.h"
 #include "ui/common/record.h"
 
 #include <boost/asio/io_context.hpp>
@@ -37,6 +38,8 @@ class FakeDaraja {
   ~FakeDaraja();
 
   std::string url() const;
+  // The M-Pesa settings of a deployment that calls this stand-in.
+  DarajaSettings settings() const;
   // Answers requests whose path (without the query) is `path` with `script`.
   void script(const std::string& path, Script script);
   std::vector<FakeRequest> requests();

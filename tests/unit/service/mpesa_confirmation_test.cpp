@@ -22,11 +22,7 @@ class MpesaConfirmationTest : public ServiceTest {
   // With the M-Pesa settings (registering a saved number with the fake Daraja) or without.
   void withMpesa(bool on) {
     if (on) {
-      DarajaSettings settings;
-      settings.url = daraja.url();
-      settings.consumerKey = "key";
-      settings.consumerSecret = "secret";
-      context.daraja = std::make_shared<DarajaClient>(settings);
+      context.daraja = std::make_shared<DarajaClient>(daraja.settings());
     } else {
       context.daraja.reset();
     }

@@ -23,11 +23,7 @@ class PaymentQrTest : public ServiceTest {
 
 TEST_F(PaymentQrTest, AStoreWithoutANumberGetsAnErrorStatus) {
   FakeDaraja daraja;
-  DarajaSettings settings;
-  settings.url = daraja.url();
-  settings.consumerKey = "key";
-  settings.consumerSecret = "secret";
-  context.daraja = std::make_shared<DarajaClient>(settings);
+  context.daraja = std::make_shared<DarajaClient>(daraja.settings());
   remount();
   const auto response = qr(100);
   EXPECT_EQ(response.status, 409);
@@ -56,11 +52,7 @@ TEST_F(PaymentQrTest, ShortCodesAreCheckedAndBelongToOneStore) {
 
   // M-Pesa's acceptance of the registration proves the number the store's.
   FakeDaraja daraja;
-  DarajaSettings settings;
-  settings.url = daraja.url();
-  settings.consumerKey = "key";
-  settings.consumerSecret = "secret";
-  context.daraja = std::make_shared<DarajaClient>(settings);
+  context.daraja = std::make_shared<DarajaClient>(daraja.settings());
   remount();
   ASSERT_EQ(setShortCode("600100", "paybill").status, 200);
   EXPECT_EQ(storeAdmins(storeId)["mpesaShortCodeKind"], "paybill");
