@@ -260,7 +260,8 @@ function byActionTable(s) {
   for (const [kind, list] of [...s.rec.byKind.entries()].sort()) {
     const sorted = [...list].sort((a, b) => a - b);
     lines.push(`    ${kind.padEnd(16)} n=${String(sorted.length).padStart(6)}  p50 ${fixed(percentile(sorted, 50), 2).padStart(7)}` +
-      `  p99 ${fixed(percentile(sorted, 99), 2).padStart(7)}  max ${fixed(sorted[sorted.length - 1], 1).padStart(7)}`);
+      `  p99 ${fixed(percentile(sorted, 99), 2).padStart(7)}  max ${fixed(sorted[sorted.length - 1], 1).padStart(7)}` +
+      `  answer ${fixed(s.rec.bytesByKind.get(kind) / sorted.length, 0).padStart(6)} B`);
   }
   return lines.join('\n');
 }

@@ -13,13 +13,15 @@ export class Recorder {
   constructor() {
     this.first = [];        // ms from an event to the first message after it
     this.byKind = new Map();  // kind -> first-message latencies
+    this.bytesByKind = new Map();  // kind -> bytes of those first messages, in all
     this.messages = 0;
     this.bytes = 0;
     this.unanswered = 0;
     this.failures = new Map();  // what went wrong -> how often
   }
-  answered(kind, ms) {
+  answered(kind, ms, bytes) {
     this.first.push(ms);
+    this.bytesByKind.set(kind, (this.bytesByKind.get(kind) || 0) + bytes);
     let list = this.byKind.get(kind);
     if (!list) this.byKind.set(kind, list = []);
     list.push(ms);
@@ -100,7 +102,7 @@ export class Device {
     rec.messages++;
     rec.bytes += bytes;
     if (this.pending) {
-      rec.answered(this.pending.kind, at - this.pending.sentAt);
+      rec.answered(this.pending.kind, at - this.pending.sentAt, bytes);
       this.pending = null;
     }
     // The messages of one turn of the server come as one array.
