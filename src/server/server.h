@@ -39,7 +39,7 @@ struct ServerOptions {
   std::string darajaUrl = "https://api.safaricom.co.ke";
   std::string storeServiceUrl; // base address of the store service; empty: this server itself
   int retentionDays = 90;      // stock and client histories younger than this are kept entry by entry
-  std::size_t workers = 2;     // threads for slow work such as password hashing
+  std::size_t workers = 2;     // threads for slow work; one more is kept for password hashing
   std::size_t maxMessageBytes = 1 << 20;       // one WebSocket message
   std::size_t maxUploadBytes = 10 << 20;       // one file POSTed to a one-time upload address
   std::size_t maxRequestBytes = 1 << 20;       // the body of any other request
