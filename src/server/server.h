@@ -43,9 +43,12 @@ struct ServerOptions {
   std::size_t maxMessageBytes = 1 << 20;       // one WebSocket message
   std::size_t maxUploadBytes = 10 << 20;       // one file POSTed to a one-time upload address
   std::size_t maxRequestBytes = 1 << 20;       // the body of any other request
-  std::size_t maxBodyBytesInFlight = 64 << 20; // all request bodies being received together
-  // Open connections from one address. A shop's devices share one address behind its router,
-  // and a browser opens several connections of its own.
+  // All request bodies being received together. An eighth is kept for the M-Pesa confirmation
+  // and the account pages; of the rest, one client holds at most a quarter of what the others
+  // leave, which must hold an upload: 7/32 of this at least maxUploadBytes.
+  std::size_t maxBodyBytesInFlight = 64 << 20;
+  // Open connections from one client (an address, or an IPv6 /64 network). A shop's devices
+  // share one address behind its router, and a browser opens several connections of its own.
   std::size_t maxConnectionsPerAddress = 256;
 
   // Reads flags (--listen ADDR:PORT, --data DIR, --database URL, --public-url URL, --smtp-url URL,
