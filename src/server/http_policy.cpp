@@ -49,21 +49,22 @@ std::string deviceCookie(const std::string& id, bool secure) {
 
 namespace {
 
-bool isAccountRoute(std::string_view path) {
+BodyRoom roomOf(std::string_view path) {
   for (std::string_view prefix : {service::kC2bConfirmationPrefix, service::kC2bValidationPrefix})
-    if (path.starts_with(prefix)) return true;
+    if (path.starts_with(prefix)) return BodyRoom::MobileMoney;
   for (std::string_view page :
        {cloud::kPasswordResetPath, cloud::kEmailVerificationPath, std::string_view(service::kConfirmOwnerChangePath)})
-    if (path == page) return true;
-  return false;
+    if (path == page) return BodyRoom::AccountPages;
+  return BodyRoom::Shared;
 }
 
 }  // namespace
 
 BodyRule bodyRule(std::string_view method, std::string_view path, std::size_t uploadLimit, std::size_t otherLimit) {
-  if (method == "POST" && path.starts_with(kUploadPrefix)) return {uploadLimit, false};
-  if (isAccountRoute(path)) return {std::min(kAccountFormBytes, otherLimit), true};
-  return {otherLimit, false};
+  if (method == "POST" && path.starts_with(kUploadPrefix)) return {uploadLimit, BodyRoom::Shared};
+  const BodyRoom room = roomOf(path);
+  if (room != BodyRoom::Shared) return {std::min(kAccountFormBytes, otherLimit), room};
+  return {otherLimit, room};
 }
 
 std::string clientOf(const std::string& peerAddress) {

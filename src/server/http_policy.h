@@ -29,14 +29,19 @@ inline constexpr std::string_view kDownloadPrefix = "/download/";
 
 // The M-Pesa confirmation and the account pages (password reset, address verification, owner
 // change) must answer however busy the server is: a payment M-Pesa could not confirm is lost,
-// and a locked-out member cannot help themselves. Their bodies are small forms, and they draw
-// on a part of the body allowance that no other body may take.
+// and a locked-out member cannot help themselves. Their bodies are small forms, and each of the
+// two draws on a part of the room for bodies that no other body may take.
 inline constexpr std::size_t kAccountFormBytes = 64 << 10;
+enum class BodyRoom {
+  Shared,        // every other route
+  AccountPages,  // the password reset, address verification and owner change pages
+  MobileMoney,   // the M-Pesa confirmation and validation
+};
 
-// How big a request's body may be, and whether it draws on the reserved part of the allowance.
+// How big a request's body may be, and which part of the room for bodies it draws on.
 struct BodyRule {
   std::size_t limit;
-  bool reserved;
+  BodyRoom room;
 };
 // `path` is the request's path without its query.
 BodyRule bodyRule(std::string_view method, std::string_view path, std::size_t uploadLimit, std::size_t otherLimit);

@@ -10,6 +10,7 @@
 #include "src/server/live_connection.h"
 #include "src/server/on_release.h"
 #include "src/server/session_registry.h"
+#include "service/mpesa_confirmation.h"
 #include "service/store_service.h"
 #include "ui/context/app_services.h"
 #include "ui/shell/app_root.h"
@@ -67,11 +68,12 @@ void raiseDescriptorLimit() {
 struct Server::Impl {
   ServerOptions options;
   // Open connections by client, and the room for request bodies being read: most of it for any
-  // route, an eighth kept for the M-Pesa confirmation and the account pages. Declared before
-  // the event loop: connections still open when it is destroyed give their share back.
+  // route, a sixteenth kept for the account pages and one for the M-Pesa confirmation. Declared
+  // before the event loop: connections still open when it is destroyed give their share back.
   std::map<std::string, std::size_t> connectionsByClient;
   BodyAllowance bodies;
   BodyAllowance accountBodies;
+  BodyAllowance mpesaBodies;
   asio::io_context io{1};
   AsioClock clock{io};
   tcp::acceptor acceptor{io};
@@ -89,8 +91,9 @@ struct Server::Impl {
 
   explicit Impl(ServerOptions o)
       : options(std::move(o)),
-        bodies(options.maxBodyBytesInFlight - options.maxBodyBytesInFlight / 8),
-        accountBodies(options.maxBodyBytesInFlight / 8) {
+        bodies(options.maxBodyBytesInFlight - 2 * (options.maxBodyBytesInFlight / 16)),
+        accountBodies(options.maxBodyBytesInFlight / 16),
+        mpesaBodies(options.maxBodyBytesInFlight / 16) {
     publicHost = hostOf(options.publicUrl);
     secureSite = options.publicUrl.rfind("https://", 0) == 0;
   }
@@ -119,12 +122,25 @@ struct Server::Impl {
   // body first would let anyone hold the server's room for bodies with made-up addresses.
   std::optional<http::HttpResponse> refusalBeforeBody(const std::string& method, const std::string& path) {
     if (path.starts_with(kUploadPrefix)) return sessions->uploadRefusal(method, path);
+    // Only M-Pesa knows the token: no one else reaches the room kept for it.
+    for (std::string_view mpesa : {service::kC2bConfirmationPrefix, service::kC2bValidationPrefix})
+      if (path.starts_with(mpesa) && !service::isMpesaToken(path.substr(mpesa.size()), options.mpesaToken))
+        return http::HttpResponse::error(404, "Not found");
     if (method == "GET" || method == "HEAD" || router.routeOf(method, path)) return std::nullopt;
     return http::HttpResponse::error(404, "not found");
   }
 
   // How a console line names the address of a request: the route it reaches, never the token
   // or id a path carries, nor its query.
+  BodyAllowance& roomFor(BodyRoom room) {
+    switch (room) {
+      case BodyRoom::AccountPages: return accountBodies;
+      case BodyRoom::MobileMoney: return mpesaBodies;
+      case BodyRoom::Shared: break;
+    }
+    return bodies;
+  }
+
   std::string loggedRoute(const std::string& method, const std::string& path) const {
     for (std::string_view transfers : {kUploadPrefix, kDownloadPrefix})
       if (path.starts_with(transfers)) return std::string(transfers) + "...";
@@ -272,7 +288,7 @@ struct Server::Impl {
             break;
           }
         }
-        auto reservation = (rule.reserved ? accountBodies : bodies).take(client, bodyBytes);
+        auto reservation = roomFor(rule.room).take(client, bodyBytes);
         if (!reservation) {
           consoleLine("refused a request body: its client already sends its share of the bodies being received");
           co_await refuse(stream, header.version(), http::HttpResponse::text(503, "busy, try again"));

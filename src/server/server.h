@@ -43,9 +43,9 @@ struct ServerOptions {
   std::size_t maxMessageBytes = 1 << 20;       // one WebSocket message
   std::size_t maxUploadBytes = 10 << 20;       // one file POSTed to a one-time upload address
   std::size_t maxRequestBytes = 1 << 20;       // the body of any other request
-  // All request bodies being received together. An eighth is kept for the M-Pesa confirmation
-  // and the account pages; of the rest, one client holds at most a quarter of what the others
-  // leave, which must hold an upload: 7/32 of this at least maxUploadBytes.
+  // All request bodies being received together. A sixteenth is kept for the account pages and
+  // one for the M-Pesa confirmation; of each part, one client holds at most a quarter of what
+  // the others leave, which must hold an upload: 7/32 of this at least maxUploadBytes.
   std::size_t maxBodyBytesInFlight = 64 << 20;
   // Open connections from one client (an address, or an IPv6 /64 network). A shop's devices
   // share one address behind its router, and a browser opens several connections of its own.

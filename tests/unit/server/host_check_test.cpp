@@ -46,25 +46,25 @@ TEST(HttpPolicy, BodyLimitsByRouteAndTheDeviceCookie) {
     const char* method;
     const char* path;
     std::size_t limit;
-    bool reserved;
+    BodyRoom room;
   } cases[] = {
-      {"POST", "/upload/abc", upload, false},
-      {"GET", "/upload/abc", other, false},
-      {"POST", "/v1/add-store", other, false},
-      {"POST", "/x/upload/abc", other, false},
+      {"POST", "/upload/abc", upload, BodyRoom::Shared},
+      {"GET", "/upload/abc", other, BodyRoom::Shared},
+      {"POST", "/v1/add-store", other, BodyRoom::Shared},
+      {"POST", "/x/upload/abc", other, BodyRoom::Shared},
       // The routes that must answer however busy the server is take small forms only.
-      {"POST", "/c2b/confirm/secret", kAccountFormBytes, true},
-      {"POST", "/c2b/validate/secret", kAccountFormBytes, true},
-      {"POST", "/auth/reset", kAccountFormBytes, true},
-      {"POST", "/auth/verify", kAccountFormBytes, true},
-      {"POST", "/v1/change_owner/confirm", kAccountFormBytes, true},
-      {"POST", "/auth/reset/more", other, false},
-      {"POST", "/v1/change_owner", other, false},
+      {"POST", "/c2b/confirm/secret", kAccountFormBytes, BodyRoom::MobileMoney},
+      {"POST", "/c2b/validate/secret", kAccountFormBytes, BodyRoom::MobileMoney},
+      {"POST", "/auth/reset", kAccountFormBytes, BodyRoom::AccountPages},
+      {"POST", "/auth/verify", kAccountFormBytes, BodyRoom::AccountPages},
+      {"POST", "/v1/change_owner/confirm", kAccountFormBytes, BodyRoom::AccountPages},
+      {"POST", "/auth/reset/more", other, BodyRoom::Shared},
+      {"POST", "/v1/change_owner", other, BodyRoom::Shared},
   };
   for (const auto& c : cases) {
     const BodyRule rule = bodyRule(c.method, c.path, upload, other);
     EXPECT_EQ(rule.limit, c.limit) << c.method << " " << c.path;
-    EXPECT_EQ(rule.reserved, c.reserved) << c.method << " " << c.path;
+    EXPECT_EQ(rule.room, c.room) << c.method << " " << c.path;
   }
   EXPECT_EQ(cookieValue("a=1; vendrika_device=xyz; b=2", kDeviceCookie), "xyz");
   EXPECT_EQ(deviceCookie("id", true).find("; Secure") != std::string::npos, true);

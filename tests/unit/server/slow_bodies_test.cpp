@@ -143,35 +143,42 @@ TEST_F(ServerUnderSlowBodies, LeaveTheMpesaConfirmationAndTheAccountPagesTheirAn
     ASSERT_TRUE(attack.back()->connected());
     attack.back()->send(post(target, bytes) + "{\"a\":");
   };
-  // Made-up upload addresses are refused from the header: their bodies are never waited for.
+  // Made-up upload addresses, and M-Pesa addresses with a guessed token, are refused from the
+  // header: their bodies are never waited for.
   for (int i = 0; i < 6; ++i) {
     slowBody("127.0.0.1", "/upload/made-up-" + std::to_string(i), 10 * MiB);
     EXPECT_EQ(attack.back()->status(), 404);
+    slowBody("127.0.0.3", "/c2b/confirm/guess-" + std::to_string(i), 1000);
+    EXPECT_EQ(attack.back()->status(), 404);
   }
-  // Bodies for real routes, from four addresses, beyond what the server lets them hold.
+  // Bodies for real routes, from four addresses, beyond what the server lets them hold; two of
+  // them hold what they can of the room kept for the account pages too.
   for (const char* from : {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"})
     for (int i = 0; i < 20; ++i) slowBody(from, "/v1/add-store", MiB);
+  for (const char* from : {"127.0.0.3", "127.0.0.4"})
+    for (int i = 0; i < 40; ++i) slowBody(from, "/auth/reset", 64 << 10);
 
   // The other clients go on being answered.
   EXPECT_EQ(exchange("127.0.0.5", port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n").substr(0, 12),
             "HTTP/1.1 200");
 
-  // M-Pesa confirms a payment, even from an address that sends slow bodies itself.
+  // M-Pesa confirms a payment, even from an address that sends every kind of slow body itself.
   const std::string payment = Json{{"TransactionType", "Buy Goods"}, {"TransID", "SAB12CD34E"},
                                    {"TransTime", "20250101120000"},  {"TransAmount", "350.00"},
                                    {"BusinessShortCode", "600638"},  {"MSISDN", "254700000001"}}
                                   .dump();
   const std::string confirmed =
-      exchange("127.0.0.1", port, post(std::string("/c2b/confirm/") + kMpesaToken, payment.size()) + payment);
+      exchange("127.0.0.3", port, post(std::string("/c2b/confirm/") + kMpesaToken, payment.size()) + payment);
   EXPECT_EQ(confirmed.substr(0, 12), "HTTP/1.1 200") << confirmed;
   EXPECT_NE(confirmed.find(R"({"ResultCode":0,"ResultDesc":"Accepted"})"), std::string::npos) << confirmed;
 
-  // The member sets a new password through the reset page.
+  // The member sets a new password through the reset page, from an address that sends slow
+  // bodies for the other routes.
   const std::string token = resetToken();
   ASSERT_FALSE(token.empty());
   const std::string form = "token=" + token + "&password=second-password&confirm=second-password";
   const std::string reset =
-      exchange("127.0.0.2", port, post("/auth/reset", form.size(), "application/x-www-form-urlencoded") + form);
+      exchange("127.0.0.1", port, post("/auth/reset", form.size(), "application/x-www-form-urlencoded") + form);
   EXPECT_EQ(reset.substr(0, 12), "HTTP/1.1 200") << reset;
   EXPECT_NE(reset.find("Your password has been changed."), std::string::npos) << reset;
 }
