@@ -22,7 +22,7 @@ void genStoreQrCode(StoreServiceContext& context, const ServiceCall& call, http:
   const PaymentQrRequest request{text(storeAdmins, "name"), invoiceNo, qrAmount(total),
                                  text(storeAdmins, "mpesaShortCodeKind") == "paybill" ? "PB" : "BG", shortCode};
   callDaraja(
-      context,
+      context, {storeId, call.caller.uid},
       [request](DarajaClient& daraja) {
         return http::HttpResponse::json(200, Json{{"statusCode", 200}, {"body", {{"QRCode", daraja.generateQr(request)}}}});
       },

@@ -119,7 +119,7 @@ void setPaymentShortCode(StoreServiceContext& context, const ServiceCall& call, 
   std::string site = context.publicUrl;
   while (!site.empty() && site.back() == '/') site.pop_back();
   callDaraja(
-      context,
+      context, {storeId, call.caller.uid},
       [saved, code, confirmation = site + kC2bConfirmationPrefix + context.mpesaToken,
        validation = site + kC2bValidationPrefix + context.mpesaToken](DarajaClient& daraja) {
         try {

@@ -69,9 +69,10 @@ http::HttpResponse errorAnswer(const std::exception_ptr& error, std::string_view
   return http::HttpResponse::error(500, "The store service failed; please try again");
 }
 
-void callDaraja(StoreServiceContext& context, std::function<http::HttpResponse(DarajaClient&)> call,
-                http::HttpResponder respond) {
+void callDaraja(StoreServiceContext& context, runtime::WorkOwner owner,
+                std::function<http::HttpResponse(DarajaClient&)> call, http::HttpResponder respond) {
   context.workers->run<http::HttpResponse>(
+      std::move(owner), runtime::WorkKind::Long,
       [daraja = context.daraja, call = std::move(call)] { return call(*daraja); },
       [respond = std::move(respond)](runtime::WorkResult<http::HttpResponse> result) {
         respond(result.ok() ? std::move(result.value()) : errorAnswer(result.error(), "M-Pesa"));

@@ -54,8 +54,8 @@ http::HttpResponse errorAnswer(const std::exception_ptr& error, std::string_view
 // Runs `call` on the worker pool, since it waits on M-Pesa, and answers through `respond` on the
 // event thread with the answer it built, or with errorAnswer of the failure it ended in.
 // `call` runs on a worker thread: it works with what it captured, never with the store.
-void callDaraja(StoreServiceContext& context, std::function<http::HttpResponse(DarajaClient&)> call,
-                http::HttpResponder respond);
+void callDaraja(StoreServiceContext& context, runtime::WorkOwner owner,
+                std::function<http::HttpResponse(DarajaClient&)> call, http::HttpResponder respond);
 
 using util::characterCount;
 using util::lowerCase;

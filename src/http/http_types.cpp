@@ -43,6 +43,12 @@ const HttpHandler* HttpRouter::find(const std::string& method, const std::string
   return route && route->handler ? &route->handler : nullptr;
 }
 
+std::optional<std::string> HttpRouter::routeOf(const std::string& method, const std::string& path) const {
+  const Route* route = match(method, path);
+  if (!route) return std::nullopt;
+  return route->path;
+}
+
 bool HttpRouter::dispatch(const HttpRequest& request, const HttpResponder& respond) const {
   const Route* route = match(request.method, request.path);
   if (!route) return false;

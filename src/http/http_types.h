@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ class HttpRouter {
   // The handler of the matching route; nullptr when no route matches, or when the route answers
   // later (reach every route through dispatch).
   const HttpHandler* find(const std::string& method, const std::string& path) const;
+  // The path the matching route was added with (a prefix route's prefix, without the id or token
+  // after it), or nullopt when no route matches.
+  std::optional<std::string> routeOf(const std::string& method, const std::string& path) const;
   // Runs the matching route, which answers through `respond` at once or later; false, without
   // calling `respond`, when no route matches. An exception of a handler reaches the caller.
   bool dispatch(const HttpRequest& request, const HttpResponder& respond) const;

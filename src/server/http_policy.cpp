@@ -1,5 +1,14 @@
 #include "src/server/http_policy.h"
 
+#include "service/change_owner.h"
+#include "service/mpesa_confirmation.h"
+#include "ui/cloud/accounts.h"
+
+#include <arpa/inet.h>
+
+#include <array>
+#include <cstring>
+
 namespace vendrika::server {
 
 const std::vector<std::pair<std::string, std::string>>& commonHeaders() {
@@ -38,10 +47,37 @@ std::string deviceCookie(const std::string& id, bool secure) {
          (secure ? "; Secure" : "");
 }
 
-std::size_t bodyLimit(std::string_view method, std::string_view target, std::size_t uploadLimit,
-                      std::size_t otherLimit) {
-  if (method == "POST" && target.substr(0, kUploadPrefix.size()) == kUploadPrefix) return uploadLimit;
-  return otherLimit;
+namespace {
+
+BodyRoom roomOf(std::string_view path) {
+  for (std::string_view prefix : {service::kC2bConfirmationPrefix, service::kC2bValidationPrefix})
+    if (path.starts_with(prefix)) return BodyRoom::MobileMoney;
+  for (std::string_view page :
+       {cloud::kPasswordResetPath, cloud::kEmailVerificationPath, std::string_view(service::kConfirmOwnerChangePath)})
+    if (path == page) return BodyRoom::AccountPages;
+  return BodyRoom::Shared;
+}
+
+}  // namespace
+
+BodyRule bodyRule(std::string_view method, std::string_view path, std::size_t uploadLimit, std::size_t otherLimit) {
+  if (method == "POST" && path.starts_with(kUploadPrefix)) return {uploadLimit, BodyRoom::Shared};
+  const BodyRoom room = roomOf(path);
+  if (room != BodyRoom::Shared) return {std::min(kAccountFormBytes, otherLimit), room};
+  return {otherLimit, room};
+}
+
+std::string clientOf(const std::string& peerAddress) {
+  in6_addr v6{};
+  if (::inet_pton(AF_INET6, peerAddress.c_str(), &v6) != 1) return peerAddress;
+  std::array<char, INET6_ADDRSTRLEN> text{};
+  if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+    ::inet_ntop(AF_INET, &v6.s6_addr[12], text.data(), text.size());
+    return text.data();
+  }
+  std::memset(&v6.s6_addr[8], 0, 8);
+  ::inet_ntop(AF_INET6, &v6, text.data(), text.size());
+  return std::string(text.data()) + "/64";
 }
 
 }  // namespace vendrika::server

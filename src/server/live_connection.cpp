@@ -105,8 +105,7 @@ class LiveConnection : public std::enable_shared_from_this<LiveConnection> {
     }
     const auto resume = hello.value("session", json("")).is_string() ? hello.value("session", std::string()) : "";
     const auto url = hello.value("url", std::string("/"));
-    const json widthField = hello.value("width", json(0));
-    const int width = widthField.is_number_integer() ? widthField.get<int>() : 0;
+    const int width = runtime::windowWidthOf(hello.value("width", json()));
     std::weak_ptr<LiveConnection> weak = weak_from_this();
     auto& session = sessions_.connect(resume, client_, url, width, [weak](std::string message) {
       if (auto self = weak.lock()) self->send(std::move(message));

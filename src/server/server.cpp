@@ -4,10 +4,13 @@
 
 #include "src/assets/assets.h"
 #include "src/server/asio_clock.h"
+#include "src/server/body_allowance.h"
 #include "src/server/host_check.h"
 #include "src/server/http_policy.h"
 #include "src/server/live_connection.h"
+#include "src/server/on_release.h"
 #include "src/server/session_registry.h"
+#include "service/mpesa_confirmation.h"
 #include "service/store_service.h"
 #include "ui/context/app_services.h"
 #include "ui/shell/app_root.h"
@@ -51,12 +54,6 @@ constexpr auto kKeepAliveTimeout = std::chrono::seconds(60);
 constexpr auto kBodyTimeout = std::chrono::seconds(60);
 constexpr std::size_t kHeaderLimit = 16 * 1024;
 
-// Runs its function when the last holder lets go: a share of a limit, held by a connection.
-struct OnRelease {
-  std::function<void()> release;
-  ~OnRelease() { release(); }
-};
-
 // Lets the process keep as many sockets open as the system allows it.
 void raiseDescriptorLimit() {
   rlimit limit{};
@@ -70,10 +67,13 @@ void raiseDescriptorLimit() {
 
 struct Server::Impl {
   ServerOptions options;
-  // Open connections by peer address, and the bytes of request bodies being read. Declared
+  // Open connections by client, and the room for request bodies being read: most of it for any
+  // route, a sixteenth kept for the account pages and one for the M-Pesa confirmation. Declared
   // before the event loop: connections still open when it is destroyed give their share back.
-  std::map<std::string, std::size_t> connectionsByPeer;
-  std::size_t bodyBytesInFlight = 0;
+  std::map<std::string, std::size_t> connectionsByClient;
+  BodyAllowance bodies;
+  BodyAllowance accountBodies;
+  BodyAllowance mpesaBodies;
   asio::io_context io{1};
   AsioClock clock{io};
   tcp::acceptor acceptor{io};
@@ -89,7 +89,11 @@ struct Server::Impl {
   bool secureSite = false;
   runtime::Session::RootFactory rootFactory;
 
-  explicit Impl(ServerOptions o) : options(std::move(o)) {
+  explicit Impl(ServerOptions o)
+      : options(std::move(o)),
+        bodies(options.maxBodyBytesInFlight - 2 * (options.maxBodyBytesInFlight / 16)),
+        accountBodies(options.maxBodyBytesInFlight / 16),
+        mpesaBodies(options.maxBodyBytesInFlight / 16) {
     publicHost = hostOf(options.publicUrl);
     secureSite = options.publicUrl.rfind("https://", 0) == 0;
   }
@@ -101,24 +105,48 @@ struct Server::Impl {
     return "http://" + host + ":" + std::to_string(port);
   }
 
-  // A peer's share of the connection limit, held while its connection lives; null when the peer
-  // already has as many as it may.
-  std::shared_ptr<void> takeSlot(const std::string& peer) {
-    auto& count = connectionsByPeer[peer];
+  // A client's share of the connection limit, held while its connection lives; null when the
+  // client already has as many as it may.
+  std::shared_ptr<void> takeSlot(const std::string& client) {
+    auto& count = connectionsByClient[client];
     if (count >= options.maxConnectionsPerAddress) return nullptr;
     ++count;
-    return std::make_shared<OnRelease>([this, peer] {
-      auto it = connectionsByPeer.find(peer);
-      if (it != connectionsByPeer.end() && --it->second == 0) connectionsByPeer.erase(it);
+    return onRelease([this, client] {
+      auto it = connectionsByClient.find(client);
+      if (it != connectionsByClient.end() && --it->second == 0) connectionsByClient.erase(it);
     });
   }
 
-  // Reserves room for a request body of `bytes` among all bodies being read; null when the
-  // server already holds as much as it may.
-  std::shared_ptr<void> reserveBody(std::size_t bytes) {
-    if (bodyBytesInFlight + bytes > options.maxBodyBytesInFlight) return nullptr;
-    bodyBytesInFlight += bytes;
-    return std::make_shared<OnRelease>([this, bytes] { bodyBytesInFlight -= bytes; });
+  // The answer a request gets from its header alone when no route would take its body: an
+  // upload address never offered (or used up), a method and path no route serves. Reading a
+  // body first would let anyone hold the server's room for bodies with made-up addresses.
+  std::optional<http::HttpResponse> refusalBeforeBody(const std::string& method, const std::string& path) {
+    if (path.starts_with(kUploadPrefix)) return sessions->uploadRefusal(method, path);
+    // Only M-Pesa knows the token: no one else reaches the room kept for it.
+    for (std::string_view mpesa : {service::kC2bConfirmationPrefix, service::kC2bValidationPrefix})
+      if (path.starts_with(mpesa) && !service::isMpesaToken(path.substr(mpesa.size()), options.mpesaToken))
+        return http::HttpResponse::error(404, "Not found");
+    if (method == "GET" || method == "HEAD" || router.routeOf(method, path)) return std::nullopt;
+    return http::HttpResponse::error(404, "not found");
+  }
+
+  // How a console line names the address of a request: the route it reaches, never the token
+  // or id a path carries, nor its query.
+  BodyAllowance& roomFor(BodyRoom room) {
+    switch (room) {
+      case BodyRoom::AccountPages: return accountBodies;
+      case BodyRoom::MobileMoney: return mpesaBodies;
+      case BodyRoom::Shared: break;
+    }
+    return bodies;
+  }
+
+  std::string loggedRoute(const std::string& method, const std::string& path) const {
+    for (std::string_view transfers : {kUploadPrefix, kDownloadPrefix})
+      if (path.starts_with(transfers)) return std::string(transfers) + "...";
+    const auto route = router.routeOf(method, path);
+    if (!route) return "an address no route serves";
+    return *route == path ? *route : *route + "...";
   }
 
   http::HttpRequest toRequest(const bhttp::request<bhttp::string_body>& req, const std::string& peer) {
@@ -204,11 +232,11 @@ struct Server::Impl {
   }
 
   // Answers and closes: for requests refused before their body is read.
-  awaitable<void> refuse(beast::tcp_stream& stream, unsigned version, int status, const std::string& text) {
-    bhttp::response<bhttp::string_body> res{static_cast<bhttp::status>(status), version};
-    res.set(bhttp::field::content_type, "text/plain; charset=utf-8");
+  awaitable<void> refuse(beast::tcp_stream& stream, unsigned version, http::HttpResponse out) {
+    bhttp::response<bhttp::string_body> res{static_cast<bhttp::status>(out.status), version};
+    res.set(bhttp::field::content_type, out.contentType);
     for (const auto& [name, value] : commonHeaders()) res.set(name, value);
-    res.body() = text;
+    res.body() = std::move(out.body);
     res.prepare_payload();
     res.keep_alive(false);
     co_await bhttp::async_write(stream, res, use_awaitable);
@@ -222,7 +250,7 @@ struct Server::Impl {
       drained += co_await stream.async_read_some(asio::buffer(sink), asio::redirect_error(use_awaitable, ec));
   }
 
-  awaitable<void> connection(tcp::socket socket, std::string peer, std::shared_ptr<void> slot) {
+  awaitable<void> connection(tcp::socket socket, std::string peer, std::string client, std::shared_ptr<void> slot) {
     beast::tcp_stream stream(std::move(socket));
     beast::flat_buffer buffer;
     try {
@@ -238,27 +266,35 @@ struct Server::Impl {
         const auto& header = parser.get();
         if (!isOwnHost(header[bhttp::field::host], publicHost)) {
           consoleLine("refused a request for host '" + std::string(header[bhttp::field::host]) + "'");
-          co_await refuse(stream, header.version(), 421, "unknown host");
+          co_await refuse(stream, header.version(), http::HttpResponse::text(421, "unknown host"));
           break;
         }
-        // Bodies are limited by route before they are read, and all bodies being read together
-        // have a ceiling.
-        const std::size_t limit = bodyLimit(std::string(header.method_string()), header.target(),
-                                            options.maxUploadBytes, options.maxRequestBytes);
+        // Bodies are limited by route and refused for addresses no route serves before they are
+        // read, and the room for all bodies being read together is shared out by client.
+        const std::string method(header.method_string());
+        const std::string path = runtime::Url::parse(std::string(header.target())).path;
+        const BodyRule rule = bodyRule(method, path, options.maxUploadBytes, options.maxRequestBytes);
         const auto length = parser.content_length();
-        if (length && *length > limit) {
+        if (length && *length > rule.limit) {
           consoleLine("refused a request body of " + std::to_string(*length) + " bytes for " +
-                      std::string(header.target()));
-          co_await refuse(stream, header.version(), 413, "request body too large");
+                      loggedRoute(method, path));
+          co_await refuse(stream, header.version(), http::HttpResponse::text(413, "request body too large"));
           break;
         }
-        auto reservation = reserveBody(length ? static_cast<std::size_t>(*length) : (parser.chunked() ? limit : 0));
+        const std::size_t bodyBytes = length ? static_cast<std::size_t>(*length) : (parser.chunked() ? rule.limit : 0);
+        if (bodyBytes > 0) {
+          if (auto refusal = refusalBeforeBody(method, path)) {
+            co_await refuse(stream, header.version(), std::move(*refusal));
+            break;
+          }
+        }
+        auto reservation = roomFor(rule.room).take(client, bodyBytes);
         if (!reservation) {
-          consoleLine("refused a request body: too many bodies are being received");
-          co_await refuse(stream, header.version(), 503, "busy, try again");
+          consoleLine("refused a request body: its client already sends its share of the bodies being received");
+          co_await refuse(stream, header.version(), http::HttpResponse::text(503, "busy, try again"));
           break;
         }
-        parser.body_limit(limit);
+        parser.body_limit(rule.limit);
         stream.expires_after(kBodyTimeout);
         co_await bhttp::async_read(stream, buffer, parser, use_awaitable);
         auto req = parser.release();
@@ -266,7 +302,7 @@ struct Server::Impl {
           if (req.target() != "/live" ||
               !isOwnOrigin(req[bhttp::field::host], req[bhttp::field::origin], publicHost)) {
             consoleLine("refused a live connection from origin '" + std::string(req[bhttp::field::origin]) + "'");
-            co_await refuse(stream, req.version(), 403, "forbidden origin");
+            co_await refuse(stream, req.version(), http::HttpResponse::text(403, "forbidden origin"));
             break;
           }
           LiveLimits limits;
@@ -314,13 +350,15 @@ struct Server::Impl {
       socket.set_option(tcp::no_delay(true), ec);
       std::string peer = socket.remote_endpoint(ec).address().to_string();
       if (ec) continue;
-      auto slot = takeSlot(peer);
+      std::string client = clientOf(peer);
+      auto slot = takeSlot(client);
       if (!slot) {
-        consoleLine("refused a connection from " + peer + ": it has too many open");
+        consoleLine("refused a connection from " + client + ": it has too many open");
         socket.close(ec);
         continue;
       }
-      asio::co_spawn(io, connection(std::move(socket), std::move(peer), std::move(slot)), asio::detached);
+      asio::co_spawn(io, connection(std::move(socket), std::move(peer), std::move(client), std::move(slot)),
+                     asio::detached);
     }
   }
 };

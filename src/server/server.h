@@ -40,13 +40,16 @@ struct ServerOptions {
   std::string darajaUrl = "https://api.safaricom.co.ke";
   std::string storeServiceUrl; // base address of the store service; empty: this server itself
   int retentionDays = 90;      // stock and client histories younger than this are kept entry by entry
-  std::size_t workers = 2;     // threads for slow work such as password hashing
+  std::size_t workers = 2;     // threads for slow work; one more is kept for password hashing
   std::size_t maxMessageBytes = 1 << 20;       // one WebSocket message
   std::size_t maxUploadBytes = 10 << 20;       // one file POSTed to a one-time upload address
   std::size_t maxRequestBytes = 1 << 20;       // the body of any other request
-  std::size_t maxBodyBytesInFlight = 64 << 20; // all request bodies being received together
-  // Open connections from one address. A shop's devices share one address behind its router,
-  // and a browser opens several connections of its own.
+  // All request bodies being received together. A sixteenth is kept for the account pages and
+  // one for the M-Pesa confirmation; of each part, one client holds at most a quarter of what
+  // the others leave, which must hold an upload: 7/32 of this at least maxUploadBytes.
+  std::size_t maxBodyBytesInFlight = 64 << 20;
+  // Open connections from one client (an address, or an IPv6 /64 network). A shop's devices
+  // share one address behind its router, and a browser opens several connections of its own.
   std::size_t maxConnectionsPerAddress = 256;
   // The addresses network receipt printers are reached at: the shop's private networks on the
   // printing ports, and any port of the networks --printer-networks adds.

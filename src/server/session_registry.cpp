@@ -80,12 +80,21 @@ std::string SessionRegistry::offerDownload(const std::string& sessionId, std::st
   return std::string(kDownloadPrefix) + token;
 }
 
+std::optional<http::HttpResponse> SessionRegistry::uploadRefusal(const std::string& method,
+                                                                 const std::string& path) const {
+  if (!path.starts_with(kUploadPrefix)) return std::nullopt;
+  if (method != "POST") return http::HttpResponse::error(405, "uploads are POSTed");
+  if (!uploads_.count(path.substr(kUploadPrefix.size())))
+    return http::HttpResponse::error(404, "this upload address is no longer valid");
+  return std::nullopt;
+}
+
 std::optional<http::HttpResponse> SessionRegistry::serveTransfer(const http::HttpRequest& request) {
   const std::string uploadPrefix(kUploadPrefix), downloadPrefix(kDownloadPrefix);
   if (request.path.rfind(uploadPrefix, 0) == 0) {
-    if (request.method != "POST") return http::HttpResponse::error(405, "uploads are POSTed");
+    // The address may have expired while the body came.
+    if (auto refused = uploadRefusal(request.method, request.path)) return refused;
     auto node = uploads_.extract(request.path.substr(uploadPrefix.size()));
-    if (node.empty()) return http::HttpResponse::error(404, "this upload address is no longer valid");
     node.mapped().onFile(request.body, request.header("content-type"));
     return http::HttpResponse::json(200, Json{{"ok", true}});
   }

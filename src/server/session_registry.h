@@ -36,6 +36,10 @@ class SessionRegistry : public runtime::SessionHost {
   std::string origin() const override { return origin_; }
   void setOrigin(std::string origin) { origin_ = std::move(origin); }
 
+  // The answer a request for an upload address gets from its method and path alone, before its
+  // body is read: a method other than POST, an address never offered, expired or used. nullopt
+  // when the upload may go ahead, and for other paths.
+  std::optional<http::HttpResponse> uploadRefusal(const std::string& method, const std::string& path) const;
   // Serves /upload/<token> (POST) and /download/<token> (GET); nullopt for other paths.
   std::optional<http::HttpResponse> serveTransfer(const http::HttpRequest& request);
 

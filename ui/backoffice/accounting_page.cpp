@@ -124,6 +124,7 @@ void AccountingPage::preparePicture(std::string bytes) {
   std::weak_ptr<bool> alive = alive_;
   // Decoding a phone photo takes a good part of a second: never on the event thread.
   store_.services().cloud.workers->run<std::pair<std::string, std::string>>(
+      store_.workOwner(), runtime::WorkKind::Long,
       [bytes = std::move(bytes), limits] {
         const util::ReceiptPictures pictures = util::makeReceiptPictures(bytes, limits);
         return std::make_pair(util::toDataURL(pictures.compressed.mediaType, pictures.compressed.bytes),

@@ -238,6 +238,7 @@ void DashboardPage::queryArchives() {
   std::shared_ptr<cloud::DocumentReader> reader = store_.documents().workerReader();
   std::weak_ptr<bool> alive = alive_;
   store_.services().cloud.workers->run<std::shared_ptr<const report::ReportFigures>>(
+      store_.workOwner(), runtime::WorkKind::Long,
       [reader, reads, input]() mutable {
         input.closedBills = readRecords(*reader, reads.closed);
         input.openBills = readRecords(*reader, reads.open);
@@ -282,6 +283,7 @@ void DashboardPage::downloadExcel() {
   std::shared_ptr<cloud::DocumentReader> reader = store_.documents().workerReader();
   std::weak_ptr<bool> alive = alive_;
   store_.services().cloud.workers->run<std::string>(
+      store_.workOwner(), runtime::WorkKind::Long,
       [reader, input, incomes, expenses, items, openBills]() mutable {
         if (input.readsReports) {
           input.incomes = readRecords(*reader, incomes);

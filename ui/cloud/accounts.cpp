@@ -79,6 +79,9 @@ Account accountOf(const Document& document) {
           flag(data, "emailVerified"), static_cast<int64_t>(num(data, "sessionGeneration"))};
 }
 
+// Password hashing is counted by who asks for it, before any store is chosen.
+runtime::WorkOwner hashingOwner(const std::string& caller) { return {"", caller}; }
+
 }  // namespace
 
 bool isAcceptableEmail(const std::string& email) {
@@ -153,7 +156,7 @@ void Accounts::startCreate(const std::string& email, const std::string& password
 
   std::weak_ptr<bool> alive = alive_;
   workers_.run<std::string>(
-      [password] { return hashPassword(password); },
+      hashingOwner(remoteAddress), runtime::WorkKind::Short, [password] { return hashPassword(password); },
       [this, alive, lowerEmail, done](runtime::WorkResult<std::string> hash) {
         if (!alive.lock()) return;
         std::optional<SignedIn> signedIn;
@@ -207,7 +210,7 @@ void Accounts::startSignIn(const std::string& email, const std::string& password
   std::string hash = text(account->data(), "passwordHash");
   std::weak_ptr<bool> alive = alive_;
   workers_.run<bool>(
-      [hash, password] { return passwordMatches(hash, password); },
+      hashingOwner(remoteAddress), runtime::WorkKind::Short, [hash, password] { return passwordMatches(hash, password); },
       [this, alive, uid = account->id, hash, lowerEmail, remoteAddress, started, done](runtime::WorkResult<bool> matches) {
         if (!alive.lock()) return;
         std::optional<SignedIn> signedIn;
@@ -331,8 +334,9 @@ LinkTokenState Accounts::resetPassword(const std::string& token, const std::stri
   const std::string tokenHash = sha256Hex(token);
   resetsUnderWay_.insert(tokenHash);
   std::weak_ptr<bool> alive = alive_;
+  // Each link is its own caller: the reset page knows no more of who follows it.
   workers_.run<std::string>(
-      [newPassword] { return hashPassword(newPassword); },
+      hashingOwner(tokenHash), runtime::WorkKind::Short, [newPassword] { return hashPassword(newPassword); },
       [this, alive, tokenHash, done](runtime::WorkResult<std::string> hash) {
         if (!alive.lock()) return;
         resetsUnderWay_.erase(tokenHash);

@@ -185,10 +185,11 @@ ReceiptPictures makeReceiptPictures(std::string_view bytes, const PictureLimits&
   return pictures;
 }
 
-void makeItemPicturesOnPool(runtime::WorkerPool& workers, std::string bytes, PictureLimits limits,
-                            std::function<void(runtime::WorkResult<ItemPictures>)> done) {
+void makeItemPicturesOnPool(runtime::WorkerPool& workers, runtime::WorkOwner owner, std::string bytes,
+                            PictureLimits limits, std::function<void(runtime::WorkResult<ItemPictures>)> done) {
   auto shared = std::make_shared<const std::string>(std::move(bytes));
-  workers.run<ItemPictures>([shared, limits] { return makeItemPictures(*shared, limits); }, std::move(done));
+  workers.run<ItemPictures>(std::move(owner), runtime::WorkKind::Long,
+                            [shared, limits] { return makeItemPictures(*shared, limits); }, std::move(done));
 }
 
 

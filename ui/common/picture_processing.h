@@ -113,7 +113,7 @@ EncodedPicture makeProfilePicture(std::string_view bytes, CropBox box, PictureSi
 
 // makeItemPictures on the worker pool: `done` gets the pictures, or the PictureError, on the
 // event thread.
-void makeItemPicturesOnPool(runtime::WorkerPool& workers, std::string bytes, PictureLimits limits,
-                            std::function<void(runtime::WorkResult<ItemPictures>)> done);
+void makeItemPicturesOnPool(runtime::WorkerPool& workers, runtime::WorkOwner owner, std::string bytes,
+                            PictureLimits limits, std::function<void(runtime::WorkResult<ItemPictures>)> done);
 
 }  // namespace vendrika::util

@@ -239,6 +239,8 @@ class StoreContext {
   std::int64_t now() const { return session_.clock().now(); }
   bool hasOperatingStore() const { return operatingStore.is_object(); }
   std::string storeId() const;
+  // Whose work this session hands the worker pool: its store's and its own share.
+  runtime::WorkOwner workOwner() const { return {storeId(), session_.id()}; }
 
  private:
   // Pending orders of the bills this session opened and left, by invoice number.

@@ -137,6 +137,7 @@ void StoreContext::setDevicePin(const Json& member, const std::string& pin,
                                 std::function<void(const std::string& error)> done) {
   std::weak_ptr<bool> alive = alive_;
   services_.cloud.workers->run<std::string>(
+      workOwner(), runtime::WorkKind::Short,
       [pin] { return hashPin(pin); },
       [this, alive, member, done = std::move(done)](runtime::WorkResult<std::string> result) {
         if (!alive.lock()) return;

@@ -42,8 +42,16 @@ Session::~Session() {
   root_.reset();
 }
 
+int windowWidthOf(const nlohmann::json& reported) {
+  constexpr double kNarrowest = 240, kWidest = 7680;
+  const double width = reported.is_number() ? reported.get<double>() : kNarrowest;
+  // Written so that a NaN comes out as the narrowest too.
+  if (!(width > kNarrowest)) return static_cast<int>(kNarrowest);
+  return static_cast<int>(std::min(width, kWidest));
+}
+
 void Session::start(const std::string& url, int windowWidth, const RootFactory& makeRoot) {
-  windowWidth_ = windowWidth;
+  windowWidth_ = windowWidthOf(windowWidth);
   router_.adopt(url);
   root_ = makeRoot(*this);
   invalidate();
@@ -214,7 +222,7 @@ void Session::handleMessage(const json& message) {
   } else if (type == wire::kWidth) {
     auto w = message.find("w");
     if (w != message.end() && w->is_number()) {
-      windowWidth_ = w->get<int>();
+      windowWidth_ = windowWidthOf(*w);
       invalidate();
     }
   } else if (type == wire::kBridgeAnswer) {

@@ -35,6 +35,10 @@ class SessionHost {
   virtual std::string origin() const = 0;
 };
 
+// The window width a client reports, within what a screen can be: from 240 to 7680 pixels, the
+// narrowest for a value that is missing or not a number. Pages size their lists by it.
+int windowWidthOf(const nlohmann::json& reported);
+
 struct ClientInfo {
   std::string deviceId;       // the device cookie: one browser profile is one device
   std::string remoteAddress;  // the peer's address, for rate limits

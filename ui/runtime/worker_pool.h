@@ -6,13 +6,21 @@
 // Work runs on a worker thread and must touch nothing the event thread owns (no document store,
 // no session, no component): it takes copies of what it needs and returns a value. The
 // completion gets that value, or the exception the work ended with, on the event thread.
+//
+// The threads are shared fairly. Each store, and each session within it, keeps at most its
+// share of them busy; what it asks beyond that waits in its own queue while the work of others
+// starts first, one owner after the other. Short work (what a person waits on at the sign-in or
+// the lock screen) starts before any long work and has one thread that long work never takes.
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -39,22 +47,36 @@ class WorkResult {
   std::exception_ptr error_;
 };
 
+// Whose work it is: the pool's share is counted by store and by session.
+struct WorkOwner {
+  std::string store;    // the store it is for; empty for work of no store (signing in)
+  std::string session;  // the page session, or the address of an HTTP caller
+};
+
+enum class WorkKind {
+  // A person waits on it and it ends within a fraction of a second: password and PIN hashing.
+  Short,
+  // Pictures, spreadsheets, report reads, printer and network calls.
+  Long,
+};
+
 class WorkerPool {
  public:
   // Hands a callback to the event thread; called from the worker threads, so it must be safe to
   // call from any thread (posting to the io_context is).
   using ToEventThread = std::function<void(std::function<void()>)>;
 
+  // `threads` run any work; one more runs short work only.
   WorkerPool(std::size_t threads, ToEventThread toEventThread);
   // Work not yet started is dropped and its completion never runs; running work finishes first.
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // Runs `work` on a worker, then `done` with its result on the event thread.
+  // Runs `work` for `owner` on a worker, then `done` with its result on the event thread.
   template <typename T>
-  void run(std::function<T()> work, std::function<void(WorkResult<T>)> done) {
-    submit([work = std::move(work), done = std::move(done)]() -> std::function<void()> {
+  void run(WorkOwner owner, WorkKind kind, std::function<T()> work, std::function<void(WorkResult<T>)> done) {
+    submit(std::move(owner), kind, [work = std::move(work), done = std::move(done)]() -> std::function<void()> {
       try {
         return [done, result = std::make_shared<WorkResult<T>>(work())] { done(std::move(*result)); };
       } catch (...) {
@@ -76,14 +98,36 @@ class WorkerPool {
  private:
   // A job runs on a worker and returns the completion to hand to the event thread.
   using Job = std::function<std::function<void()>()>;
-  void submit(Job job);
-  void workLoop();
+  struct Queued {
+    WorkOwner owner;
+    Job job;
+  };
+  // The work of one kind: waiting by owner, and running by store and by session.
+  struct Lane {
+    std::size_t threads = 0;  // the threads that may run this kind
+    std::map<std::string, std::deque<Queued>> waiting;
+    std::deque<std::string> turns;  // owners with waiting work, the next to start first
+    std::map<std::string, std::size_t> running;
+  };
+  struct Taken {
+    WorkKind kind;
+    Queued queued;
+  };
+  void submit(WorkOwner owner, WorkKind kind, Job job);
+  void workLoop(bool shortOnly);
+  // Takes out the next job a thread may start (short work first, then long unless
+  // `shortOnly`): the first owner in turn still under its shares. Called with the mutex held.
+  std::optional<Taken> take(bool shortOnly);
+  bool underShares(const Lane& lane, const WorkOwner& owner) const;
+  void count(Lane& lane, const WorkOwner& owner, bool starting);
+  Lane& lane(WorkKind kind) { return lanes_[kind == WorkKind::Short ? 0 : 1]; }
 
   ToEventThread toEventThread_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
-  std::deque<Job> queue_;
+  std::array<Lane, 2> lanes_;
+  std::size_t queued_ = 0;
   std::size_t running_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;

@@ -163,6 +163,7 @@ void MyProfilePage::pictureChosen(std::string bytes, int flow) {
   limits.maxFileBytes = cloud::kMaxStoredFileBytes;
   std::weak_ptr<bool> alive = alive_;
   store_.services().cloud.workers->run<util::EncodedPicture>(
+      store_.workOwner(), runtime::WorkKind::Long,
       [picture, limits] { return util::makeCropPreview(*picture, limits); },
       [this, alive, flow, picture](runtime::WorkResult<util::EncodedPicture> result) {
         if (!alive.lock() || flow != pictureFlow_) return;
@@ -185,6 +186,7 @@ void MyProfilePage::cropChosen(util::CropBox box, util::PictureSize shown) {
   limits.maxFileBytes = cloud::kMaxStoredFileBytes;
   std::weak_ptr<bool> alive = alive_;
   store_.services().cloud.workers->run<std::string>(
+      store_.workOwner(), runtime::WorkKind::Long,
       [picture, box, shown, limits] {
         const util::EncodedPicture made = util::makeProfilePicture(*picture, box, shown, limits);
         return util::toDataURL(made.mediaType, made.bytes);

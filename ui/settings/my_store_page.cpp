@@ -274,6 +274,7 @@ void MyStorePage::updateLogo() {
     limits.maxFileBytes = cloud::kMaxStoredFileBytes;
     // Decoding a phone photo takes a good part of a second: never on the event thread.
     store_.services().cloud.workers->run<std::pair<std::string, std::string>>(
+        store_.workOwner(), runtime::WorkKind::Long,
         [bytes = std::move(bytes), limits] {
           const util::LogoPictures logo = util::makeLogoPictures(bytes, limits);
           return std::make_pair(util::toDataURL(logo.big.mediaType, logo.big.bytes),

@@ -122,6 +122,7 @@ void LockScreen::processPin() {
   const std::string storedTemporaryPin = text(member, "tempPin");
   std::weak_ptr<bool> alive = alive_;
   store_.services().cloud.workers->run<PinCheck>(
+      store_.workOwner(), runtime::WorkKind::Short,
       [typed, storedPin, storedTemporaryPin] {
         return PinCheck{pinMatches(storedPin, typed), pinMatches(storedTemporaryPin, typed)};
       },
@@ -264,6 +265,7 @@ void LockScreen::requestTemporaryPin(const Json& member, const std::string& phon
     const Json issued = field(answer.body, "time");
     // The temporary PIN is kept only as its hash, made on the worker pool.
     store_.services().cloud.workers->run<std::string>(
+        store_.workOwner(), runtime::WorkKind::Short,
         [temporaryPin] { return hashPin(temporaryPin); },
         [this, alive, indicator, member, issued](runtime::WorkResult<std::string> hashed) {
           if (!alive.lock()) return;
@@ -313,6 +315,7 @@ void LockScreen::removeChosenUser(const std::string& typedPin) {
   const Json chosen = user;
   std::weak_ptr<bool> alive = alive_;
   store_.services().cloud.workers->run<bool>(
+      store_.workOwner(), runtime::WorkKind::Short,
       [stored = text(owner, "pin"), typedPin] { return pinMatches(stored, typedPin); },
       [this, alive, owner, chosen](runtime::WorkResult<bool> matched) {
         if (!alive.lock()) return;

@@ -281,8 +281,8 @@ TEST(ItemPicturesOnPool, HandTheirResultsBackOnTheEventThread) {
       answers.push_back(error.what());
     }
   };
-  for (int i = 0; i < 3; ++i) makeItemPicturesOnPool(pool, jpegWithOrientation(400, 300, 6), {}, record);
-  makeItemPicturesOnPool(pool, "not a picture at all", {}, record);
+  for (int i = 0; i < 3; ++i) makeItemPicturesOnPool(pool, {"store", "session"}, jpegWithOrientation(400, 300, 6), {}, record);
+  makeItemPicturesOnPool(pool, {"store", "session"}, "not a picture at all", {}, record);
   pool.waitIdle();
   EXPECT_TRUE(answers.empty()) << "answered off the event thread";
   for (auto& fn : handed) fn();

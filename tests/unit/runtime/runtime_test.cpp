@@ -385,6 +385,31 @@ TEST(Session, BadMessagesAreRefusedWithoutHarm) {
   EXPECT_EQ(c->count, 5);
 }
 
+// Pages size their lists by the window's width: what a client reports is kept to what a
+// screen can be.
+TEST(Session, TheWindowWidthStaysWithinWhatAScreenCanBe) {
+  TestSession t;
+  t.start("/", [](Session& s) { return std::make_unique<Counter>(s); }, 0);
+  EXPECT_EQ(t.session().windowWidth(), 240) << "a hello without a width";
+  struct Case {
+    const char* message;
+    int width;
+  } cases[] = {
+      {R"({"t":"width","w":1280})", 1280},
+      {R"({"t":"width","w":0})", 240},
+      {R"({"t":"width","w":-4000})", 240},
+      {R"({"t":"width","w":1e300})", 7680},
+      {R"({"t":"width","w":9223372036854775807})", 7680},
+      {R"({"t":"width","w":"wide"})", 7680},  // not a number: the width stays
+      {R"({"t":"width","w":800.7})", 800},
+  };
+  for (const auto& c : cases) {
+    t.session().receive(c.message);
+    EXPECT_EQ(t.session().windowWidth(), c.width) << c.message;
+  }
+  EXPECT_EQ(windowWidthOf(nlohmann::json()), 240);
+}
+
 TEST(Session, TimersRenderAfterTheyFireAndDieWithTheirOwner) {
   TestSession t;
   Counter* c = started(t);

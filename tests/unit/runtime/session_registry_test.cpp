@@ -42,8 +42,14 @@ TEST(SessionRegistry, TransfersAreOneTime) {
   std::string got;
   std::string up = registry.offerUpload("s1", [&](std::string bytes, std::string) { got = bytes; });
   http::HttpRequest post{"POST", up, {}, {{"content-type", "text/csv"}}, "a,b", ""};
+  // The server asks before it reads a body: only an offered address takes one.
+  EXPECT_FALSE(registry.uploadRefusal("POST", up));
+  EXPECT_EQ(registry.uploadRefusal("PUT", up)->status, 405);
+  EXPECT_EQ(registry.uploadRefusal("POST", "/upload/made-up")->status, 404);
+  EXPECT_FALSE(registry.uploadRefusal("POST", "/v1/add-store")) << "not an upload address";
   EXPECT_EQ(registry.serveTransfer(post)->status, 200);
   EXPECT_EQ(got, "a,b");
+  EXPECT_EQ(registry.uploadRefusal("POST", up)->status, 404);
   EXPECT_EQ(registry.serveTransfer(post)->status, 404);
   std::string down = registry.offerDownload("s1", "xlsx-bytes", "report \"1\".xlsx", "application/octet-stream");
   http::HttpRequest get{"GET", down, {}, {}, "", ""};

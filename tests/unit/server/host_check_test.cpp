@@ -41,13 +41,49 @@ TEST(HostCheck, LiveOriginMustBeThePageOfTheSameHost) {
 }
 
 TEST(HttpPolicy, BodyLimitsByRouteAndTheDeviceCookie) {
-  EXPECT_EQ(bodyLimit("POST", "/upload/abc", 10, 1), 10u);
-  EXPECT_EQ(bodyLimit("GET", "/upload/abc", 10, 1), 1u);
-  EXPECT_EQ(bodyLimit("POST", "/v1/add-store", 10, 1), 1u);
-  EXPECT_EQ(bodyLimit("POST", "/x/upload/abc", 10, 1), 1u);
+  const std::size_t upload = 10 << 20, other = 1 << 20;
+  struct Case {
+    const char* method;
+    const char* path;
+    std::size_t limit;
+    BodyRoom room;
+  } cases[] = {
+      {"POST", "/upload/abc", upload, BodyRoom::Shared},
+      {"GET", "/upload/abc", other, BodyRoom::Shared},
+      {"POST", "/v1/add-store", other, BodyRoom::Shared},
+      {"POST", "/x/upload/abc", other, BodyRoom::Shared},
+      // The routes that must answer however busy the server is take small forms only.
+      {"POST", "/c2b/confirm/secret", kAccountFormBytes, BodyRoom::MobileMoney},
+      {"POST", "/c2b/validate/secret", kAccountFormBytes, BodyRoom::MobileMoney},
+      {"POST", "/auth/reset", kAccountFormBytes, BodyRoom::AccountPages},
+      {"POST", "/auth/verify", kAccountFormBytes, BodyRoom::AccountPages},
+      {"POST", "/v1/change_owner/confirm", kAccountFormBytes, BodyRoom::AccountPages},
+      {"POST", "/auth/reset/more", other, BodyRoom::Shared},
+      {"POST", "/v1/change_owner", other, BodyRoom::Shared},
+  };
+  for (const auto& c : cases) {
+    const BodyRule rule = bodyRule(c.method, c.path, upload, other);
+    EXPECT_EQ(rule.limit, c.limit) << c.method << " " << c.path;
+    EXPECT_EQ(rule.room, c.room) << c.method << " " << c.path;
+  }
   EXPECT_EQ(cookieValue("a=1; vendrika_device=xyz; b=2", kDeviceCookie), "xyz");
   EXPECT_EQ(deviceCookie("id", true).find("; Secure") != std::string::npos, true);
   EXPECT_EQ(deviceCookie("id", false).find("Secure"), std::string::npos);
+}
+
+// Limits are shared out by client: an IPv4 address, or the /64 network of an IPv6 one.
+TEST(HttpPolicy, ClientsAreAddressesOrTheirNetworks) {
+  struct Case {
+    const char* peer;
+    const char* client;
+  } cases[] = {
+      {"192.168.1.20", "192.168.1.20"},
+      {"::ffff:192.168.1.20", "192.168.1.20"},
+      {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+      {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+      {"::1", "::/64"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(clientOf(c.peer), c.client) << c.peer;
 }
 
 TEST(ConsoleLine, ControlCharactersAreEscapedAndLongTextCut) {

@@ -65,6 +65,7 @@ void BulkUploadComponent::uploadFile(std::string bytes) {
   stage_ = Stage::Reading;
   std::weak_ptr<bool> alive = alive_;
   store_.services().cloud.workers->run<UploadPlan>(
+      store_.workOwner(), runtime::WorkKind::Long,
       [bytes = std::move(bytes), settings = std::move(settings), context = std::move(context)] {
         return parseCSV(bytes, settings, context);
       },

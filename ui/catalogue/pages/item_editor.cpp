@@ -134,6 +134,7 @@ void ItemEditor::addPhoto() {
     util::PictureLimits limits;
     limits.maxFileBytes = cloud::kMaxStoredFileBytes;
     store_.services().cloud.workers->run<std::vector<std::string>>(
+        store_.workOwner(), runtime::WorkKind::Long,
         [bytes = std::move(bytes), limits] {
           util::ItemPictures pictures = util::makeItemPictures(bytes, limits);
           std::vector<std::string> dataUrls;
@@ -230,6 +231,7 @@ void ItemEditor::addDescriptionPicture() {
     util::PictureLimits limits;
     limits.maxFileBytes = cloud::kMaxStoredFileBytes;
     store_.services().cloud.workers->run<std::string>(
+        store_.workOwner(), runtime::WorkKind::Long,
         [bytes = std::move(bytes), limits] {
           util::ItemPictures pictures = util::makeItemPictures(bytes, limits);
           return util::toDataURL(pictures.compressed.mediaType, pictures.compressed.bytes);

@@ -519,6 +519,7 @@ void ItemsPage::downloadExcel() {
   const int loading = store_.corvane.presentLoading({"Preparing the inventory...", 0, ""});
   std::weak_ptr<bool> alive = alive_;
   store_.services().cloud.workers->run<std::string>(
+      store_.workOwner(), runtime::WorkKind::Long,
       [copies = std::move(copies)] {
         // An empty catalogue is one empty sheet.
         Json rows = copies.empty() ? Json::array() : util::flattenArrayOfJson(copies);

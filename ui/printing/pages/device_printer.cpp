@@ -41,6 +41,7 @@ void DevicePrinter::print(PrintJob job, std::function<void(PrintOutcome)> done) 
   std::string bytes = job.escPos(paperColumns(store_.storeOfflineSettings));
   std::weak_ptr<bool> alive = alive_;
   services.printerPool().run<bool>(
+      store_.workOwner(), runtime::WorkKind::Long,
       [link, printerId, bytes = std::move(bytes)] {
         link->send(printerId, bytes);
         return true;
@@ -83,6 +84,7 @@ void DevicePrinter::listBluetoothPrinters(std::function<void(std::vector<Printer
   }
   std::weak_ptr<bool> alive = alive_;
   store_.services().printerPool().run<std::vector<PrinterDevice>>(
+      store_.workOwner(), runtime::WorkKind::Long,
       [link] { return link->listPrinters(); },
       [alive, done = std::move(done)](runtime::WorkResult<std::vector<PrinterDevice>> result) {
         if (!alive.lock()) return;

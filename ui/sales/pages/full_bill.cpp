@@ -136,6 +136,7 @@ void FullBill::genQR() {
         // The code is read back on a worker: what is printed is the text a wallet app will read.
         const std::string dataUrl = "data:image/png;base64," + png;
         store_.services().cloud.workers->run<std::optional<std::string>>(
+            store_.workOwner(), runtime::WorkKind::Long,
             [dataUrl] { return util::decodeQRCodeFromDataURL(dataUrl); },
             [this, alive, billId, owed, dataUrl, png](runtime::WorkResult<std::optional<std::string>> decoded) {
               if (!alive.lock() || mpesaQrBill_ != billId) return;
