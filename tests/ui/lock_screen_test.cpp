@@ -2,7 +2,7 @@
 // temporary PINs, and the idle lock.
 #include "tests/ui/app_root_page.h"
 #include "tests/ui/store_service_host.h"
-#include "ui/context/device_pin.h"
+#include "ui/cloud/device_pin.h"
 #include "ui/context/device_users.h"
 #include "ui/context/pin_attempts.h"
 
@@ -25,7 +25,7 @@ Json member(int id, const std::string& email, const std::string& name, const std
 
 // Hashing is slow on purpose: one hash of "1234" serves every test.
 const std::string& ownerPinHash() {
-  static const std::string hash = hashPin("1234");
+  static const std::string hash = cloud::hashPin("1234");
   return hash;
 }
 
@@ -161,7 +161,7 @@ TEST_F(LockScreenTest, FiveWrongPinsLockTheMemberOutForFifteenMinutesAndAreLogge
 
 TEST_F(LockScreenTest, ANewUserJoinsWithATemporaryPinThatBecomesTheirs) {
   service.script("/sms/add-user-to-device", [&](const http::HttpRequest&) {
-    return http::HttpResponse::json(200, Json{{"pin", "4321"}, {"time", app.session.clock().now()}});
+    return http::HttpResponse::json(200, Json{{"pinHash", cloud::hashPin("4321")}, {"time", app.session.clock().now()}});
   });
   fire("newUser");
   ASSERT_EQ(topAlert(), "Select user to add");
@@ -201,13 +201,13 @@ TEST_F(LockScreenTest, ANewUserJoinsWithATemporaryPinThatBecomesTheirs) {
   const Json afterUnlock = deviceSettings();
   const Json* now = deviceUser(afterUnlock, Json(1));
   EXPECT_TRUE(field(*now, "tempPin").is_null());
-  EXPECT_TRUE(pinMatches(text(*now, "pin"), "4321"));
+  EXPECT_TRUE(cloud::pinMatches(text(*now, "pin"), "4321"));
 }
 
 TEST_F(LockScreenTest, AnExpiredTemporaryPinIsRefused) {
   Json settings = deviceSettings();
   Json cashier = member(1, kCashierEmail, "Otieno", "254712000002", false);
-  cashier["tempPin"] = hashPin("4321");
+  cashier["tempPin"] = cloud::hashPin("4321");
   cashier["tempPinTime"] = app.session.clock().now() - kTemporaryPinLifeMs - 1;
   settings["admins"].push_back(cashier);
   store().deviceSet(std::string("store") + kStoreId, settings);

@@ -5,7 +5,7 @@
 #include "ui/cloud/store_service_paths.h"
 #include "ui/common/phone_number.h"
 #include "ui/common/plain_text.h"
-#include "ui/context/device_pin.h"
+#include "ui/cloud/device_pin.h"
 #include "ui/context/device_users.h"
 #include "ui/context/stored_device_settings.h"
 #include "ui/context/pin_attempts.h"
@@ -97,9 +97,9 @@ void LockScreen::keyed(const std::string& key) {
     if (!pin.empty()) pin.pop_back();
     return;
   }
-  if (key.size() != 1 || key[0] < '0' || key[0] > '9' || pin.size() >= kPinLength) return;
+  if (key.size() != 1 || key[0] < '0' || key[0] > '9' || pin.size() >= cloud::kPinLength) return;
   pin += key;
-  if (pin.size() == kPinLength) processPin();
+  if (pin.size() == cloud::kPinLength) processPin();
 }
 
 // ---- checking a PIN -----------------------------------------------------------------------------
@@ -123,7 +123,7 @@ void LockScreen::processPin() {
   std::weak_ptr<bool> alive = alive_;
   store_.services().cloud.workers->run<PinCheck>(
       [typed, storedPin, storedTemporaryPin] {
-        return PinCheck{pinMatches(storedPin, typed), pinMatches(storedTemporaryPin, typed)};
+        return PinCheck{cloud::pinMatches(storedPin, typed), cloud::pinMatches(storedTemporaryPin, typed)};
       },
       [this, alive, indicator, memberId = field(member, "id")](runtime::WorkResult<PinCheck> result) {
         if (!alive.lock()) return;
@@ -256,32 +256,22 @@ void LockScreen::requestTemporaryPin(const Json& member, const std::string& phon
   std::weak_ptr<bool> alive = alive_;
   store_.callStoreService(endpoints::addUserToDeviceApiUrl, body, [this, alive, indicator, member](const cloud::ServiceAnswer& answer) {
     if (!alive.lock()) return;
-    if (!answer.ok()) {
-      store_.corvane.dismissLoading(indicator);
-      return alert(answer.error, "okay");
-    }
-    const std::string temporaryPin = text(answer.body, "pin");
-    const Json issued = field(answer.body, "time");
-    // The temporary PIN is kept only as its hash, made on the worker pool.
-    store_.services().cloud.workers->run<std::string>(
-        [temporaryPin] { return hashPin(temporaryPin); },
-        [this, alive, indicator, member, issued](runtime::WorkResult<std::string> hashed) {
-          if (!alive.lock()) return;
-          store_.corvane.dismissLoading(indicator);
-          session().invalidate();
-          if (!hashed.ok()) return alert("The temporary PIN could not be kept. Please try again.", "okay");
-          Json entry;
-          store_.updateStoreOfflineSettings([&](Json& settings) {
-            const Json* previous = deviceUser(settings, field(member, "id"));
-            entry = refreshedDeviceUser(member, previous ? *previous : Json::object());
-            entry["tempPin"] = hashed.value();
-            entry["tempPinTime"] = issued;
-            putDeviceUser(settings, entry);
-          });
-          user = entry;
-          pin.clear();
-          alert("Check SMS or Email. We have sent your temporary pin", "okay");
-        });
+    store_.corvane.dismissLoading(indicator);
+    if (!answer.ok()) return alert(answer.error, "okay");
+    // The PIN itself went to the member alone; the device keeps the hash it is answered.
+    const std::string pinHash = text(answer.body, "pinHash");
+    if (!cloud::isPinHash(pinHash)) return alert("The temporary PIN could not be kept. Please try again.", "okay");
+    Json entry;
+    store_.updateStoreOfflineSettings([&](Json& settings) {
+      const Json* previous = deviceUser(settings, field(member, "id"));
+      entry = refreshedDeviceUser(member, previous ? *previous : Json::object());
+      entry["tempPin"] = pinHash;
+      entry["tempPinTime"] = field(answer.body, "time");
+      putDeviceUser(settings, entry);
+    });
+    user = entry;
+    pin.clear();
+    alert("Check SMS or Email. We have sent your temporary pin", "okay");
   });
 }
 
@@ -313,7 +303,7 @@ void LockScreen::removeChosenUser(const std::string& typedPin) {
   const Json chosen = user;
   std::weak_ptr<bool> alive = alive_;
   store_.services().cloud.workers->run<bool>(
-      [stored = text(owner, "pin"), typedPin] { return pinMatches(stored, typedPin); },
+      [stored = text(owner, "pin"), typedPin] { return cloud::pinMatches(stored, typedPin); },
       [this, alive, owner, chosen](runtime::WorkResult<bool> matched) {
         if (!alive.lock()) return;
         session().invalidate();
