@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace vendrika::testing {
 namespace {
@@ -157,6 +159,44 @@ TEST_F(LockScreenTest, FiveWrongPinsLockTheMemberOutForFifteenMinutesAndAreLogge
   app.advance(15 * 60 * 1000);
   typePin("1234");
   EXPECT_FALSE(store().isPinModelOpen);
+}
+
+// Twelve pages of one device (tabs of one browser) each type a guess before any is checked: the
+// attempts count from the moment they are made, so only the limit's worth are checked at all.
+TEST_F(LockScreenTest, PinsTypedAtOnceOnManyPagesOfTheDeviceMeetOneLimit) {
+  std::vector<runtime::TestSession*> pages{&app.session};
+  for (int i = 1; i < 12; ++i) {
+    runtime::TestSession& page = app.openSession("test-device");
+    page.start("/sale", [&](runtime::Session& s) { return shell::makeAppRoot(s, app.services); }, 1280);
+    pages.push_back(&page);
+  }
+  app.settle();
+  auto fireOn = [](runtime::TestSession& page, const std::string& handler, const std::string& arg) {
+    runtime::Event event;
+    event.arg = arg;
+    page.html();
+    page.fireOn(kLock, handler, event);
+  };
+  for (runtime::TestSession* page : pages) {
+    ASSERT_TRUE(contains(page->html(), "app-lock-screen"));
+    fireOn(*page, "chooseUser", "0");
+    for (const char* digit : {"0", "0", "0", "0"}) fireOn(*page, "keyed", digit);
+  }
+  app.settle();
+
+  std::map<std::string, std::size_t> told;
+  for (runtime::TestSession* page : pages) {
+    const auto& alerts = page->overlays().alerts();
+    ++told[alerts.empty() ? "" : alerts.back().options.header];
+  }
+  EXPECT_EQ(told, (std::map<std::string, std::size_t>{{"Wrong Pin", pin_attempts::kMaxPinFailures},
+                                                       {"try again in 15 min", 12 - pin_attempts::kMaxPinFailures}}));
+  const Json settings = deviceSettings();
+  const Json* owner = deviceUser(settings, Json(0));
+  ASSERT_NE(owner, nullptr);
+  EXPECT_EQ(pin_attempts::check(*owner, app.session.clock().now()).refusal(), "try again in 15 min");
+  EXPECT_FALSE(owner->contains("pinFailures")) << owner->dump();
+  EXPECT_EQ(app.store().query(cloud::Query("logs")).size(), 1u) << "one lockout";
 }
 
 TEST_F(LockScreenTest, ANewUserJoinsWithATemporaryPinThatBecomesTheirs) {

@@ -114,6 +114,7 @@ void LockScreen::processPin() {
   if (!member.is_object()) return backToList();
   const std::int64_t now = store_.now();
   if (const auto gate = pin_attempts::check(member, now); !gate.allowed) return wrongPin(gate.refusal());
+  countAttempt(field(member, "id"), now);
 
   verifying_ = true;
   const int indicator = store_.corvane.presentLoading({"Checking PIN...", 30000, ""});
@@ -125,7 +126,7 @@ void LockScreen::processPin() {
       [typed, storedPin, storedTemporaryPin] {
         return PinCheck{cloud::pinMatches(storedPin, typed), cloud::pinMatches(storedTemporaryPin, typed)};
       },
-      [this, alive, indicator, memberId = field(member, "id")](runtime::WorkResult<PinCheck> result) {
+      [this, alive, indicator, memberId = field(member, "id"), storedTemporaryPin](runtime::WorkResult<PinCheck> result) {
         if (!alive.lock()) return;
         verifying_ = false;
         store_.corvane.dismissLoading(indicator);
@@ -138,7 +139,9 @@ void LockScreen::processPin() {
           current = pin_attempts::recordSuccess(std::move(current));
           return openApp(current);
         }
-        if (check.temporaryPin) {
+        // A temporary PIN voided meanwhile (a lockout started by the device's other pages) no
+        // longer opens anything.
+        if (check.temporaryPin && text(current, "tempPin") == storedTemporaryPin) {
           if (temporaryPinExpired(field(current, "tempPinTime"), now)) {
             store_.updateStoreOfflineSettings([&](Json& settings) {
               if (Json* u = deviceUser(settings, memberId)) (*u)["tempPin"] = nullptr;
@@ -151,11 +154,19 @@ void LockScreen::processPin() {
           return openApp(current);
         }
         const bool temporary = !text(current, "tempPin").empty();
-        auto failure = pin_attempts::recordFailure(std::move(current), now, temporary);
+        auto failure = pin_attempts::attemptFailed(std::move(current), now, temporary);
         store_.updateStoreOfflineSettings([&](Json& settings) { putDeviceUser(settings, failure.member); });
         if (failure.lockoutStarted) logLockout(failure.member);
         wrongPin("Wrong Pin");
       });
+}
+
+// Counted in the device's settings before the PIN is checked, so that PINs typed at once on the
+// device's other pages count against the same limit.
+void LockScreen::countAttempt(const Json& memberId, std::int64_t now) {
+  store_.updateStoreOfflineSettings([&](Json& settings) {
+    if (Json* entry = deviceUser(settings, memberId)) *entry = pin_attempts::countAttempt(std::move(*entry), now);
+  });
 }
 
 // The lockout is the act of the member who typed the wrong PINs, not of whoever acted before the
@@ -300,21 +311,25 @@ void LockScreen::removeChosenUser(const std::string& typedPin) {
   if (!found || accountEmail.empty()) return alert("Wrong Pin", "ok");
   const Json owner = *found;
   if (const auto gate = pin_attempts::check(owner, store_.now()); !gate.allowed) return alert(gate.refusal(), "ok");
+  countAttempt(field(owner, "id"), store_.now());
   const Json chosen = user;
   std::weak_ptr<bool> alive = alive_;
   store_.services().cloud.workers->run<bool>(
       [stored = text(owner, "pin"), typedPin] { return cloud::pinMatches(stored, typedPin); },
-      [this, alive, owner, chosen](runtime::WorkResult<bool> matched) {
+      [this, alive, ownerId = field(owner, "id"), chosen](runtime::WorkResult<bool> matched) {
         if (!alive.lock()) return;
         session().invalidate();
         if (matched.ok() && matched.value()) {
           store_.updateStoreOfflineSettings([&](Json& settings) {
-            if (Json* entry = deviceUser(settings, field(owner, "id"))) *entry = pin_attempts::recordSuccess(*entry);
+            if (Json* entry = deviceUser(settings, ownerId)) *entry = pin_attempts::recordSuccess(*entry);
           });
           store_.removeUserFromDevice(chosen);
           return backToList();
         }
-        auto failure = pin_attempts::recordFailure(owner, store_.now(), false);
+        const Json settings = storedDeviceSettings(store_);
+        const Json* current = deviceUser(settings, ownerId);
+        if (!current) return alert("Wrong Pin", "ok");
+        auto failure = pin_attempts::attemptFailed(*current, store_.now(), false);
         store_.updateStoreOfflineSettings([&](Json& settings) { putDeviceUser(settings, failure.member); });
         if (failure.lockoutStarted) logLockout(failure.member);
         alert("Wrong Pin", "ok");
