@@ -4,7 +4,9 @@
 // the display name and photo address. Accounts are documents of the document store:
 //   authAccounts/{uid}                      email (lower case), passwordHash (Argon2id),
 //                                           emailVerified, sessionGeneration, displayName,
-//                                           photoURL, createdAt, lastSignInAt
+//                                           photoURL, createdAt, lastSignInAt, signInDevices
+//                                           (sha256 of the ids of the devices it signed in
+//                                           on lately)
 //   authRefreshTokens/{sha256 of token}     uid, createdAt, expiresAt
 //   authPasswordResets/{sha256 of token}    uid, expiresAt, used
 //   authEmailVerifications/{sha256 of token} uid, email, expiresAt, used
@@ -98,12 +100,17 @@ class Accounts {
   // auth/too-many-requests (too many registrations from `remoteAddress` or for the e-mail).
   void create(const std::string& email, const std::string& password, const std::string& remoteAddress,
               AuthDone<SignedIn> done);
-  // Refusals: auth/invalid-email, auth/invalid-password, auth/user-not-found,
-  // auth/wrong-password, auth/too-many-requests (see AccountsThrottle).
+  // `deviceId` is the id of the browser profile signing in (empty: none): a device the account
+  // signed in on before keeps an allowance of its own (see AccountsThrottle). Refusals:
+  // auth/invalid-email, auth/invalid-password (too long), auth/too-many-requests, and
+  // auth/invalid-credential both for a wrong password and for an e-mail without an account,
+  // answered alike and after the same work, so that signing in does not tell them apart.
   void signIn(const std::string& email, const std::string& password, const std::string& remoteAddress,
-              AuthDone<SignedIn> done);
-  // Mails a single-use link to the reset page, valid for one hour; no hashing, so it answers at
-  // once. Throws AuthError: auth/invalid-email, auth/user-not-found, auth/too-many-requests.
+              const std::string& deviceId, AuthDone<SignedIn> done);
+  // Mails a single-use link to the reset page, valid for one hour, when the e-mail has an
+  // account. It answers at once and alike whether it has one or not (the account is looked up
+  // later on the event thread), so that asking does not tell. Throws AuthError:
+  // auth/invalid-email, auth/too-many-requests.
   void sendPasswordReset(const std::string& email, const std::string& remoteAddress);
   // Mails the account a new link that verifies its address, for one whose first link was lost
   // or has expired (earlier links stay valid). Nothing when the address is verified already.
@@ -145,7 +152,9 @@ class Accounts {
   void startCreate(const std::string& email, const std::string& password, const std::string& remoteAddress,
                    const AuthDone<SignedIn>& done);
   void startSignIn(const std::string& email, const std::string& password, const std::string& remoteAddress,
-                   const AuthDone<SignedIn>& done);
+                   const std::string& deviceId, const AuthDone<SignedIn>& done);
+  // The mail of sendPasswordReset, for an e-mail that has an account; a failure is only logged.
+  void mailResetLink(const std::string& lowerEmail);
   std::optional<Document> findByEmail(const std::string& lowerEmail);
   SignedIn startSession(Account account);
   LinkTokenState linkState(const Document& link) const;

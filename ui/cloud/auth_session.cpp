@@ -109,7 +109,7 @@ AuthDone<SignedIn> AuthSession::finishing(Done done) {
 }
 
 void AuthSession::signIn(const std::string& email, const std::string& password, Done done) {
-  accounts_.signIn(email, password, remoteAddress_, finishing(std::move(done)));
+  accounts_.signIn(email, password, remoteAddress_, deviceId_, finishing(std::move(done)));
 }
 
 void AuthSession::createAccount(const std::string& email, const std::string& password, Done done) {

@@ -63,8 +63,8 @@ TEST_F(AccountsTest, RefusedRegistrations) {
 
 TEST_F(AccountsTest, RefusedSignIns) {
   create("ann@shop.ke", "secret1");
-  expectAuthError([&] { signIn("ann@shop.ke", "secret2", "a"); }, "auth/wrong-password", kWrongPassword);
-  expectAuthError([&] { signIn("bob@shop.ke", "secret1", "a"); }, "auth/user-not-found", kNoAccount);
+  expectAuthError([&] { signIn("ann@shop.ke", "secret2", "a"); }, "auth/invalid-credential", kWrongCredential);
+  expectAuthError([&] { signIn("bob@shop.ke", "secret1", "a"); }, "auth/invalid-credential", kWrongCredential);
   expectAuthError([&] { signIn("ann@", "secret1", "a"); }, "auth/invalid-email", kBadEmail);
 }
 
@@ -148,10 +148,11 @@ TEST_F(AccountsTest, ResetLinkExpiresAfterAnHour) {
   EXPECT_EQ(accounts.checkResetToken("<script>"), LinkTokenState::Unknown);
 }
 
-TEST_F(AccountsTest, ResetForUnknownOrBadEmailIsRefused) {
-  expectAuthError([&] { sendReset("bob@shop.ke"); }, "auth/user-not-found", kNoAccount);
+TEST_F(AccountsTest, ResetForUnknownEmailMailsNothingAndBadEmailIsRefused) {
+  EXPECT_NO_THROW(sendReset("bob@shop.ke"));
   expectAuthError([&] { sendReset("bob"); }, "auth/invalid-email", kBadEmail);
   EXPECT_TRUE(mail.messages.empty());
+  EXPECT_TRUE(store->query(Query("authPasswordResets")).empty());
 }
 
 // A member invited by address acts for the store only once the address is verified, so a lost or
@@ -347,7 +348,7 @@ TEST_F(AuthSessionTest, ARefusalReachesTheCallerAndChangesNothing) {
   auto subscription = listen(*session);
   signUpOn(*session, "ann@shop.ke");
   session->signOut();
-  EXPECT_EQ(finish([&](AuthSession::Done done) { session->signIn("ann@shop.ke", "wrong1", done); }), kWrongPassword);
+  EXPECT_EQ(finish([&](AuthSession::Done done) { session->signIn("ann@shop.ke", "wrong1", done); }), kWrongCredential);
   EXPECT_FALSE(session->currentUser());
   EXPECT_EQ(heard, (std::vector<std::string>{"", "ann@shop.ke", ""}));
 }
@@ -502,6 +503,8 @@ TEST(OpenCloud, MailsLinksToTheOutboxAndServesItsRoutes) {
     io.poll();
     ASSERT_TRUE(created);
     cloud->accounts->sendPasswordReset("ann@shop.ke", "127.0.0.1");
+    io.restart();
+    io.poll();
     ASSERT_TRUE(std::filesystem::exists(dir / "outbox"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "outbox"), {}), 2) << "verification and reset";
     cloud->files->upload("logos/a.png", "data:image/png;base64,aGk=");
