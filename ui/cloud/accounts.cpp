@@ -301,18 +301,29 @@ void Accounts::sendVerificationAgain(const std::string& uid, const std::string& 
   mailer_.send(verificationMail(*account));
 }
 
+bool Accounts::lapsed(const Document& session) const {
+  // Tokens made before they carried an end run from their creation.
+  const Json& expiresAt = field(session.data(), "expiresAt");
+  const double end = expiresAt.is_number() ? num(expiresAt) : num(session.data(), "createdAt") + kRefreshTokenLifetimeMs;
+  return static_cast<double>(clock_()) >= end;
+}
+
 std::optional<SignedIn> Accounts::restore(const std::string& refreshToken) {
   if (!isBase64UrlText(refreshToken)) return std::nullopt;
   Document session = store_.get(kRefreshTokens, sha256Hex(refreshToken));
   if (!session.exists) return std::nullopt;
   store_.remove(kRefreshTokens, session.id);
-  // Tokens made before they carried an end run from their creation.
-  const Json& expiresAt = field(session.data(), "expiresAt");
-  const double end = expiresAt.is_number() ? num(expiresAt) : num(session.data(), "createdAt") + kRefreshTokenLifetimeMs;
-  if (static_cast<double>(clock_()) >= end) return std::nullopt;
+  if (lapsed(session)) return std::nullopt;
   auto account = find(text(session.data(), "uid"));
   if (!account) return std::nullopt;
   return startSession(std::move(*account));
+}
+
+std::optional<std::string> Accounts::tokenHolder(const std::string& refreshToken) {
+  if (!isBase64UrlText(refreshToken)) return std::nullopt;
+  const Document session = store_.get(kRefreshTokens, sha256Hex(refreshToken));
+  if (!session.exists || lapsed(session)) return std::nullopt;
+  return text(session.data(), "uid");
 }
 
 void Accounts::signOut(const std::string& refreshToken) {
@@ -380,16 +391,18 @@ LinkTokenState Accounts::resetPassword(const std::string& token, const std::stri
       [this, alive, tokenHash, done](runtime::WorkResult<std::string> hash) {
         if (!alive.lock()) return;
         resetsUnderWay_.erase(tokenHash);
-        std::optional<LinkTokenState> state;
+        auto outcome = std::make_shared<std::optional<runtime::WorkResult<LinkTokenState>>>();
         try {
           // Used meanwhile through another server sharing the database?
-          state = linkState(store_.get(kPasswordResets, tokenHash));
-          if (*state == LinkTokenState::Valid && !finishReset(tokenHash, hash.value())) state = LinkTokenState::Used;
+          LinkTokenState state = linkState(store_.get(kPasswordResets, tokenHash));
+          if (state == LinkTokenState::Valid && !finishReset(tokenHash, hash.value())) state = LinkTokenState::Used;
+          outcome->emplace(state);
         } catch (...) {
-          if (done) done(runtime::WorkResult<LinkTokenState>(std::current_exception()));
-          return;
+          outcome->emplace(std::current_exception());
         }
-        if (done) done(runtime::WorkResult<LinkTokenState>(*state));
+        // Handed on after the commit's deliveries to the listeners of the account, which went to
+        // the event loop first: every session of the account on this server has ended by then.
+        if (done) workers_.deliver([done, outcome] { done(std::move(**outcome)); });
       });
   return LinkTokenState::Valid;
 }

@@ -121,6 +121,9 @@ class Accounts {
   // The account a refresh token keeps signed in, under a new refresh token that replaces it:
   // each token serves once. nullopt for an unknown, revoked or expired token.
   std::optional<SignedIn> restore(const std::string& refreshToken);
+  // The uid of the account a refresh token keeps signed in, without using the token up; nullopt
+  // for an unknown, revoked or expired token.
+  std::optional<std::string> tokenHolder(const std::string& refreshToken);
   // Revokes the refresh token.
   void signOut(const std::string& refreshToken);
 
@@ -137,9 +140,10 @@ class Accounts {
   // Sets the new password of a valid token. Throws AuthError auth/weak-password or
   // auth/invalid-password at once and leaves the token valid. Otherwise answers the token's
   // state now; when Valid, the password is hashed and `done` hears, on the event thread, Valid
-  // once the token is used up, the password set and every session of the account ended (or the
-  // state that stopped it, had the token been used meanwhile). The token counts as used while
-  // its new password is being hashed.
+  // once the token is used up, the password set and every session of the account on this server
+  // ended (their listeners of watch have heard it), or the state that stopped it, had the token
+  // been used meanwhile, or the failure that left everything as it was. The token counts as used
+  // while its new password is being hashed.
   LinkTokenState resetPassword(const std::string& token, const std::string& newPassword,
                                AuthDone<LinkTokenState> done = {});
 
@@ -157,6 +161,8 @@ class Accounts {
   void mailResetLink(const std::string& lowerEmail);
   std::optional<Document> findByEmail(const std::string& lowerEmail);
   SignedIn startSession(Account account);
+  // Whether a refresh token's record is past its end.
+  bool lapsed(const Document& session) const;
   LinkTokenState linkState(const Document& link) const;
   LinkTokenState tokenState(const char* collection, const std::string& token);
   // Stores a new verification token for the account and answers the mail that carries it.
