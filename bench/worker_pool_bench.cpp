@@ -64,7 +64,7 @@ Figures run(Hashing hashing) {
             if (crypto_pwhash_str_verify(hash.c_str(), "Str0ng!pass", 11) != 0) std::fprintf(stderr, "no match\n");
             ++finished;
           } else {
-            app.cloud().accounts->signIn("owner@duka.ke", "Str0ng!pass", address,
+            app.cloud().accounts->signIn("owner@duka.ke", "Str0ng!pass", address, "",
                                          [&](runtime::WorkResult<cloud::SignedIn>) { ++finished; });
           }
         }

@@ -2,6 +2,7 @@
 
 #include "service/store_access.h"
 #include "ui/common/store_handle.h"
+#include "ui/common/store_name.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,7 +29,7 @@ Json owningMember(const Caller& caller, int64_t now) {
 
 http::HttpResponse addStore(StoreServiceContext& context, const ServiceCall& call) {
   const Json& form = objectField(call.body, "store");
-  const std::string& storeName = textField(form, "storeName");
+  const std::string& storeName = textField(form, "storeName", util::kMaxStoreNameLength);
   const std::string& userName = textField(form, "userName");
   if (!util::isValidHandle(userName)) throw ServiceError(400, "Invalid User Name");
   if (field(form, "termsAndConditions") != true)

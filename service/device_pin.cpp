@@ -2,6 +2,7 @@
 
 #include "service/store_access.h"
 #include "ui/cloud/crypto.h"
+#include "ui/cloud/device_pin.h"
 #include "ui/common/phone_number.h"
 
 #include <sodium.h>
@@ -17,7 +18,8 @@ std::string temporaryPin() {
   return digits;
 }
 
-http::HttpResponse addUserToDevice(StoreServiceContext& context, cloud::RateLimit& limit, const ServiceCall& call) {
+void addUserToDevice(StoreServiceContext& context, cloud::RateLimit& limit, const ServiceCall& call,
+                     http::HttpResponder respond) {
   const auto phone = util::validatePhone(textField(call.body, "phone"));
   if (!phone) throw ServiceError(400, "invalid phone number");
   const std::string& email = textField(call.body, "email");
@@ -34,12 +36,25 @@ http::HttpResponse addUserToDevice(StoreServiceContext& context, cloud::RateLimi
     throw ServiceError(429, "Too many temporary PINs asked for this member. Please try again in an hour.");
   limit.record(memberKey, now);
   const std::string pin = temporaryPin();
-  context.mailer.send(cloud::MailMessage{
-      lowerCase(text(details, "email")), "Your temporary Vendrika PIN",
-      "Your temporary PIN for " + text(storeAdmins, "name") + " is " + pin +
-          ".\n\nEnter it on the lock screen of the device within 3 hours; it then becomes your PIN on that device.\n",
-      std::nullopt});
-  return http::HttpResponse::json(200, Json{{"pin", pin}, {"time", now}});
+  const std::string to = lowerCase(text(details, "email"));
+  const std::string storeName = text(storeAdmins, "name");
+  StoreServiceContext* service = &context;
+  context.workers->run<std::string>(
+      runtime::WorkOwner{storeId, call.caller.uid}, runtime::WorkKind::Short, [pin] { return cloud::hashPin(pin); },
+      [service, respond, pin, to, storeName, now](runtime::WorkResult<std::string> hashed) {
+        try {
+          const std::string& pinHash = hashed.value();
+          service->mailer.send(cloud::MailMessage{
+              to, "Your temporary Vendrika PIN",
+              "Your temporary PIN for " + storeName + " is " + pin +
+                  ".\n\nEnter it on the lock screen of the device within 3 hours; it then becomes your PIN on that "
+                  "device.\n",
+              std::nullopt});
+          respond(http::HttpResponse::json(200, Json{{"pinHash", pinHash}, {"time", now}}));
+        } catch (...) {
+          respond(errorAnswer(std::current_exception(), "/sms/add-user-to-device"));
+        }
+      });
 }
 
 }  // namespace vendrika::service

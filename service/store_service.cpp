@@ -95,10 +95,14 @@ void mountStoreService(http::HttpRouter& router, StoreServiceContext& context) {
              authorized(context, [mailLimit](StoreServiceContext& ctx, const ServiceCall& call) {
                return sendEmail(ctx, *mailLimit, call);
              }));
-  router.add("POST", endpoints::addUserToDeviceApiUrl,
-             authorized(context, [pinLimit](StoreServiceContext& ctx, const ServiceCall& call) {
-               return addUserToDevice(ctx, *pinLimit, call);
-             }));
+  // Temporary PINs are hashed before they are answered, which takes the worker pool.
+  if (context.workers) {
+    router.addAsync("POST", endpoints::addUserToDeviceApiUrl,
+                    authorizedLater(context, [pinLimit](StoreServiceContext& ctx, const ServiceCall& call,
+                                                        http::HttpResponder respond) {
+                      addUserToDevice(ctx, *pinLimit, call, std::move(respond));
+                    }));
+  }
   router.add("POST", endpoints::cleanDataUrl, authorized(context, cleanStoreData));
   if (!context.mpesaToken.empty()) {
     router.addPrefix("POST", kC2bConfirmationPrefix,

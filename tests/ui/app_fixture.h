@@ -65,7 +65,7 @@ class AppFixture {
   }
   // A fresh sign-in of the account (one more device's session); throws what it was refused with.
   cloud::SignedIn signIn(const std::string& email, const std::string& password) {
-    return answer([&](auto done) { cloud_->accounts->signIn(email, password, "seed " + email, done); });
+    return answer([&](auto done) { cloud_->accounts->signIn(email, password, "seed " + email, "", done); });
   }
 
   // Another page session on this server, on the device `deviceId`; settle() runs it too.

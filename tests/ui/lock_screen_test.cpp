@@ -2,13 +2,15 @@
 // temporary PINs, and the idle lock.
 #include "tests/ui/app_root_page.h"
 #include "tests/ui/store_service_host.h"
-#include "ui/context/device_pin.h"
+#include "ui/cloud/device_pin.h"
 #include "ui/context/device_users.h"
 #include "ui/context/pin_attempts.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace vendrika::testing {
 namespace {
@@ -25,7 +27,7 @@ Json member(int id, const std::string& email, const std::string& name, const std
 
 // Hashing is slow on purpose: one hash of "1234" serves every test.
 const std::string& ownerPinHash() {
-  static const std::string hash = hashPin("1234");
+  static const std::string hash = cloud::hashPin("1234");
   return hash;
 }
 
@@ -159,9 +161,47 @@ TEST_F(LockScreenTest, FiveWrongPinsLockTheMemberOutForFifteenMinutesAndAreLogge
   EXPECT_FALSE(store().isPinModelOpen);
 }
 
+// Twelve pages of one device (tabs of one browser) each type a guess before any is checked: the
+// attempts count from the moment they are made, so only the limit's worth are checked at all.
+TEST_F(LockScreenTest, PinsTypedAtOnceOnManyPagesOfTheDeviceMeetOneLimit) {
+  std::vector<runtime::TestSession*> pages{&app.session};
+  for (int i = 1; i < 12; ++i) {
+    runtime::TestSession& page = app.openSession("test-device");
+    page.start("/sale", [&](runtime::Session& s) { return shell::makeAppRoot(s, app.services); }, 1280);
+    pages.push_back(&page);
+  }
+  app.settle();
+  auto fireOn = [](runtime::TestSession& page, const std::string& handler, const std::string& arg) {
+    runtime::Event event;
+    event.arg = arg;
+    page.html();
+    page.fireOn(kLock, handler, event);
+  };
+  for (runtime::TestSession* page : pages) {
+    ASSERT_TRUE(contains(page->html(), "app-lock-screen"));
+    fireOn(*page, "chooseUser", "0");
+    for (const char* digit : {"0", "0", "0", "0"}) fireOn(*page, "keyed", digit);
+  }
+  app.settle();
+
+  std::map<std::string, std::size_t> told;
+  for (runtime::TestSession* page : pages) {
+    const auto& alerts = page->overlays().alerts();
+    ++told[alerts.empty() ? "" : alerts.back().options.header];
+  }
+  EXPECT_EQ(told, (std::map<std::string, std::size_t>{{"Wrong Pin", pin_attempts::kMaxPinFailures},
+                                                       {"try again in 15 min", 12 - pin_attempts::kMaxPinFailures}}));
+  const Json settings = deviceSettings();
+  const Json* owner = deviceUser(settings, Json(0));
+  ASSERT_NE(owner, nullptr);
+  EXPECT_EQ(pin_attempts::check(*owner, app.session.clock().now()).refusal(), "try again in 15 min");
+  EXPECT_FALSE(owner->contains("pinFailures")) << owner->dump();
+  EXPECT_EQ(app.store().query(cloud::Query("logs")).size(), 1u) << "one lockout";
+}
+
 TEST_F(LockScreenTest, ANewUserJoinsWithATemporaryPinThatBecomesTheirs) {
   service.script("/sms/add-user-to-device", [&](const http::HttpRequest&) {
-    return http::HttpResponse::json(200, Json{{"pin", "4321"}, {"time", app.session.clock().now()}});
+    return http::HttpResponse::json(200, Json{{"pinHash", cloud::hashPin("4321")}, {"time", app.session.clock().now()}});
   });
   fire("newUser");
   ASSERT_EQ(topAlert(), "Select user to add");
@@ -201,13 +241,13 @@ TEST_F(LockScreenTest, ANewUserJoinsWithATemporaryPinThatBecomesTheirs) {
   const Json afterUnlock = deviceSettings();
   const Json* now = deviceUser(afterUnlock, Json(1));
   EXPECT_TRUE(field(*now, "tempPin").is_null());
-  EXPECT_TRUE(pinMatches(text(*now, "pin"), "4321"));
+  EXPECT_TRUE(cloud::pinMatches(text(*now, "pin"), "4321"));
 }
 
 TEST_F(LockScreenTest, AnExpiredTemporaryPinIsRefused) {
   Json settings = deviceSettings();
   Json cashier = member(1, kCashierEmail, "Otieno", "254712000002", false);
-  cashier["tempPin"] = hashPin("4321");
+  cashier["tempPin"] = cloud::hashPin("4321");
   cashier["tempPinTime"] = app.session.clock().now() - kTemporaryPinLifeMs - 1;
   settings["admins"].push_back(cashier);
   store().deviceSet(std::string("store") + kStoreId, settings);

@@ -18,6 +18,10 @@ void fill(AppFixture& app, const std::string& storeName, const std::string& user
 TEST(NewStoreForm, FieldMessages) {
   EXPECT_EQ(storeNameError(""), "Store Name is required");
   EXPECT_EQ(storeNameError("Mama Duka"), "");
+  std::string longest;
+  for (int i = 0; i < 100; ++i) longest += "\xC3\xB1";  // a hundred characters of two bytes each
+  EXPECT_EQ(storeNameError(longest), "");
+  EXPECT_EQ(storeNameError(longest + "a"), "Store Name is too long: at most 100 characters");
   const struct {
     const char* userName;
     const char* message;
@@ -115,6 +119,30 @@ TEST_F(NewStore, MessagesShowOnceAFieldIsTouchedAndRegisterWaitsForAValidForm) {
   html = app.session.html();
   EXPECT_FALSE(contains(html, "disabled> Register </button>"));
   EXPECT_FALSE(contains(html, "auth-error"));
+}
+
+TEST_F(NewStore, ANameTooLongIsRefusedBeforeItReachesTheService) {
+  signUpWithoutStores();
+  EXPECT_TRUE(contains(tagWith(app.session.html(), "data-bind=\"storeName\""), "maxlength=\"100\""));
+  fill(app, std::string(101, 'M'), "mama_duka", true);
+  app.session.fireOn(kNewStoreId, "touch", runtime::Event{"storeName", "", "", false});
+  const std::string html = app.session.html();
+  EXPECT_TRUE(contains(html, "Store Name is too long: at most 100 characters"));
+  EXPECT_TRUE(contains(html, "disabled> Register </button>"));
+  registerNewStore();
+  app.settle();
+  EXPECT_EQ(service.requests(), 0);
+}
+
+// A client may name any field it likes as touched: only the form's own are kept.
+TEST_F(NewStore, OnlyTheFormsFieldsAreKeptAsTouched) {
+  signUpWithoutStores();
+  for (int i = 0; i < 1'000; ++i)
+    app.session.fireOn(kNewStoreId, "touch", runtime::Event{"made-up-" + std::to_string(i), "", "", false});
+  EXPECT_TRUE(page.newStore.touched().empty());
+  for (const char* name : {"storeName", "userName", "termsAndConditions", "storeName"})
+    app.session.fireOn(kNewStoreId, "touch", runtime::Event{name, "", "", false});
+  EXPECT_EQ(page.newStore.touched(), (std::set<std::string>{"storeName", "termsAndConditions", "userName"}));
 }
 
 TEST_F(NewStore, AHandleTakenInAnyCaseIsRefusedWithAnAlert) {

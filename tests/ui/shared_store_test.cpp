@@ -149,12 +149,24 @@ TEST_F(SharedStore, ASessionThatLosesTheStoreLetsGoOfItsListsWhateverItsPageDoes
          f.store().update("storesAdmins", "s1", {cloud::FieldChange::set("admins", Json::array())});
        }},
       {"signed out on the page", [](Page& page) { page.store.auth().signOut(); }},
+      // Another tab of the same browser: the device's sign-in is over for every page of it.
+      {"signed out on another page of the device",
+       [this](Page&) {
+         Page other = open("till-1");
+         other.store.auth().signOut();
+       }},
+      {"signed in to another account on another page of the device",
+       [this](Page&) {
+         Page other = open("till-1");
+         other.store.signIn("clerk@shop.ke", "Str0ng!pass", [](const std::optional<std::string>&) {});
+       }},
       // What a password reset does to the sessions begun before it.
       {"sessions ended by a password reset",
        [this](Page&) {
          f.store().update("authAccounts", owner.account.uid, {cloud::FieldChange::set("sessionGeneration", 1)});
        }},
   };
+  f.createAccount("clerk@shop.ke", "Str0ng!pass");
   for (const auto& c : cases) {
     Page page = open("till-1");
     ASSERT_EQ(page.store.allItems().size(), 1u) << c.how;

@@ -3,6 +3,7 @@
 // choosing a store.
 #include <gtest/gtest.h>
 
+#include "tests/ui/outbox.h"
 #include "tests/ui/store_dialogs_page.h"
 
 namespace vendrika::testing {
@@ -204,9 +205,16 @@ TEST_F(SignInDialog, SigningInShowsTheLoadingIndicatorUntilThePasswordIsChecked)
   EXPECT_FALSE(page.store.isLoginModalOpen);
 }
 
+// A wrong password and an address without an account get one message, so the dialog does not
+// tell which addresses have accounts; an invited address may have none yet, and learns how to
+// get one.
+const std::string kWrongCredential =
+    "Wrong email or password. No account for this email yet? Choose \"Register Email\", pick a password, then "
+    "follow the link mailed to you.";
+
 TEST_F(SignInDialog, AWrongPasswordShowsTheServicesMessageAtTheTop) {
   app.createAccount("mama@duka.co", "Duka#2024");
-  const std::string expected = "The password is invalid or the user does not have a password.";
+  const std::string expected = kWrongCredential;
 
   submit("Login", "mama@duka.co", "Duka#2025");
   const auto* toast = lastToast(app);
@@ -223,14 +231,11 @@ TEST_F(SignInDialog, AWrongPasswordShowsTheServicesMessageAtTheTop) {
   EXPECT_FALSE(page.store.isLoginModalOpen);
 }
 
-// An invited address may have no account yet: signing in says how to get one.
-TEST_F(SignInDialog, AnAddressWithoutAnAccountIsToldHowToRegister) {
+TEST_F(SignInDialog, AnAddressWithoutAnAccountIsAnsweredAsAWrongPasswordIs) {
   submit("Login", "juma@duka.ke", "Duka#2024");
   const auto* toast = lastToast(app);
   ASSERT_NE(toast, nullptr);
-  EXPECT_EQ(toast->options.message,
-            "There is no account for this email address yet. Register it first: choose \"Register Email\", pick a "
-            "password, then follow the link mailed to you.");
+  EXPECT_EQ(toast->options.message, kWrongCredential);
   EXPECT_EQ(toast->options.position, "top");
   EXPECT_TRUE(page.store.isLoginModalOpen);
   EXPECT_TRUE(contains(app.session.html(), "> Register Email </a>"));
@@ -244,20 +249,19 @@ TEST_F(SignInDialog, ResetMailsTheLinkAndReturnsToLogin) {
   EXPECT_TRUE(contains(html, "type=\"submit\">Reset Password</button>"));
   EXPECT_TRUE(contains(html, ">Login</a>"));
 
-  // An unknown account stays in the view with the service's message at the top.
-  app.session.type("email", "nobody@duka.co");
-  app.session.fire("submit");
-  ASSERT_NE(lastToast(app), nullptr);
-  EXPECT_EQ(lastToast(app)->options.position, "top");
-  EXPECT_EQ(page.login.view(), "Reset Password");
-
-  const std::size_t toasts = app.session.overlays().toasts().size();
-  app.session.type("email", "mama@duka.co");
-  app.session.fire("submit");
-  app.settle();
-  EXPECT_EQ(page.login.view(), "Login");
-  ASSERT_EQ(app.session.overlays().toasts().size(), toasts)
-      << app.session.overlays().toasts().back().options.message;
+  // With an account or without one the dialog answers alike: back to Login, with no message;
+  // only an account's address gets the mail.
+  for (const char* email : {"nobody@duka.co", "mama@duka.co"}) {
+    SCOPED_TRACE(email);
+    app.session.fire("showView", "Reset Password");
+    app.session.type("email", email);
+    app.session.fire("submit");
+    app.settle();
+    EXPECT_EQ(page.login.view(), "Login");
+    EXPECT_TRUE(app.session.overlays().toasts().empty()) << app.session.overlays().toasts().back().options.message;
+  }
+  EXPECT_TRUE(mailsTo(app.dataDir(), "nobody@duka.co").empty());
+  EXPECT_EQ(mailsTo(app.dataDir(), "mama@duka.co").size(), 2u) << "the verification mail, then the reset mail";
 }
 
 TEST(SignInGoogleOption, IsNotOfferedWithOrWithoutTheBridge) {

@@ -47,6 +47,7 @@ class StoreServiceHost {
       : context_{*app.cloud().store, *app.cloud().idTokens, *app.cloud().mailer, port.origin(), ""},
         acceptor_(port.moveTo(app.io)) {
     context_.clock = [&app] { return app.session.clock().now(); };
+    context_.workers = app.cloud().workers.get();
     service::mountStoreService(routes_, context_);
     accept();
   }
@@ -72,37 +73,38 @@ class StoreServiceHost {
       boost::beast::http::async_read(exchange->socket, exchange->buffer, exchange->request,
                                      [this, exchange](boost::system::error_code ec, std::size_t) {
                                        if (ec) return;
-                                       answer(*exchange);
-                                       boost::beast::http::async_write(
-                                           exchange->socket, exchange->response,
-                                           [exchange](boost::system::error_code, std::size_t) {});
+                                       answer(exchange);
                                      });
       accept();
     });
   }
 
-  void answer(Exchange& exchange) {
+  // Answers at once or, for a route that answers later, once it has.
+  void answer(const std::shared_ptr<Exchange>& exchange) {
     ++requests_;
     http::HttpRequest request;
-    request.method = std::string(exchange.request.method_string());
-    request.path = runtime::Url::parse(std::string(exchange.request.target())).path;
-    for (const auto& header : exchange.request) {
+    request.method = std::string(exchange->request.method_string());
+    request.path = runtime::Url::parse(std::string(exchange->request.target())).path;
+    for (const auto& header : exchange->request) {
       std::string name(header.name_string());
       for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       request.headers[name] = std::string(header.value());
     }
-    request.body = exchange.request.body();
+    request.body = exchange->request.body();
     request.remoteAddress = "127.0.0.1";
 
-    http::HttpResponse out = http::HttpResponse::error(404, "no such endpoint");
+    auto respond = [exchange](http::HttpResponse out) {
+      exchange->response = {static_cast<boost::beast::http::status>(out.status), 11, out.body};
+      exchange->response.set(boost::beast::http::field::content_type, out.contentType);
+      exchange->response.keep_alive(false);
+      exchange->response.prepare_payload();
+      boost::beast::http::async_write(exchange->socket, exchange->response,
+                                      [exchange](boost::system::error_code, std::size_t) {});
+    };
     if (auto scripted = scripted_.find(request.path); scripted != scripted_.end())
-      out = scripted->second(request);
-    else if (const http::HttpHandler* handler = routes_.find(request.method, request.path))
-      out = (*handler)(request);
-    exchange.response = {static_cast<boost::beast::http::status>(out.status), 11, out.body};
-    exchange.response.set(boost::beast::http::field::content_type, out.contentType);
-    exchange.response.keep_alive(false);
-    exchange.response.prepare_payload();
+      respond(scripted->second(request));
+    else if (!routes_.dispatch(request, respond))
+      respond(http::HttpResponse::error(404, "no such endpoint"));
   }
 
   service::StoreServiceContext context_;

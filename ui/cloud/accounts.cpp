@@ -35,14 +35,13 @@ AuthError userNotFound() {
   return {"auth/user-not-found",
           "There is no user record corresponding to this identifier. The user may have been deleted."};
 }
-// An address someone types, perhaps one a store invited before it had an account: how to get one.
-AuthError noAccountForAddress() {
-  return {"auth/user-not-found",
-          "There is no account for this email address yet. Register it first: choose \"Register Email\", pick a "
-          "password, then follow the link mailed to you."};
-}
-AuthError wrongPassword() {
-  return {"auth/wrong-password", "The password is invalid or the user does not have a password."};
+// A sign-in refused for its e-mail or its password, in one answer for both, so that signing in
+// does not tell which addresses have accounts. An invited address may have none yet: the
+// answer says how to get one.
+AuthError invalidCredential() {
+  return {"auth/invalid-credential",
+          "Wrong email or password. No account for this email yet? Choose \"Register Email\", pick a password, then "
+          "follow the link mailed to you."};
 }
 AuthError emailInUse() {
   return {"auth/email-already-in-use", "The email address is already in use by another account."};
@@ -71,6 +70,34 @@ std::string hashPassword(const std::string& password) {
 // Run on a worker thread.
 bool passwordMatches(const std::string& hash, const std::string& password) {
   return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+// Run on a worker thread. What a sign-in for an e-mail without an account checks its password
+// against: a hash of a password nobody knows, made as every password hash is, so the check takes
+// as long as for an account.
+const std::string& unknownAccountHash() {
+  static const std::string hash = hashPassword(randomToken());
+  return hash;
+}
+
+// The devices (hashes of their ids) the account signed in on lately, the latest last: each has
+// a sign-in allowance of its own (see AccountsThrottle).
+constexpr std::size_t kMaxSignInDevices = 20;
+
+bool isSignInDevice(const Json& account, const std::string& device) {
+  const Json& devices = field(account, "signInDevices");
+  return !device.empty() && devices.is_array() && std::find(devices.begin(), devices.end(), device) != devices.end();
+}
+
+Json withSignInDevice(const Json& account, const std::string& device) {
+  Json devices = Json::array();
+  const Json& known = field(account, "signInDevices");
+  if (known.is_array())
+    for (const Json& each : known)
+      if (each.is_string() && each != device) devices.push_back(each);
+  devices.push_back(device);
+  if (devices.size() > kMaxSignInDevices) devices.erase(devices.begin(), devices.end() - kMaxSignInDevices);
+  return devices;
 }
 
 Account accountOf(const Document& document) {
@@ -184,44 +211,49 @@ void Accounts::startCreate(const std::string& email, const std::string& password
 }
 
 void Accounts::signIn(const std::string& email, const std::string& password, const std::string& remoteAddress,
-                      AuthDone<SignedIn> done) {
+                      const std::string& deviceId, AuthDone<SignedIn> done) {
   try {
-    startSignIn(email, password, remoteAddress, done);
+    startSignIn(email, password, remoteAddress, deviceId, done);
   } catch (...) {
     refuse(done, std::current_exception());
   }
 }
 
 void Accounts::startSignIn(const std::string& email, const std::string& password, const std::string& remoteAddress,
-                           const AuthDone<SignedIn>& done) {
+                           const std::string& deviceId, const AuthDone<SignedIn>& done) {
   if (!isAcceptableEmail(email)) throw invalidEmail();
   if (characterCount(password) > kMaxPasswordLength) throw longPassword();
   std::string lowerEmail = lowerCase(email);
-  const int64_t started = clock_();
-  if (!throttle_.maySignIn(lowerEmail, remoteAddress, started)) throw tooManySignIns();
+  const auto account = findByEmail(lowerEmail);
+  // The device's id works like a password: only its hash is kept.
+  const std::string device = deviceId.empty() ? "" : sha256Hex(deviceId);
+  const bool deviceKnown = account && isSignInDevice(account->data(), device);
+  // Counted as a failure until the hash says otherwise, so attempts being checked count too, and
+  // alike for an e-mail without an account.
+  const auto attempt = throttle_.startSignIn(lowerEmail, remoteAddress, device, deviceKnown, clock_());
+  if (!attempt) throw tooManySignIns();
 
-  auto account = findByEmail(lowerEmail);
-  if (!account) {
-    throttle_.unknownAccount(remoteAddress, started);
-    throw noAccountForAddress();
-  }
-  // Counted as a failure until the hash says otherwise: attempts being checked count too.
-  throttle_.signInStarted(lowerEmail, remoteAddress, started);
-  std::string hash = text(account->data(), "passwordHash");
+  // An e-mail without an account has its password checked all the same (against a hash nobody
+  // knows the password of), so its answer is the same and comes as late.
+  const std::string uid = account ? account->id : "";
+  const std::string hash = account ? text(account->data(), "passwordHash") : "";
   std::weak_ptr<bool> alive = alive_;
   workers_.run<bool>(
-      hashingOwner(remoteAddress), runtime::WorkKind::Short, [hash, password] { return passwordMatches(hash, password); },
-      [this, alive, uid = account->id, hash, lowerEmail, remoteAddress, started, done](runtime::WorkResult<bool> matches) {
+      hashingOwner(remoteAddress), runtime::WorkKind::Short,
+      [hash, password] { return passwordMatches(hash.empty() ? unknownAccountHash() : hash, password); },
+      [this, alive, uid, hash, attempt = *attempt, done](runtime::WorkResult<bool> matches) {
         if (!alive.lock()) return;
         std::optional<SignedIn> signedIn;
         try {
-          if (!matches.value()) throw wrongPassword();
+          if (!matches.value() || uid.empty()) throw invalidCredential();
           const Document current = store_.get(kAccounts, uid);
-          if (!current.exists) throw userNotFound();
           // A reset that finished meanwhile replaced the password that was checked.
-          if (text(current.data(), "passwordHash") != hash) throw wrongPassword();
-          throttle_.signInSucceeded(lowerEmail, remoteAddress, started);
-          store_.update(kAccounts, uid, {FieldChange::set("lastSignInAt", clock_())});
+          if (!current.exists || text(current.data(), "passwordHash") != hash) throw invalidCredential();
+          throttle_.signInSucceeded(attempt);
+          std::vector<FieldChange> changes{FieldChange::set("lastSignInAt", clock_())};
+          if (!attempt.device.empty())
+            changes.push_back(FieldChange::set("signInDevices", withSignInDevice(current.data(), attempt.device)));
+          store_.update(kAccounts, uid, changes);
           signedIn = startSession(accountOf(current));
         } catch (...) {
           return done(runtime::WorkResult<SignedIn>(std::current_exception()));
@@ -234,12 +266,25 @@ void Accounts::sendPasswordReset(const std::string& email, const std::string& re
   if (!isAcceptableEmail(email)) throw invalidEmail();
   const std::string lowerEmail = lowerCase(email);
   if (!throttle_.takeResetMail(lowerEmail, remoteAddress, clock_())) throw tooManyRequests();
-  auto account = findByEmail(lowerEmail);
-  if (!account) throw noAccountForAddress();
-  std::string token = randomToken();
-  store_.set(kPasswordResets, sha256Hex(token),
-             Json{{"uid", account->id}, {"expiresAt", clock_() + kPasswordResetLifetimeMs}, {"used", false}});
-  mailer_.send(passwordResetMail(lowerEmail, publicUrl_ + std::string(kPasswordResetPath) + "?token=" + token));
+  // Whether the address has an account is looked up after the answer, so that neither the answer
+  // nor its timing tells.
+  std::weak_ptr<bool> alive = alive_;
+  workers_.deliver([this, alive, lowerEmail] {
+    if (alive.lock()) mailResetLink(lowerEmail);
+  });
+}
+
+void Accounts::mailResetLink(const std::string& lowerEmail) {
+  try {
+    const auto account = findByEmail(lowerEmail);
+    if (!account) return;
+    std::string token = randomToken();
+    store_.set(kPasswordResets, sha256Hex(token),
+               Json{{"uid", account->id}, {"expiresAt", clock_() + kPasswordResetLifetimeMs}, {"used", false}});
+    mailer_.send(passwordResetMail(lowerEmail, publicUrl_ + std::string(kPasswordResetPath) + "?token=" + token));
+  } catch (const std::exception& e) {
+    std::cerr << "password reset mail not sent: " << e.what() << '\n';
+  }
 }
 
 MailMessage Accounts::verificationMail(const Account& account) {
@@ -260,18 +305,29 @@ void Accounts::sendVerificationAgain(const std::string& uid, const std::string& 
   mailer_.send(verificationMail(*account));
 }
 
+bool Accounts::lapsed(const Document& session) const {
+  // Tokens made before they carried an end run from their creation.
+  const Json& expiresAt = field(session.data(), "expiresAt");
+  const double end = expiresAt.is_number() ? num(expiresAt) : num(session.data(), "createdAt") + kRefreshTokenLifetimeMs;
+  return static_cast<double>(clock_()) >= end;
+}
+
 std::optional<SignedIn> Accounts::restore(const std::string& refreshToken) {
   if (!isBase64UrlText(refreshToken)) return std::nullopt;
   Document session = store_.get(kRefreshTokens, sha256Hex(refreshToken));
   if (!session.exists) return std::nullopt;
   store_.remove(kRefreshTokens, session.id);
-  // Tokens made before they carried an end run from their creation.
-  const Json& expiresAt = field(session.data(), "expiresAt");
-  const double end = expiresAt.is_number() ? num(expiresAt) : num(session.data(), "createdAt") + kRefreshTokenLifetimeMs;
-  if (static_cast<double>(clock_()) >= end) return std::nullopt;
+  if (lapsed(session)) return std::nullopt;
   auto account = find(text(session.data(), "uid"));
   if (!account) return std::nullopt;
   return startSession(std::move(*account));
+}
+
+std::optional<std::string> Accounts::tokenHolder(const std::string& refreshToken) {
+  if (!isBase64UrlText(refreshToken)) return std::nullopt;
+  const Document session = store_.get(kRefreshTokens, sha256Hex(refreshToken));
+  if (!session.exists || lapsed(session)) return std::nullopt;
+  return text(session.data(), "uid");
 }
 
 void Accounts::signOut(const std::string& refreshToken) {
@@ -340,16 +396,18 @@ LinkTokenState Accounts::resetPassword(const std::string& token, const std::stri
       [this, alive, tokenHash, done](runtime::WorkResult<std::string> hash) {
         if (!alive.lock()) return;
         resetsUnderWay_.erase(tokenHash);
-        std::optional<LinkTokenState> state;
+        auto outcome = std::make_shared<std::optional<runtime::WorkResult<LinkTokenState>>>();
         try {
           // Used meanwhile through another server sharing the database?
-          state = linkState(store_.get(kPasswordResets, tokenHash));
-          if (*state == LinkTokenState::Valid && !finishReset(tokenHash, hash.value())) state = LinkTokenState::Used;
+          LinkTokenState state = linkState(store_.get(kPasswordResets, tokenHash));
+          if (state == LinkTokenState::Valid && !finishReset(tokenHash, hash.value())) state = LinkTokenState::Used;
+          outcome->emplace(state);
         } catch (...) {
-          if (done) done(runtime::WorkResult<LinkTokenState>(std::current_exception()));
-          return;
+          outcome->emplace(std::current_exception());
         }
-        if (done) done(runtime::WorkResult<LinkTokenState>(*state));
+        // Handed on after the commit's deliveries to the listeners of the account, which went to
+        // the event loop first: every session of the account on this server has ended by then.
+        if (done) workers_.deliver([done, outcome] { done(std::move(**outcome)); });
       });
   return LinkTokenState::Valid;
 }

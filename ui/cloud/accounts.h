@@ -4,7 +4,9 @@
 // the display name and photo address. Accounts are documents of the document store:
 //   authAccounts/{uid}                      email (lower case), passwordHash (Argon2id),
 //                                           emailVerified, sessionGeneration, displayName,
-//                                           photoURL, createdAt, lastSignInAt
+//                                           photoURL, createdAt, lastSignInAt, signInDevices
+//                                           (sha256 of the ids of the devices it signed in
+//                                           on lately)
 //   authRefreshTokens/{sha256 of token}     uid, createdAt, expiresAt
 //   authPasswordResets/{sha256 of token}    uid, expiresAt, used
 //   authEmailVerifications/{sha256 of token} uid, email, expiresAt, used
@@ -98,12 +100,17 @@ class Accounts {
   // auth/too-many-requests (too many registrations from `remoteAddress` or for the e-mail).
   void create(const std::string& email, const std::string& password, const std::string& remoteAddress,
               AuthDone<SignedIn> done);
-  // Refusals: auth/invalid-email, auth/invalid-password, auth/user-not-found,
-  // auth/wrong-password, auth/too-many-requests (see AccountsThrottle).
+  // `deviceId` is the id of the browser profile signing in (empty: none): a device the account
+  // signed in on before keeps an allowance of its own (see AccountsThrottle). Refusals:
+  // auth/invalid-email, auth/invalid-password (too long), auth/too-many-requests, and
+  // auth/invalid-credential both for a wrong password and for an e-mail without an account,
+  // answered alike and after the same work, so that signing in does not tell them apart.
   void signIn(const std::string& email, const std::string& password, const std::string& remoteAddress,
-              AuthDone<SignedIn> done);
-  // Mails a single-use link to the reset page, valid for one hour; no hashing, so it answers at
-  // once. Throws AuthError: auth/invalid-email, auth/user-not-found, auth/too-many-requests.
+              const std::string& deviceId, AuthDone<SignedIn> done);
+  // Mails a single-use link to the reset page, valid for one hour, when the e-mail has an
+  // account. It answers at once and alike whether it has one or not (the account is looked up
+  // later on the event thread), so that asking does not tell. Throws AuthError:
+  // auth/invalid-email, auth/too-many-requests.
   void sendPasswordReset(const std::string& email, const std::string& remoteAddress);
   // Mails the account a new link that verifies its address, for one whose first link was lost
   // or has expired (earlier links stay valid). Nothing when the address is verified already.
@@ -114,6 +121,9 @@ class Accounts {
   // The account a refresh token keeps signed in, under a new refresh token that replaces it:
   // each token serves once. nullopt for an unknown, revoked or expired token.
   std::optional<SignedIn> restore(const std::string& refreshToken);
+  // The uid of the account a refresh token keeps signed in, without using the token up; nullopt
+  // for an unknown, revoked or expired token.
+  std::optional<std::string> tokenHolder(const std::string& refreshToken);
   // Revokes the refresh token.
   void signOut(const std::string& refreshToken);
 
@@ -130,9 +140,10 @@ class Accounts {
   // Sets the new password of a valid token. Throws AuthError auth/weak-password or
   // auth/invalid-password at once and leaves the token valid. Otherwise answers the token's
   // state now; when Valid, the password is hashed and `done` hears, on the event thread, Valid
-  // once the token is used up, the password set and every session of the account ended (or the
-  // state that stopped it, had the token been used meanwhile). The token counts as used while
-  // its new password is being hashed.
+  // once the token is used up, the password set and every session of the account on this server
+  // ended (their listeners of watch have heard it), or the state that stopped it, had the token
+  // been used meanwhile, or the failure that left everything as it was. The token counts as used
+  // while its new password is being hashed.
   LinkTokenState resetPassword(const std::string& token, const std::string& newPassword,
                                AuthDone<LinkTokenState> done = {});
 
@@ -145,9 +156,13 @@ class Accounts {
   void startCreate(const std::string& email, const std::string& password, const std::string& remoteAddress,
                    const AuthDone<SignedIn>& done);
   void startSignIn(const std::string& email, const std::string& password, const std::string& remoteAddress,
-                   const AuthDone<SignedIn>& done);
+                   const std::string& deviceId, const AuthDone<SignedIn>& done);
+  // The mail of sendPasswordReset, for an e-mail that has an account; a failure is only logged.
+  void mailResetLink(const std::string& lowerEmail);
   std::optional<Document> findByEmail(const std::string& lowerEmail);
   SignedIn startSession(Account account);
+  // Whether a refresh token's record is past its end.
+  bool lapsed(const Document& session) const;
   LinkTokenState linkState(const Document& link) const;
   LinkTokenState tokenState(const char* collection, const std::string& token);
   // Stores a new verification token for the account and answers the mail that carries it.

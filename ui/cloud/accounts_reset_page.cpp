@@ -40,33 +40,39 @@ http::HttpResponse show(Accounts& accounts, const http::HttpRequest& request) {
   return form(token, "");
 }
 
-http::HttpResponse save(Accounts& accounts, const http::HttpRequest& request) {
+// Answers once the new password is stored and every open session of the account has been
+// signed out, so the page never says "changed" for a change that did not happen.
+void save(Accounts& accounts, const http::HttpRequest& request, const http::HttpResponder& respond) {
   auto fields = formFields(request);
   const std::string& token = fields["token"];
-  if (auto refused = linkRefusal(accounts.checkResetToken(token), kRefusals)) return *refused;
-  if (fields["password"] != fields["confirm"]) return form(token, "The passwords do not match.");
+  if (auto refused = linkRefusal(accounts.checkResetToken(token), kRefusals)) return respond(*refused);
+  if (fields["password"] != fields["confirm"]) return respond(form(token, "The passwords do not match."));
+  LinkTokenState state;
   try {
-    // The new password is hashed on a worker; its end is only logged, as this answer cannot wait.
-    // Nothing but a failing store can stop it now, the token being held for it.
-    auto logFailure = [](runtime::WorkResult<LinkTokenState> result) {
+    state = accounts.resetPassword(token, fields["password"], [respond](runtime::WorkResult<LinkTokenState> result) {
       try {
-        result.value();
+        if (auto refused = linkRefusal(result.value(), kRefusals)) return respond(*refused);
       } catch (const std::exception& e) {
         std::cerr << "password reset failed: " << e.what() << '\n';
+        return respond(linkMessage(503, kRefusals, "Your password could not be changed. Please try again."));
       }
-    };
-    if (auto refused = linkRefusal(accounts.resetPassword(token, fields["password"], logFailure), kRefusals))
-      return *refused;
+      respond(linkMessage(200, kRefusals, "Your password has been changed. You can now sign in with your new password."));
+    });
   } catch (const AuthError& e) {
-    return form(token, e.what());
+    return respond(form(token, e.what()));
   }
-  return linkMessage(200, kRefusals, "Your password has been changed. You can now sign in with your new password.");
+  if (auto refused = linkRefusal(state, kRefusals)) respond(*refused);
 }
 
 }  // namespace
 
 void mountPasswordResetPage(Accounts& accounts, http::HttpRouter& router) {
-  mountLinkPage(router, kPasswordResetPath, accounts, show, save);
+  router.add("GET", std::string(kPasswordResetPath),
+             [&accounts](const http::HttpRequest& request) { return show(accounts, request); });
+  router.addAsync("POST", std::string(kPasswordResetPath),
+                  [&accounts](const http::HttpRequest& request, http::HttpResponder respond) {
+                    save(accounts, request, respond);
+                  });
 }
 
 }  // namespace vendrika::cloud

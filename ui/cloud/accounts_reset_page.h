@@ -1,6 +1,7 @@
 #pragma once
 // The page behind the link of the password-reset e-mail: GET shows a form for the new password,
-// POST sets it. Expired, used and unknown links say so.
+// POST sets it and answers once it is set (the password is hashed on the worker pool meanwhile).
+// Expired, used and unknown links say so.
 #include "src/http/http_types.h"
 #include "ui/cloud/accounts.h"
 

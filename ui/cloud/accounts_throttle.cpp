@@ -5,9 +5,9 @@
 namespace vendrika::cloud {
 
 namespace {
-// One key per (account, address): a NUL cannot occur in either.
-std::string pairKey(const std::string& email, const std::string& address) {
-  return email + '\0' + address;
+// One key per (account, address) or (account, device): a NUL cannot occur in either.
+std::string pairKey(const std::string& email, const std::string& place) {
+  return email + '\0' + place;
 }
 }  // namespace
 
@@ -17,34 +17,45 @@ int64_t AccountsThrottle::accountDelayMs(std::size_t failures) const {
   return std::min<int64_t>(int64_t{1000} << doublings, kMaxAccountDelayMs);
 }
 
-bool AccountsThrottle::isKnownAddress(const std::string& email, const std::string& address, int64_t nowMs) {
-  return knownAddresses_.count(pairKey(email, address), nowMs) > 0;
-}
-
-bool AccountsThrottle::maySignIn(const std::string& email, const std::string& address, int64_t nowMs) {
-  if (!byPair_.allows(pairKey(email, address), nowMs) || !byAddress_.allows(address, nowMs)) return false;
-  if (isKnownAddress(email, address, nowMs)) return true;
+bool AccountsThrottle::accountDelayPassed(const std::string& email, int64_t nowMs) {
   const int64_t delay = accountDelayMs(byAccount_.count(email, nowMs));
   const auto latest = byAccount_.latest(email, nowMs);
   return delay == 0 || !latest || nowMs >= *latest + delay;
 }
 
-void AccountsThrottle::signInStarted(const std::string& email, const std::string& address, int64_t startedMs) {
-  byPair_.record(pairKey(email, address), startedMs);
-  byAddress_.record(address, startedMs);
-  byAccount_.record(email, startedMs);
+std::optional<SignInAttempt> AccountsThrottle::startSignIn(const std::string& email, const std::string& address,
+                                                           const std::string& device, bool deviceKnown,
+                                                           int64_t nowMs) {
+  SignInAttempt attempt{email, address, device, nowMs, false};
+  const std::string deviceKey = pairKey(email, device);
+  if (deviceKnown && !device.empty()) {
+    if (!byDevice_.allows(deviceKey, nowMs)) return std::nullopt;
+    byDevice_.record(deviceKey, nowMs);
+    attempt.onDeviceAllowance = true;
+    return attempt;
+  }
+  const std::string pair = pairKey(email, address);
+  if (!byPair_.allows(pair, nowMs) || !byAddress_.allows(address, nowMs)) return std::nullopt;
+  if (knownAddresses_.count(pair, nowMs) == 0 && !accountDelayPassed(email, nowMs)) return std::nullopt;
+  byPair_.record(pair, nowMs);
+  byAddress_.record(address, nowMs);
+  byAccount_.record(email, nowMs);
+  return attempt;
 }
 
-void AccountsThrottle::signInSucceeded(const std::string& email, const std::string& address, int64_t startedMs) {
-  // The pair starts afresh; the address keeps its other failures, as signing in to one's own
-  // account must not reset guessing at others.
-  byPair_.forgive(pairKey(email, address));
-  byAddress_.withdraw(address, startedMs);
-  byAccount_.withdraw(email, startedMs);
-  knownAddresses_.record(pairKey(email, address), startedMs);
+void AccountsThrottle::signInSucceeded(const SignInAttempt& attempt) {
+  const std::string pair = pairKey(attempt.email, attempt.address);
+  if (attempt.onDeviceAllowance) {
+    byDevice_.forgive(pairKey(attempt.email, attempt.device));
+  } else {
+    // The pair starts afresh; the address keeps its other failures, as signing in to one's own
+    // account must not reset guessing at others.
+    byPair_.forgive(pair);
+    byAddress_.withdraw(attempt.address, attempt.startedMs);
+    byAccount_.withdraw(attempt.email, attempt.startedMs);
+  }
+  knownAddresses_.record(pair, attempt.startedMs);
 }
-
-void AccountsThrottle::unknownAccount(const std::string& address, int64_t nowMs) { byAddress_.record(address, nowMs); }
 
 bool AccountsThrottle::takeRegistration(const std::string& email, const std::string& address, int64_t nowMs) {
   if (!registrationsByAddress_.allows(address, nowMs) || !registrationsByEmail_.allows(email, nowMs)) return false;

@@ -46,24 +46,38 @@ Subscription AuthSession::onAuthStateChanged(Listener listener) {
   });
 }
 
-void AuthSession::notify() {
+void AuthSession::tell(std::uint64_t change, const std::optional<Account>& state) {
   std::weak_ptr<bool> alive = alive_;
   std::vector<std::uint64_t> ids;
   for (const auto& entry : listeners_) ids.push_back(entry.first);
+  for (auto id : ids) {
+    // A listener may end the session, or change its state again.
+    if (alive.expired() || change != changes_) return;
+    if (auto it = listeners_.find(id); it != listeners_.end()) it->second(state);
+  }
+}
+
+void AuthSession::notify() {
+  std::weak_ptr<bool> alive = alive_;
   // The state as it is now: a later change is delivered by its own notification.
-  boost::asio::post(io_, [this, alive, ids, state = user_] {
-    for (auto id : ids) {
-      if (alive.expired()) return;  // a listener may end the session
-      if (auto it = listeners_.find(id); it != listeners_.end()) it->second(state);
-    }
+  boost::asio::post(io_, [this, alive, change = ++changes_, state = user_] {
+    if (!alive.expired()) tell(change, state);
   });
 }
+
+void AuthSession::notifyNow() { tell(++changes_, user_); }
 
 void AuthSession::keep(SignedIn signedIn) {
   refreshToken_ = std::move(signedIn.refreshToken);
   user_ = std::move(signedIn.account);
   devices_.setSealed(deviceId_, kRefreshTokenKey, refreshToken_);
   accountWatch_ = accounts_.watch(*user_, [this](const std::optional<Account>& account) { onAccountRecord(account); });
+  deviceWatch_ = devices_.listen(deviceId_, kRefreshTokenKey, [this](const std::optional<Json>&) { onDeviceSignIn(); });
+}
+
+void AuthSession::stopWatching() {
+  accountWatch_.cancel();
+  deviceWatch_.cancel();
 }
 
 void AuthSession::onAccountRecord(const std::optional<Account>& account) {
@@ -77,9 +91,23 @@ void AuthSession::onAccountRecord(const std::optional<Account>& account) {
   }
   // A password reset (or the account's removal) ended this session: its token is revoked
   // already, and the device's storage is cleared at its next start.
+  endFromElsewhere();
+}
+
+void AuthSession::onDeviceSignIn() {
+  if (!user_) return;
+  // Each page of the device renews the token it holds, for the same account: that changes
+  // nothing here.
+  const auto held = storedToken();
+  if (held && accounts_.tokenHolder(*held) == user_->uid) return;
+  endFromElsewhere();
+}
+
+void AuthSession::endFromElsewhere() {
+  stopWatching();
   refreshToken_.clear();
   user_.reset();
-  notify();
+  notifyNow();
 }
 
 void AuthSession::revokeDeviceTokens() {
@@ -109,7 +137,7 @@ AuthDone<SignedIn> AuthSession::finishing(Done done) {
 }
 
 void AuthSession::signIn(const std::string& email, const std::string& password, Done done) {
-  accounts_.signIn(email, password, remoteAddress_, finishing(std::move(done)));
+  accounts_.signIn(email, password, remoteAddress_, deviceId_, finishing(std::move(done)));
 }
 
 void AuthSession::createAccount(const std::string& email, const std::string& password, Done done) {
@@ -117,9 +145,10 @@ void AuthSession::createAccount(const std::string& email, const std::string& pas
 }
 
 void AuthSession::signOut() {
+  stopWatching();
   revokeDeviceTokens();
+  // Every other page of the device that is signed in with it hears this and ends too.
   devices_.remove(deviceId_, kRefreshTokenKey);
-  accountWatch_.cancel();
   refreshToken_.clear();
   user_.reset();
   notify();

@@ -2,8 +2,9 @@
 // The signed-in account of one live session, in the role of the cloud authentication client.
 // A device stays signed in across visits: its refresh token is kept sealed in the device's
 // storage, and when a session starts the account is restored from it under a new token (each
-// token serves once and lapses when the device stays away too long). Signing out revokes it;
-// so does a password reset, which also signs out every session that is open at the time.
+// token serves once and lapses when the device stays away too long). Signing out revokes it and
+// ends every page of the device signed in with it; a password reset revokes every token of the
+// account and ends every session that is open at the time.
 #include "ui/cloud/accounts.h"
 #include "ui/cloud/device_storage.h"
 #include "ui/cloud/document_store.h"
@@ -38,7 +39,10 @@ class AuthSession {
 
   // The listener hears the current state once, posted to the event loop, and then every
   // sign-in and sign-out, and the account once its address is verified, in order, until the
-  // subscription ends.
+  // subscription ends; a state that a later one replaced before its turn came is passed over.
+  // A session ended from elsewhere (a password reset, another page of the device signing out)
+  // is heard at once, within the delivery that told it, so nothing of the page acts for the
+  // account after that.
   Subscription onAuthStateChanged(Listener listener);
   // Follows changes of the account's profile and verification as they are stored.
   const std::optional<Account>& currentUser() const { return user_; }
@@ -66,7 +70,18 @@ class AuthSession {
   void adopt(SignedIn signedIn);
   AuthDone<SignedIn> finishing(Done done);
   void onAccountRecord(const std::optional<Account>& account);
+  // The device's sign-in changed (another page of the device signed out, or in to another
+  // account): this session stays only while the device is still signed in to its account.
+  void onDeviceSignIn();
+  // Forgets the account, which was signed out from elsewhere, and tells the listeners now.
+  void endFromElsewhere();
+  void stopWatching();
+  // Tells the listeners the state, posted to the event loop.
   void notify();
+  // Tells them now, for a change that itself arrived from the event loop.
+  void notifyNow();
+  // Tells the listeners `state`, unless a later change than `change` was made meanwhile.
+  void tell(std::uint64_t change, const std::optional<Account>& state);
   const Account& requireUser() const;
 
   Accounts& accounts_;
@@ -79,8 +94,11 @@ class AuthSession {
   std::optional<Account> user_;
   std::string refreshToken_;
   Subscription accountWatch_;
+  Subscription deviceWatch_;
   std::map<std::uint64_t, Listener> listeners_;
   std::uint64_t nextListener_ = 0;
+  // Counts the changes told: a posted notification older than the latest one is passed over.
+  std::uint64_t changes_ = 0;
   // Work posted to the loop checks this, so it does nothing once the session is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

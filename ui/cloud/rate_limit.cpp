@@ -4,14 +4,19 @@
 
 namespace vendrika::cloud {
 
+RateLimit::Entry RateLimit::drop(Entry entry) {
+  recorded_.erase(entry->second.place);
+  return events_.erase(entry);
+}
+
 std::deque<int64_t>* RateLimit::recent(const std::string& key, int64_t nowMs) {
   prune(nowMs);
   auto it = events_.find(key);
   if (it == events_.end()) return nullptr;
-  auto& times = it->second;
+  auto& times = it->second.times;
   while (!times.empty() && times.front() <= nowMs - windowMs_) times.pop_front();
   if (times.empty()) {
-    events_.erase(it);
+    drop(it);
     return nullptr;
   }
   return &times;
@@ -30,7 +35,15 @@ std::optional<int64_t> RateLimit::latest(const std::string& key, int64_t nowMs) 
 
 void RateLimit::record(const std::string& key, int64_t nowMs) {
   prune(nowMs);
-  auto& times = events_[key];
+  auto it = events_.find(key);
+  if (it == events_.end()) {
+    recorded_.push_back(key);
+    it = events_.emplace(key, Events{{}, std::prev(recorded_.end())}).first;
+    if (events_.size() > maxKeys_) drop(events_.find(recorded_.front()));
+  } else {
+    recorded_.splice(recorded_.end(), recorded_, it->second.place);
+  }
+  auto& times = it->second.times;
   // Kept in time order, so the oldest leaves the window first.
   times.insert(std::upper_bound(times.begin(), times.end(), nowMs), nowMs);
   while (times.size() > limit_) times.pop_front();
@@ -39,20 +52,22 @@ void RateLimit::record(const std::string& key, int64_t nowMs) {
 void RateLimit::withdraw(const std::string& key, int64_t whenMs) {
   auto it = events_.find(key);
   if (it == events_.end()) return;
-  auto& times = it->second;
+  auto& times = it->second.times;
   if (auto at = std::find(times.begin(), times.end(), whenMs); at != times.end()) times.erase(at);
-  if (times.empty()) events_.erase(it);
+  if (times.empty()) drop(it);
 }
 
-void RateLimit::forgive(const std::string& key) { events_.erase(key); }
+void RateLimit::forgive(const std::string& key) {
+  if (auto it = events_.find(key); it != events_.end()) drop(it);
+}
 
 void RateLimit::prune(int64_t nowMs) {
   if (nowMs - lastPruneMs_ < windowMs_) return;
   lastPruneMs_ = nowMs;
   for (auto it = events_.begin(); it != events_.end();) {
     // An empty list is dropped as well as an expired one: nothing may be read from it.
-    if (it->second.empty() || it->second.back() <= nowMs - windowMs_)
-      it = events_.erase(it);
+    if (it->second.times.empty() || it->second.times.back() <= nowMs - windowMs_)
+      it = drop(it);
     else
       ++it;
   }

@@ -5,6 +5,7 @@
 
 #include "ui/common/plain_text.h"
 #include "ui/common/store_handle.h"
+#include "ui/common/store_name.h"
 #include "ui/context/dialog_parts.h"
 #include "ui/context/store_context.h"
 
@@ -18,11 +19,20 @@ using runtime::Html;
 namespace {
 
 constexpr const char* kTermsField = "termsAndConditions";
+// The fields whose messages show once touched: nothing else is kept, whatever a client sends.
+constexpr std::string_view kFormFields[] = {"storeName", "userName", kTermsField};
+
+bool isFormField(std::string_view name) {
+  return std::find(std::begin(kFormFields), std::end(kFormFields), name) != std::end(kFormFields);
+}
 
 }  // namespace
 
 std::string storeNameError(std::string_view storeName) {
-  return storeName.empty() ? "Store Name is required" : "";
+  if (storeName.empty()) return "Store Name is required";
+  if (util::characterCount(storeName) > util::kMaxStoreNameLength)
+    return "Store Name is too long: at most " + std::to_string(util::kMaxStoreNameLength) + " characters";
+  return "";
 }
 
 std::string userNameError(std::string_view userName) {
@@ -39,7 +49,9 @@ NewStoreDialog::NewStoreDialog(runtime::Session& session, StoreContext& store)
     : Component(session), store_(store) {
   handle("registerNewStore", [this](const Event&) { registerNewStore(); });
   handle("blockInvalidCharacters", [this](const Event& e) { blockInvalidCharacters(e.key); });
-  handle("touch", [this](const Event& e) { touched_.insert(e.arg); });
+  handle("touch", [this](const Event& e) {
+    if (isFormField(e.arg)) touched_.insert(e.arg);
+  });
   handle("close", [this](const Event&) { close(); });
   handle("logout", [this](const Event&) { store_.logout(); });
   handle("sendVerificationAgain", [this](const Event&) { store_.sendVerificationAgain(); });
@@ -179,6 +191,7 @@ void NewStoreDialog::renderField(Html& html, const std::string& name, const std:
       input.emplace_back("maxlength", std::to_string(util::kMaxHandleLength));
       input.push_back(runtime::onAll({{"focusout", "touch"}, {"refused", "blockInvalidCharacters"}}));
     } else {
+      input.emplace_back("maxlength", std::to_string(util::kMaxStoreNameLength));
       input.push_back(runtime::on("focusout", "touch"));
     }
     html.el("input", input);

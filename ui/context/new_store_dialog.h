@@ -15,7 +15,7 @@ namespace vendrika {
 class StoreContext;
 
 // The messages under the form's fields; empty when the value is acceptable.
-std::string storeNameError(std::string_view storeName);
+std::string storeNameError(std::string_view storeName);  // required; at most kMaxStoreNameLength characters
 std::string userNameError(std::string_view userName);  // required; letters, digits and '_' only
 std::string termsError(bool termsAndConditions);
 
@@ -24,6 +24,9 @@ class NewStoreDialog : public runtime::Component {
   NewStoreDialog(runtime::Session& session, StoreContext& store);
 
   void render(runtime::Html& html) override;
+
+  // The form's fields touched so far: their messages show.
+  const std::set<std::string>& touched() const { return touched_; }
 
  private:
   bool formValid() const;

@@ -4,7 +4,7 @@
 
 #include "ui/catalogue/item.h"
 #include "ui/common/plain_text.h"
-#include "ui/context/device_pin.h"
+#include "ui/cloud/device_pin.h"
 #include "ui/context/device_users.h"
 #include "ui/context/stored_device_settings.h"
 #include "ui/runtime/console.h"
@@ -123,7 +123,7 @@ void StoreContext::askDevicePin(std::function<void(const std::string& pin)> onPi
   ask.inputs.push_back(std::move(pin));
   ask.buttons.push_back({"Ok", "", [onPin = std::move(onPin)](runtime::AlertResponse& response) {
                            const std::string pin = response.values["pin"];
-                           if (!isValidPin(pin)) {
+                           if (!cloud::isValidPin(pin)) {
                              response.showUnder("pin", "use 4 digits (numbers only)");
                              return false;
                            }
@@ -138,7 +138,7 @@ void StoreContext::setDevicePin(const Json& member, const std::string& pin,
   std::weak_ptr<bool> alive = alive_;
   services_.cloud.workers->run<std::string>(
       workOwner(), runtime::WorkKind::Short,
-      [pin] { return hashPin(pin); },
+      [pin] { return cloud::hashPin(pin); },
       [this, alive, member, done = std::move(done)](runtime::WorkResult<std::string> result) {
         if (!alive.lock()) return;
         if (!result.ok()) {

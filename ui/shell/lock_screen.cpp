@@ -5,7 +5,7 @@
 #include "ui/cloud/store_service_paths.h"
 #include "ui/common/phone_number.h"
 #include "ui/common/plain_text.h"
-#include "ui/context/device_pin.h"
+#include "ui/cloud/device_pin.h"
 #include "ui/context/device_users.h"
 #include "ui/context/stored_device_settings.h"
 #include "ui/context/pin_attempts.h"
@@ -97,9 +97,9 @@ void LockScreen::keyed(const std::string& key) {
     if (!pin.empty()) pin.pop_back();
     return;
   }
-  if (key.size() != 1 || key[0] < '0' || key[0] > '9' || pin.size() >= kPinLength) return;
+  if (key.size() != 1 || key[0] < '0' || key[0] > '9' || pin.size() >= cloud::kPinLength) return;
   pin += key;
-  if (pin.size() == kPinLength) processPin();
+  if (pin.size() == cloud::kPinLength) processPin();
 }
 
 // ---- checking a PIN -----------------------------------------------------------------------------
@@ -114,6 +114,7 @@ void LockScreen::processPin() {
   if (!member.is_object()) return backToList();
   const std::int64_t now = store_.now();
   if (const auto gate = pin_attempts::check(member, now); !gate.allowed) return wrongPin(gate.refusal());
+  countAttempt(field(member, "id"), now);
 
   verifying_ = true;
   const int indicator = store_.corvane.presentLoading({"Checking PIN...", 30000, ""});
@@ -124,9 +125,9 @@ void LockScreen::processPin() {
   store_.services().cloud.workers->run<PinCheck>(
       store_.workOwner(), runtime::WorkKind::Short,
       [typed, storedPin, storedTemporaryPin] {
-        return PinCheck{pinMatches(storedPin, typed), pinMatches(storedTemporaryPin, typed)};
+        return PinCheck{cloud::pinMatches(storedPin, typed), cloud::pinMatches(storedTemporaryPin, typed)};
       },
-      [this, alive, indicator, memberId = field(member, "id")](runtime::WorkResult<PinCheck> result) {
+      [this, alive, indicator, memberId = field(member, "id"), storedTemporaryPin](runtime::WorkResult<PinCheck> result) {
         if (!alive.lock()) return;
         verifying_ = false;
         store_.corvane.dismissLoading(indicator);
@@ -139,7 +140,9 @@ void LockScreen::processPin() {
           current = pin_attempts::recordSuccess(std::move(current));
           return openApp(current);
         }
-        if (check.temporaryPin) {
+        // A temporary PIN voided meanwhile (a lockout started by the device's other pages) no
+        // longer opens anything.
+        if (check.temporaryPin && text(current, "tempPin") == storedTemporaryPin) {
           if (temporaryPinExpired(field(current, "tempPinTime"), now)) {
             store_.updateStoreOfflineSettings([&](Json& settings) {
               if (Json* u = deviceUser(settings, memberId)) (*u)["tempPin"] = nullptr;
@@ -152,11 +155,19 @@ void LockScreen::processPin() {
           return openApp(current);
         }
         const bool temporary = !text(current, "tempPin").empty();
-        auto failure = pin_attempts::recordFailure(std::move(current), now, temporary);
+        auto failure = pin_attempts::attemptFailed(std::move(current), now, temporary);
         store_.updateStoreOfflineSettings([&](Json& settings) { putDeviceUser(settings, failure.member); });
         if (failure.lockoutStarted) logLockout(failure.member);
         wrongPin("Wrong Pin");
       });
+}
+
+// Counted in the device's settings before the PIN is checked, so that PINs typed at once on the
+// device's other pages count against the same limit.
+void LockScreen::countAttempt(const Json& memberId, std::int64_t now) {
+  store_.updateStoreOfflineSettings([&](Json& settings) {
+    if (Json* entry = deviceUser(settings, memberId)) *entry = pin_attempts::countAttempt(std::move(*entry), now);
+  });
 }
 
 // The lockout is the act of the member who typed the wrong PINs, not of whoever acted before the
@@ -257,33 +268,22 @@ void LockScreen::requestTemporaryPin(const Json& member, const std::string& phon
   std::weak_ptr<bool> alive = alive_;
   store_.callStoreService(endpoints::addUserToDeviceApiUrl, body, [this, alive, indicator, member](const cloud::ServiceAnswer& answer) {
     if (!alive.lock()) return;
-    if (!answer.ok()) {
-      store_.corvane.dismissLoading(indicator);
-      return alert(answer.error, "okay");
-    }
-    const std::string temporaryPin = text(answer.body, "pin");
-    const Json issued = field(answer.body, "time");
-    // The temporary PIN is kept only as its hash, made on the worker pool.
-    store_.services().cloud.workers->run<std::string>(
-        store_.workOwner(), runtime::WorkKind::Short,
-        [temporaryPin] { return hashPin(temporaryPin); },
-        [this, alive, indicator, member, issued](runtime::WorkResult<std::string> hashed) {
-          if (!alive.lock()) return;
-          store_.corvane.dismissLoading(indicator);
-          session().invalidate();
-          if (!hashed.ok()) return alert("The temporary PIN could not be kept. Please try again.", "okay");
-          Json entry;
-          store_.updateStoreOfflineSettings([&](Json& settings) {
-            const Json* previous = deviceUser(settings, field(member, "id"));
-            entry = refreshedDeviceUser(member, previous ? *previous : Json::object());
-            entry["tempPin"] = hashed.value();
-            entry["tempPinTime"] = issued;
-            putDeviceUser(settings, entry);
-          });
-          user = entry;
-          pin.clear();
-          alert("Check SMS or Email. We have sent your temporary pin", "okay");
-        });
+    store_.corvane.dismissLoading(indicator);
+    if (!answer.ok()) return alert(answer.error, "okay");
+    // The PIN itself went to the member alone; the device keeps the hash it is answered.
+    const std::string pinHash = text(answer.body, "pinHash");
+    if (!cloud::isPinHash(pinHash)) return alert("The temporary PIN could not be kept. Please try again.", "okay");
+    Json entry;
+    store_.updateStoreOfflineSettings([&](Json& settings) {
+      const Json* previous = deviceUser(settings, field(member, "id"));
+      entry = refreshedDeviceUser(member, previous ? *previous : Json::object());
+      entry["tempPin"] = pinHash;
+      entry["tempPinTime"] = field(answer.body, "time");
+      putDeviceUser(settings, entry);
+    });
+    user = entry;
+    pin.clear();
+    alert("Check SMS or Email. We have sent your temporary pin", "okay");
   });
 }
 
@@ -312,22 +312,26 @@ void LockScreen::removeChosenUser(const std::string& typedPin) {
   if (!found || accountEmail.empty()) return alert("Wrong Pin", "ok");
   const Json owner = *found;
   if (const auto gate = pin_attempts::check(owner, store_.now()); !gate.allowed) return alert(gate.refusal(), "ok");
+  countAttempt(field(owner, "id"), store_.now());
   const Json chosen = user;
   std::weak_ptr<bool> alive = alive_;
   store_.services().cloud.workers->run<bool>(
       store_.workOwner(), runtime::WorkKind::Short,
-      [stored = text(owner, "pin"), typedPin] { return pinMatches(stored, typedPin); },
-      [this, alive, owner, chosen](runtime::WorkResult<bool> matched) {
+      [stored = text(owner, "pin"), typedPin] { return cloud::pinMatches(stored, typedPin); },
+      [this, alive, ownerId = field(owner, "id"), chosen](runtime::WorkResult<bool> matched) {
         if (!alive.lock()) return;
         session().invalidate();
         if (matched.ok() && matched.value()) {
           store_.updateStoreOfflineSettings([&](Json& settings) {
-            if (Json* entry = deviceUser(settings, field(owner, "id"))) *entry = pin_attempts::recordSuccess(*entry);
+            if (Json* entry = deviceUser(settings, ownerId)) *entry = pin_attempts::recordSuccess(*entry);
           });
           store_.removeUserFromDevice(chosen);
           return backToList();
         }
-        auto failure = pin_attempts::recordFailure(owner, store_.now(), false);
+        const Json settings = storedDeviceSettings(store_);
+        const Json* current = deviceUser(settings, ownerId);
+        if (!current) return alert("Wrong Pin", "ok");
+        auto failure = pin_attempts::attemptFailed(*current, store_.now(), false);
         store_.updateStoreOfflineSettings([&](Json& settings) { putDeviceUser(settings, failure.member); });
         if (failure.lockoutStarted) logLockout(failure.member);
         alert("Wrong Pin", "ok");

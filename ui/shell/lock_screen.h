@@ -39,6 +39,8 @@ class LockScreen : public runtime::Component {
   // The chosen user as the device holds it now (another tab may have changed it).
   Json freshUser() const;
   void wrongPin(const std::string& message);
+  // Counts an attempt of the device user `memberId` before its PIN is checked.
+  void countAttempt(const Json& memberId, std::int64_t now);
   // Logs that `deviceUserEntry` is locked out after too many wrong PINs.
   void logLockout(const Json& deviceUserEntry);
   // Asks the store service for a temporary PIN of `member` at `phone` and keeps its hash.

@@ -1,7 +1,7 @@
 // The profile page: the name and phone confirmations, the rights shown, the device PIN, and the
 // photo flow with the hold on the idle lock it takes and always gives back.
 #include "tests/ui/settings/settings_store.h"
-#include "ui/context/device_pin.h"
+#include "ui/cloud/device_pin.h"
 #include "ui/context/device_users.h"
 #include "ui/settings/my_profile_page.h"
 
@@ -148,7 +148,7 @@ TEST_F(MyProfilePageTest, TheNewDevicePinMustBeFourDigitsAndTheHoldEndsWithTheFl
   const Json settings = deviceSettings();
   const Json* user = deviceUser(settings, 0);
   ASSERT_NE(user, nullptr);
-  EXPECT_TRUE(pinMatches(text(*user, "pin"), "4321"));
+  EXPECT_TRUE(cloud::pinMatches(text(*user, "pin"), "4321"));
   EXPECT_FALSE(field(storedMember(0), "details").contains("pin")) << "the PIN stays on the device";
   EXPECT_FALSE(store().preventLockScreen());
 }

@@ -27,10 +27,10 @@ inline const std::string kBadEmail = "The email address is badly formatted.";
 inline const std::string kNoUser =
     "There is no user record corresponding to this identifier. The user may have been deleted.";
 // An address without an account is told how to register it, not that a record is missing.
-inline const std::string kNoAccount =
-    "There is no account for this email address yet. Register it first: choose \"Register Email\", pick a "
-    "password, then follow the link mailed to you.";
-inline const std::string kWrongPassword = "The password is invalid or the user does not have a password.";
+// A wrong password and an address without an account get one answer.
+inline const std::string kWrongCredential =
+    "Wrong email or password. No account for this email yet? Choose \"Register Email\", pick a password, then "
+    "follow the link mailed to you.";
 inline const std::string kTooMany = "Too many unsuccessful login attempts. Please try again later.";
 inline const std::string kTooManyRequests = "Too many requests. Please try again later.";
 
@@ -64,11 +64,14 @@ class AccountsTest : public ::testing::Test {
   SignedIn create(const std::string& email, const std::string& password, const std::string& address = "10.0.0.1") {
     return await<SignedIn>([&](AuthDone<SignedIn> done) { accounts.create(email, password, address, done); });
   }
-  SignedIn signIn(const std::string& email, const std::string& password, const std::string& address = "10.0.0.1") {
-    return await<SignedIn>([&](AuthDone<SignedIn> done) { accounts.signIn(email, password, address, done); });
+  SignedIn signIn(const std::string& email, const std::string& password, const std::string& address = "10.0.0.1",
+                  const std::string& device = "") {
+    return await<SignedIn>([&](AuthDone<SignedIn> done) { accounts.signIn(email, password, address, device, done); });
   }
+  // Asks for a reset mail and lets it go out (the account is looked up after the answer).
   void sendReset(const std::string& email, const std::string& address = "10.0.0.1") {
     accounts.sendPasswordReset(email, address);
+    settle();
   }
   // The state resetPassword answers at once and, when Valid, the state its completion hears.
   LinkTokenState reset(const std::string& token, const std::string& password) {

@@ -63,8 +63,8 @@ TEST_F(AccountsTest, RefusedRegistrations) {
 
 TEST_F(AccountsTest, RefusedSignIns) {
   create("ann@shop.ke", "secret1");
-  expectAuthError([&] { signIn("ann@shop.ke", "secret2", "a"); }, "auth/wrong-password", kWrongPassword);
-  expectAuthError([&] { signIn("bob@shop.ke", "secret1", "a"); }, "auth/user-not-found", kNoAccount);
+  expectAuthError([&] { signIn("ann@shop.ke", "secret2", "a"); }, "auth/invalid-credential", kWrongCredential);
+  expectAuthError([&] { signIn("bob@shop.ke", "secret1", "a"); }, "auth/invalid-credential", kWrongCredential);
   expectAuthError([&] { signIn("ann@", "secret1", "a"); }, "auth/invalid-email", kBadEmail);
 }
 
@@ -148,10 +148,11 @@ TEST_F(AccountsTest, ResetLinkExpiresAfterAnHour) {
   EXPECT_EQ(accounts.checkResetToken("<script>"), LinkTokenState::Unknown);
 }
 
-TEST_F(AccountsTest, ResetForUnknownOrBadEmailIsRefused) {
-  expectAuthError([&] { sendReset("bob@shop.ke"); }, "auth/user-not-found", kNoAccount);
+TEST_F(AccountsTest, ResetForUnknownEmailMailsNothingAndBadEmailIsRefused) {
+  EXPECT_NO_THROW(sendReset("bob@shop.ke"));
   expectAuthError([&] { sendReset("bob"); }, "auth/invalid-email", kBadEmail);
   EXPECT_TRUE(mail.messages.empty());
+  EXPECT_TRUE(store->query(Query("authPasswordResets")).empty());
 }
 
 // A member invited by address acts for the store only once the address is verified, so a lost or
@@ -195,9 +196,17 @@ class ResetPageTest : public AccountsTest {
     http::HttpRequest request{"GET", "/auth/reset", {{"token", query}}, {}, "", "127.0.0.1"};
     return (*router.find("GET", "/auth/reset"))(request);
   }
-  http::HttpResponse post(const std::string& body) {
+  // Sends the form; the answer is written into `answer` when the page gives it, perhaps later.
+  void submit(const std::string& body, std::optional<http::HttpResponse>& answer) {
     http::HttpRequest request{"POST", "/auth/reset", {}, {}, body, "127.0.0.1"};
-    return (*router.find("POST", "/auth/reset"))(request);
+    ASSERT_TRUE(router.dispatch(request, [&answer](http::HttpResponse response) { answer = std::move(response); }));
+  }
+  http::HttpResponse post(const std::string& body) {
+    std::optional<http::HttpResponse> answer;
+    submit(body, answer);
+    settle();
+    if (!answer) throw std::runtime_error("the reset page did not answer");
+    return std::move(*answer);
   }
   static std::string header(const http::HttpResponse& response, const std::string& name) {
     for (const auto& [key, value] : response.headers)
@@ -223,18 +232,64 @@ TEST_F(ResetPageTest, FormSetsTheNewPasswordOnce) {
   auto weak = post("token=" + token + "&password=abc&confirm=abc");
   EXPECT_NE(weak.body.find("Password should be at least 6 characters"), std::string::npos);
 
-  auto done = post("token=" + token + "&password=new+secret%21&confirm=new+secret%21");
-  EXPECT_EQ(done.status, 200);
-  EXPECT_NE(done.body.find("Your password has been changed."), std::string::npos);
-  // A second submit while the new password is being hashed finds the link used.
-  EXPECT_EQ(post("token=" + token + "&password=other12&confirm=other12").status, 410);
+  std::optional<http::HttpResponse> done;
+  submit("token=" + token + "&password=new+secret%21&confirm=new+secret%21", done);
+  // A second submit while the new password is being hashed finds the link used, at once.
+  std::optional<http::HttpResponse> second;
+  submit("token=" + token + "&password=other12&confirm=other12", second);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->status, 410);
   settle();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->status, 200);
+  EXPECT_NE(done->body.find("Your password has been changed."), std::string::npos);
   EXPECT_NO_THROW(signIn("ann@shop.ke", "new secret!", "a"));
 
   auto again = get(token);
   EXPECT_EQ(again.status, 410);
   EXPECT_NE(again.body.find("already been used"), std::string::npos);
   EXPECT_EQ(post("token=" + token + "&password=other12&confirm=other12").status, 410);
+}
+
+// The page says "changed" only once the new password is written and every open session of the
+// account has heard that it is over; a change that did not happen is not reported as done.
+TEST_F(ResetPageTest, SaysChangedOnlyOnceTheChangeIsWrittenAndTheSessionsAreOver) {
+  const SignedIn ann = signIn("ann@shop.ke", "secret1");
+  const std::string before = store->get("authAccounts", ann.account.uid).data()["passwordHash"];
+  bool sessionOver = false;
+  auto openPage = accounts.watch(ann.account, [&](const std::optional<Account>& account) { sessionOver = !account; });
+  settle();
+
+  std::optional<http::HttpResponse> answer;
+  bool overWhenAnswered = false;
+  bool writtenWhenAnswered = false;
+  http::HttpRequest request{"POST", "/auth/reset", {}, {}, "token=" + token + "&password=newsecret&confirm=newsecret",
+                            "127.0.0.1"};
+  ASSERT_TRUE(router.dispatch(request, [&](http::HttpResponse response) {
+    answer = std::move(response);
+    overWhenAnswered = sessionOver;
+    writtenWhenAnswered = store->get("authAccounts", ann.account.uid).data()["passwordHash"] != before;
+  }));
+  EXPECT_FALSE(answer) << "answered before the new password was written";
+  settle();
+  ASSERT_TRUE(answer);
+  EXPECT_NE(answer->body.find("Your password has been changed."), std::string::npos);
+  EXPECT_TRUE(writtenWhenAnswered);
+  EXPECT_TRUE(overWhenAnswered) << "an open session of the account outlived the change";
+
+  // A link used meanwhile through another server sharing the database changes nothing here,
+  // and the page says so.
+  sendReset("ann@shop.ke");
+  const std::string other = lastLinkToken();
+  const std::string changed = store->get("authAccounts", ann.account.uid).data()["passwordHash"];
+  answer.reset();
+  submit("token=" + other + "&password=third12&confirm=third12", answer);
+  store->create("authPasswordResetUses", sha256Hex(other), Json{{"uid", ann.account.uid}, {"time", now}});
+  settle();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 410);
+  EXPECT_EQ(answer->body.find("has been changed"), std::string::npos);
+  EXPECT_EQ(store->get("authAccounts", ann.account.uid).data()["passwordHash"], changed);
 }
 
 TEST_F(ResetPageTest, ExpiredAndUnknownLinksSaySo) {
@@ -347,7 +402,7 @@ TEST_F(AuthSessionTest, ARefusalReachesTheCallerAndChangesNothing) {
   auto subscription = listen(*session);
   signUpOn(*session, "ann@shop.ke");
   session->signOut();
-  EXPECT_EQ(finish([&](AuthSession::Done done) { session->signIn("ann@shop.ke", "wrong1", done); }), kWrongPassword);
+  EXPECT_EQ(finish([&](AuthSession::Done done) { session->signIn("ann@shop.ke", "wrong1", done); }), kWrongCredential);
   EXPECT_FALSE(session->currentUser());
   EXPECT_EQ(heard, (std::vector<std::string>{"", "ann@shop.ke", ""}));
 }
@@ -418,9 +473,17 @@ TEST_F(AuthSessionTest, PasswordResetSignsOutEveryOpenSessionAndDevice) {
   heard.clear();
 
   sendReset("ann@shop.ke");
-  EXPECT_EQ(reset(lastLinkToken(), "newsecret"), LinkTokenState::Valid);
+  // The reset is done only once both pages heard that they are signed out.
+  std::optional<std::vector<std::string>> heardWhenDone;
+  EXPECT_EQ(accounts.resetPassword(lastLinkToken(), "newsecret",
+                                   [&](runtime::WorkResult<LinkTokenState> result) {
+                                     EXPECT_EQ(result.value(), LinkTokenState::Valid);
+                                     heardWhenDone = heard;
+                                   }),
+            LinkTokenState::Valid);
   settle();
-  // Both pages hear that they are signed out, and cannot reach the store service any more.
+  EXPECT_EQ(heardWhenDone, (std::vector<std::string>{"", ""}));
+  // They cannot reach the store service any more.
   EXPECT_EQ(heard, (std::vector<std::string>{"", ""}));
   EXPECT_FALSE(phone->currentUser());
   EXPECT_THROW(till->idToken(), AuthError);
@@ -431,6 +494,45 @@ TEST_F(AuthSessionTest, PasswordResetSignsOutEveryOpenSessionAndDevice) {
   // A session begun after the reset stays.
   EXPECT_EQ(finish([&](AuthSession::Done done) { phone->signIn("ann@shop.ke", "newsecret", done); }), std::nullopt);
   EXPECT_TRUE(open("device-1")->currentUser());
+}
+
+// Pages of one device share its sign-in: when one page signs out, or in to another account, the
+// others signed in with it are over too; other devices are not.
+TEST_F(AuthSessionTest, APageSigningOutEndsEveryPageOfItsDevice) {
+  create("ann@shop.ke", "secret1");
+  create("bob@shop.ke", "secret1");
+  const struct {
+    const char* how;
+    std::function<void(AuthSession&)> leave;
+  } cases[] = {
+      {"signs out", [](AuthSession& page) { page.signOut(); }},
+      {"signs in to another account", [this](AuthSession& page) { signInOn(page, "bob@shop.ke"); }},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    const std::string device = "till-" + std::to_string(++round);
+    auto first = open(device);
+    signInOn(*first, "ann@shop.ke");
+    auto second = open(device);  // another tab of the same browser
+    auto phone = open("phone-" + std::to_string(round));
+    signInOn(*phone, "ann@shop.ke");
+    ASSERT_TRUE(second->currentUser());
+    heard.clear();
+    auto listening = listen(*second);
+    auto third = open(device);  // a tab opened later renews the device's token: nothing ends
+    settle();
+    ASSERT_EQ(heard, std::vector<std::string>{"ann@shop.ke"});
+    ASSERT_TRUE(first->currentUser());
+
+    c.leave(*first);
+    settle();
+    EXPECT_EQ(heard, (std::vector<std::string>{"ann@shop.ke", ""}));
+    EXPECT_FALSE(second->currentUser());
+    EXPECT_THROW(second->idToken(), AuthError);
+    EXPECT_FALSE(third->currentUser());
+    EXPECT_TRUE(phone->currentUser()) << "another device stays signed in";
+  }
 }
 
 TEST_F(AuthSessionTest, SessionFollowsItsAccountsVerification) {
@@ -490,7 +592,10 @@ TEST(OpenCloud, MailsLinksToTheOutboxAndServesItsRoutes) {
     mountEmailVerificationPage(*cloud->accounts, router);
     cloud->files->mountRoutes(router);
     for (const char* method : {"GET", "POST"}) {
-      EXPECT_TRUE(router.find(method, "/auth/reset"));
+      http::HttpRequest request{method, "/auth/reset", {}, {}, "token=nope", "127.0.0.1"};
+      std::optional<int> status;
+      EXPECT_TRUE(router.dispatch(request, [&](http::HttpResponse response) { status = response.status; }));
+      EXPECT_EQ(status, 404) << method;
       EXPECT_TRUE(router.find(method, "/auth/verify"));
     }
     EXPECT_TRUE(router.find("GET", "/files/abc"));
@@ -502,6 +607,8 @@ TEST(OpenCloud, MailsLinksToTheOutboxAndServesItsRoutes) {
     io.poll();
     ASSERT_TRUE(created);
     cloud->accounts->sendPasswordReset("ann@shop.ke", "127.0.0.1");
+    io.restart();
+    io.poll();
     ASSERT_TRUE(std::filesystem::exists(dir / "outbox"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "outbox"), {}), 2) << "verification and reset";
     cloud->files->upload("logos/a.png", "data:image/png;base64,aGk=");

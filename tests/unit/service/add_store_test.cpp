@@ -145,6 +145,7 @@ TEST_F(AddStoreTest, RefusesInvalidFormsAndWritesNothing) {
       {storeForm("Shop", "ok_name", false), "You must agree to the terms and conditions"},
       {storeForm("Shop", "ok_name", "true"), "You must agree to the terms and conditions"},
       {storeForm("", "ok_name"), "Missing or invalid field: storeName"},
+      {storeForm(std::string(101, 'S'), "ok_name"), "Field storeName is too long: at most 100 characters"},
       {Json{{"store", {{"storeName", "Shop"}, {"userName", "ok_name"}}}}, "You must agree to the terms and conditions"},
   };
   for (const Case& c : cases) {
@@ -155,6 +156,10 @@ TEST_F(AddStoreTest, RefusesInvalidFormsAndWritesNothing) {
   }
   EXPECT_TRUE(store->query(cloud::Query("stores")).empty());
   EXPECT_TRUE(store->query(cloud::Query("storeHandles")).empty());
+  // The limit counts characters: a hundred of any alphabet make a name.
+  std::string longest;
+  for (int i = 0; i < 100; ++i) longest += "\xC3\xB1";
+  EXPECT_EQ(post("/v1/add-store", storeForm(longest, "ok_name"), "owner@duka.co.ke").status, 200);
 }
 
 }  // namespace

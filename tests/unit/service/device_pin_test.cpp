@@ -1,6 +1,7 @@
 #include "service/device_pin.h"
 
 #include "tests/unit/service/service_fixture.h"
+#include "ui/cloud/device_pin.h"
 
 #include <set>
 
@@ -22,17 +23,24 @@ class DevicePinTest : public ServiceTest {
   std::string storeId;
 };
 
-TEST_F(DevicePinTest, MailsTheMemberTheSamePinItAnswers) {
+// The PIN goes to the member alone: whoever asked (any member of the store) is answered only its
+// hash, which is what the device keeps.
+TEST_F(DevicePinTest, MailsTheMemberThePinAndAnswersOnlyItsHash) {
   const auto response = ask("254712345678", "Cashier@duka.co.ke");
   ASSERT_EQ(response.status, 200) << response.body;
   const Json result = answer(response);
-  const std::string pin = result["pin"];
-  EXPECT_EQ(pin.size(), 4u);
-  EXPECT_EQ(pin.find_first_not_of("0123456789"), std::string::npos);
-  EXPECT_EQ(result["time"], now);
   ASSERT_EQ(mailer.sent.size(), 1u);
   EXPECT_EQ(mailer.sent[0].to, "cashier@duka.co.ke");
-  EXPECT_NE(mailer.sent[0].text.find(" is " + pin + "."), std::string::npos);
+  const std::string& text = mailer.sent[0].text;
+  const auto at = text.find(" is ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string pin = text.substr(at + 4, 4);
+  EXPECT_TRUE(cloud::isValidPin(pin)) << text;
+
+  EXPECT_FALSE(result.contains("pin"));
+  EXPECT_EQ(response.body.find("\"" + pin + "\""), std::string::npos) << "the PIN in the answer";
+  EXPECT_TRUE(cloud::pinMatches(result.value("pinHash", ""), pin));
+  EXPECT_EQ(result["time"], now);
 }
 
 TEST_F(DevicePinTest, RefusesAnotherPhoneOrANonMember) {

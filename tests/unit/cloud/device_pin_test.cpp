@@ -1,11 +1,11 @@
-#include "ui/context/device_pin.h"
+#include "ui/cloud/device_pin.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 
-namespace vendrika {
+namespace vendrika::cloud {
 namespace {
 
 TEST(DevicePin, OnlyFourDigitsAreAPin) {
@@ -47,4 +47,4 @@ TEST(DevicePin, RefusesToHashWhatIsNotAPin) {
 }
 
 }  // namespace
-}  // namespace vendrika
+}  // namespace vendrika::cloud

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vendrika {
+namespace vendrika::cloud {
 
 // The lock screen's keypad checks the PIN once this many digits have been typed.
 inline constexpr std::size_t kPinLength = 4;
@@ -19,9 +19,12 @@ bool isValidPin(std::string_view pin);
 // valid PIN and std::runtime_error when the hash cannot be computed (out of memory).
 std::string hashPin(std::string_view pin);
 
+// Whether `stored` has the form of what hashPin makes: an Argon2id string.
+bool isPinHash(std::string_view stored);
+
 // Whether `typed` is the PIN that `stored` was made from. False for anything stored that is not an
 // Argon2id string, in particular a PIN kept in clear text by older settings: such a member gets a
 // temporary PIN instead.
 bool pinMatches(std::string_view stored, std::string_view typed);
 
-}  // namespace vendrika
+}  // namespace vendrika::cloud

@@ -1,4 +1,4 @@
-#include "ui/context/device_pin.h"
+#include "ui/cloud/device_pin.h"
 
 #include "ui/cloud/crypto.h"
 
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace vendrika {
+namespace vendrika::cloud {
 
 namespace {
 // Moderate limits (3 passes over 256 MiB): a stolen settings file costs an attacker a second per
@@ -22,21 +22,23 @@ bool isValidPin(std::string_view pin) {
 
 std::string hashPin(std::string_view pin) {
   if (!isValidPin(pin)) throw std::invalid_argument("A PIN is " + std::to_string(kPinLength) + " digits.");
-  cloud::initCrypto();
+  initCrypto();
   char hash[crypto_pwhash_argon2id_STRBYTES];
   if (crypto_pwhash_argon2id_str(hash, pin.data(), pin.size(), kPinOpsLimit, kPinMemLimit) != 0)
     throw std::runtime_error("The PIN could not be hashed: out of memory.");
   return hash;
 }
 
+bool isPinHash(std::string_view stored) {
+  return stored.starts_with(crypto_pwhash_argon2id_STRPREFIX) && stored.size() < crypto_pwhash_argon2id_STRBYTES;
+}
+
 bool pinMatches(std::string_view stored, std::string_view typed) {
-  const std::string_view prefix = crypto_pwhash_argon2id_STRPREFIX;
-  if (!isValidPin(typed) || !stored.starts_with(prefix) || stored.size() >= crypto_pwhash_argon2id_STRBYTES)
-    return false;
-  cloud::initCrypto();
+  if (!isValidPin(typed) || !isPinHash(stored)) return false;
+  initCrypto();
   // The library reads a NUL-terminated string.
   const std::string hash(stored);
   return crypto_pwhash_argon2id_str_verify(hash.c_str(), typed.data(), typed.size()) == 0;
 }
 
-}  // namespace vendrika
+}  // namespace vendrika::cloud
