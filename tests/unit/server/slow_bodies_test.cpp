@@ -9,6 +9,8 @@
 #include <arpa/inet.h>
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -105,6 +107,8 @@ class ServerUnderSlowBodies : public ::testing::Test {
                                     });
     while (!made) server.io().run_one();
     server.cloud().accounts->sendPasswordReset(kMember, "127.0.0.9");
+    // The reset mail goes out after the answer, from the event loop.
+    for (int turn = 0; turn < 100 && resetToken().empty(); ++turn) server.io().run_one_for(std::chrono::milliseconds(50));
     loop = std::thread([this] { server.run(); });
   }
   ~ServerUnderSlowBodies() override {

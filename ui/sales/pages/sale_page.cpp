@@ -64,6 +64,7 @@ std::string folderIndexesText(const std::vector<int>& positions) {
 SalePage::SalePage(runtime::Session& session, StoreContext& store)
     : Component(session),
       store_(store),
+      orderSlot_(session),
       headerFilter_(session, store, "bottom"),
       footerFilter_(session, store, "top"),
       fullBill_(session, store,
@@ -520,7 +521,7 @@ void SalePage::render(Html& html) {
     });
     renderFooter(html);
     if (open) renderBillSheet(html);
-    if (open && orderDialog_) html.mount(*orderDialog_, "order");
+    if (open) html.mount(orderDialog_ ? static_cast<runtime::Component&>(*orderDialog_) : orderSlot_, "order");
     if (isWiredPaysModalOpen) renderWiredPays(html);
   });
 }

@@ -11,6 +11,7 @@
 #include "ui/kit/load_more.h"
 #include "ui/runtime/component.h"
 #include "ui/runtime/clock.h"
+#include "ui/runtime/empty_slot.h"
 #include "ui/runtime/event_stream.h"
 
 #include <functional>
@@ -113,6 +114,7 @@ class SalePage : public runtime::Component {
   kit::LoadMore loadMore_{session()};
   Json newBill_;
   std::vector<std::string> globalList_;
+  runtime::EmptySlot orderSlot_;  // the order dialog's place while none is open
   FilterItem headerFilter_;
   FilterItem footerFilter_;
   FullBill fullBill_;
