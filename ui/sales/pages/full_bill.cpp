@@ -511,14 +511,19 @@ void FullBill::render(Html& html) {
     if (!bill) return;
     const bool open = flag(*bill, "active");
     // On narrow screens the lowered sheet shows the bill's card; the stylesheet picks one.
-    html.el("div", {{"class", "bill-top-card"}}, [&] {
-      miniBill(html, *bill, {text(field(store_.admin, "details"), "email"), isSupervisor()}, "");
+    // The panel's parts are rows, so that what changes in one (a total, a field) travels alone.
+    html.keyed("card", [&] {
+      html.el("div", {{"class", "bill-top-card"}}, [&] {
+        miniBill(html, *bill, {text(field(store_.admin, "details"), "email"), isSupervisor()}, "");
+      });
     });
-    html.el("div", {{"class", "bill-ref"}}, [&] {
-      html.text(" REF: " + text(*bill, "invoiceNumber"));
-      if (!open && flag(store_.admin, "owner"))
-        html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "bill menu"}, runtime::on("click", "settledMenu")},
-                [&] { kit::icon(html, kit::Icon::ellipsis); });
+    html.keyed("ref", [&] {
+      html.el("div", {{"class", "bill-ref"}}, [&] {
+        html.text(" REF: " + text(*bill, "invoiceNumber"));
+        if (!open && flag(store_.admin, "owner"))
+          html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "bill menu"}, runtime::on("click", "settledMenu")},
+                  [&] { kit::icon(html, kit::Icon::ellipsis); });
+      });
     });
     if (settledMenu_ && !open) {
       html.el("div", {{"class", "popover-backdrop"}, runtime::on("click", "settledMenu")});
@@ -527,23 +532,27 @@ void FullBill::render(Html& html) {
       });
     }
     auto field = [&](const char* label, const char* name, const std::string& typed, const char* onLeave) {
-      html.el("label", {{"class", "form-field bill-field"}}, [&] {
-        html.el("span", {}, label);
-        const std::string stored = text(*bill, name);
-        html.el("input", {{"value", stored.empty() ? typed : stored}, runtime::on("focusout", onLeave)});
+      html.keyed(name, [&] {
+        html.el("label", {{"class", "form-field bill-field"}}, [&] {
+          html.el("span", {}, label);
+          const std::string stored = text(*bill, name);
+          html.el("input", {{"value", stored.empty() ? typed : stored}, runtime::on("focusout", onLeave)});
+        });
       });
     };
     field("Client Name:", "clientName", clientName_, "leaveClientName");
     field("Table no.:", "tableNo", tableNo_, "leaveTableNo");
-    html.el("div", {{"class", "bill-line bill-head"}}, [&] {
-      html.el("span", {}, "QTY");
-      html.el("span", {}, [&] {
-        html.text("Item");
-        html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "items only"},
-                           runtime::on("click", "toggleItemsOnly")},
-                [&] { kit::icon(html, kit::Icon::list); });
+    html.keyed("head", [&] {
+      html.el("div", {{"class", "bill-line bill-head"}}, [&] {
+        html.el("span", {}, "QTY");
+        html.el("span", {}, [&] {
+          html.text("Item");
+          html.el("button", {{"class", "icon-button"}, {"type", "button"}, {"aria-label", "items only"},
+                             runtime::on("click", "toggleItemsOnly")},
+                  [&] { kit::icon(html, kit::Icon::list); });
+        });
+        html.el("span", {}, "Amount ");
       });
-      html.el("span", {}, "Amount ");
     });
     const Json& pending = asList(store_.unsavedItems);
     const Json& cart = listField(*bill, "cart");
@@ -572,48 +581,68 @@ void FullBill::render(Html& html) {
       });
     }
     if (pending.empty() && cart.empty()) return;
-    html.el("div", {{"class", "bill-footer"}}, [&] {
-      html.el("p", {{"class", "bill-total"}}, [&] {
-        html.el("span", {}, "Total:");
-        html.el("b", {}, "ksh. " + util::formatMoney(total(*bill, pending)));
-      });
-      if (viewItemsOnly) return;
-      if (pending.empty()) renderPayments(html, *bill);
-      if (!open) {
-        html.el("div", {{"class", "form-buttons"}}, [&] {
-          html.el("button", {{"type", "button"}, {"class", "color-medium"}, runtime::on("click", "close")}, " close ");
-          html.el("button", {{"type", "button"}, {"class", "color-corvane print-receipt"}, runtime::on("click", "print"),
-                             runtime::arg("RECEIPT")},
-                  " Print receipt ");
-        });
-        return;
-      }
-      if (!pending.empty()) {
-        html.el("div", {{"class", "form-buttons"}}, [&] {
-          html.el("button", {{"type", "button"}, {"class", "color-medium"}, runtime::on("click", "cancelOrder")}, "cancel");
-          html.el("button", {{"type", "button"}, {"class", "color-corvane"}, runtime::on("click", "confirmOrder")}, "Confirm");
-        });
-        return;
-      }
-      if (payment_) {
-        html.el("div", {{"class", "form-buttons"}}, [&] {
-          html.el("button", {{"type", "button"}, {"class", "color-medium"}, runtime::on("click", "backProcessPayment")}, "Back");
-          html.el("button", {{"type", "button"}, {"class", "color-corvane"}, runtime::on("click", "savePayments")}, "Save");
-        });
-        return;
-      }
-      renderActions(html, *bill);
-      renderQrBlock(html, *bill, balance(*bill, Json::array(), {}));
-      html.el("div", {{"class", "form-buttons"}}, [&] {
-        html.el("button", {{"type", "button"}, {"class", "color-medium print-invoice"}, runtime::on("click", "print"),
-                           runtime::arg("INVOICE")},
-                "Print Invoice");
-        if (isStored(*bill) && store_.actingContext().holds("receivePayments"))
-          html.el("button", {{"type", "button"}, {"class", "color-corvane"}, runtime::on("click", "processPaymentReq")},
-                  "Get Payments");
-      });
-    });
+    html.keyed("footer", [&] { renderFooter(html, *bill, pending, open); });
     if (dialog_) html.mount(*dialog_, "dialog");
+  });
+}
+
+void FullBill::renderFooter(Html& html, const Json& bill, const Json& pending, bool open) {
+  html.el("div", {{"class", "bill-footer"}}, [&] {
+    html.el("p", {{"class", "bill-total"}}, [&] {
+      html.el("span", {}, "Total:");
+      html.el("b", {}, "ksh. " + util::formatMoney(total(bill, pending)));
+    });
+    if (viewItemsOnly) return;
+    if (pending.empty()) renderPayments(html, bill);
+    if (!open) {
+      html.el("div", {{"class", "form-buttons"}}, [&] {
+        html.el("button", {{"type", "button"}, {"class", "color-medium"}, runtime::on("click", "close")},
+                " close ");
+        html.el("button",
+                {{"type", "button"},
+                 {"class", "color-corvane print-receipt"},
+                 runtime::on("click", "print"),
+                 runtime::arg("RECEIPT")},
+                " Print receipt ");
+      });
+      return;
+    }
+    if (!pending.empty()) {
+      html.el("div", {{"class", "form-buttons"}}, [&] {
+        html.el("button",
+                {{"type", "button"}, {"class", "color-medium"}, runtime::on("click", "cancelOrder")},
+                "cancel");
+        html.el("button",
+                {{"type", "button"}, {"class", "color-corvane"}, runtime::on("click", "confirmOrder")},
+                "Confirm");
+      });
+      return;
+    }
+    if (payment_) {
+      html.el("div", {{"class", "form-buttons"}}, [&] {
+        html.el("button",
+                {{"type", "button"}, {"class", "color-medium"}, runtime::on("click", "backProcessPayment")},
+                "Back");
+        html.el("button",
+                {{"type", "button"}, {"class", "color-corvane"}, runtime::on("click", "savePayments")},
+                "Save");
+      });
+      return;
+    }
+    renderActions(html, bill);
+    renderQrBlock(html, bill, balance(bill, Json::array(), {}));
+    html.el("div", {{"class", "form-buttons"}}, [&] {
+      html.el("button",
+              {{"type", "button"},
+               {"class", "color-medium print-invoice"},
+               runtime::on("click", "print"),
+               runtime::arg("INVOICE")},
+              "Print Invoice");
+      if (isStored(bill) && store_.actingContext().holds("receivePayments"))
+        html.el("button",
+                {{"type", "button"}, {"class", "color-corvane"}, runtime::on("click", "processPaymentReq")},
+                "Get Payments");
+    });
   });
 }
 

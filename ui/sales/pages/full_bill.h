@@ -76,6 +76,8 @@ class FullBill : public runtime::Component {
   void printCaptainOrder(const Json& bill, const Json& lines, std::function<void(bool printed)> done);
   void closeDialog(const char* parameter);
   void renderLine(runtime::Html& html, const Json& line, bool pending, std::size_t index);
+  // The total, payments and the buttons under the lines.
+  void renderFooter(runtime::Html& html, const Json& bill, const Json& pending, bool open);
   void renderQrBlock(runtime::Html& html, const Json& bill, double owed);
 
   StoreContext& store_;
