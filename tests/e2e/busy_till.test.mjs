@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { confirmedBill, registerWithStore, settleBill, signIn, uploadItems, withServerAndBrowser } from './support.mjs';
+import { confirmedBill, payInCash, registerWithStore, settleBill, signIn, uploadItems, withServerAndBrowser } from './support.mjs';
 
 const env = withServerAndBrowser();
 const owner = 'baraka@duka.ke';
@@ -65,12 +65,7 @@ test('another till receives one card when a bill opens and when one is settled',
   await acting.click('.bill-sheet button[aria-label="close bill"]');
   const settled = await bytesReceivedDuring(other, async () => {
     await acting.click('.bill-cards .mini-bill:has-text("Ugali")');
-    await acting.click('button:text("Get Payments")');
-    await acting.click('.payment-section-head:has-text("Cash")');
-    await acting.fill('input[data-bind="cash"]', '100');
-    await acting.click('.form-buttons button:text("Save")');
-    await acting.waitForSelector('.alert:has-text("save Pay")', { timeout: 20000 });
-    await acting.click('.alert-button:text("Ok")');
+    await payInCash(acting, 100);
   }, () => cards(other, 300));
   console.log(`another till received ${opened} bytes when a bill opened, ${settled} when one was settled`);
   assert.ok(opened < 2048, `${opened} bytes when a bill opened`);

@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
-import { confirmedBill, registerWithStore, uploadItems, withServerAndBrowser } from './support.mjs';
+import { confirmedBill, payInCash, registerWithStore, silencePrintDialog, uploadItems, withServerAndBrowser } from './support.mjs';
 
 // The fake printer listens on loopback, which a server reaches only when told to.
 const env = withServerAndBrowser(['--printer-networks', '127.0.0.1/32']);
@@ -97,12 +97,7 @@ test('an invoice and a receipt through the print dialog, a captain order to a ne
   await page.waitForFunction(() => window.__prints >= 1, null, { timeout: 20000 });
 
   // Settled with cash, then the receipt; it replaces the invoice's frame.
-  await page.click('button:text("Get Payments")');
-  await page.click('.payment-section-head:has-text("Cash")');
-  await page.fill('input[data-bind="cash"]', '56.60');
-  await page.click('.form-buttons button:text("Save")');
-  await page.waitForSelector('.alert:has-text("save Pay")', { timeout: 20000 });
-  await page.click('.alert-button:text("Ok")');
+  await payInCash(page, '56.60');
   await page.waitForSelector('button:text(" Print receipt ")', { timeout: 20000 });
   await page.click('button:text(" Print receipt ")');
   const receipt = await printFrame(page, 'RECEIPT');
@@ -167,23 +162,13 @@ async function layOut(browser, origin, html, widthMm) {
 test('a receipt of eleven million shillings prints whole on 58 and 80 mm paper', async () => {
   const context = await env.browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
-  await page.addInitScript(() => {
-    new MutationObserver(() => {
-      const frame = document.querySelector('iframe.print-frame');
-      if (frame && frame.contentWindow) frame.contentWindow.print = () => {};
-    }).observe(document, { childList: true, subtree: true });
-  });
+  await silencePrintDialog(page);
   await registerWithStore(page, env.server.origin, 'achieng@duka.ke', 'Harusi Cakes', 'harusi_cakes');
   const csv = 'name,markedPrice,trackStock,type,startingStock,buyingPrice\r\nHarusi cake,11250000,FALSE,on demand,,1\r\n';
   await uploadItems(page, 'Cakes', csv, 1);
 
   await confirmedBill(page, env.server.origin, 'Harusi cake', 1);
-  await page.click('button:text("Get Payments")');
-  await page.click('.payment-section-head:has-text("Cash")');
-  await page.fill('input[data-bind="cash"]', '11250000');
-  await page.click('.form-buttons button:text("Save")');
-  await page.waitForSelector('.alert:has-text("save Pay")', { timeout: 20000 });
-  await page.click('.alert-button:text("Ok")');
+  await payInCash(page, '11250000');
   await page.waitForSelector('button:text(" Print receipt ")', { timeout: 20000 });
   await page.click('button:text(" Print receipt ")');
   const receipt = await printFrame(page, 'RECEIPT');

@@ -180,15 +180,20 @@ export async function confirmedBill(page, origin, item, count) {
   await page.waitForSelector('button:text("Get Payments")', { timeout: 20000 });
 }
 
-// A confirmed bill of `count` of `item`, paid in `cash` and closed.
-export async function settleBill(page, origin, item, count, cash) {
-  await confirmedBill(page, origin, item, count);
+// Pays the bill open in the panel with `cash` and saves it; the panel stays on the bill.
+export async function payInCash(page, cash) {
   await page.click('button:text("Get Payments")');
   await page.click('.payment-section-head:has-text("Cash")');
   await page.fill('input[data-bind="cash"]', String(cash));
   await page.click('.form-buttons button:text("Save")');
   await page.waitForSelector('.alert:has-text("save Pay")', { timeout: 20000 });
   await page.click('.alert-button:text("Ok")');
+}
+
+// A confirmed bill of `count` of `item`, paid in `cash` and closed.
+export async function settleBill(page, origin, item, count, cash) {
+  await confirmedBill(page, origin, item, count);
+  await payInCash(page, cash);
   await page.waitForSelector('button:text(" close ")', { timeout: 20000 });
   await page.click('button:text(" close ")');
 }
