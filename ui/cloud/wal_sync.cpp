@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "ui/runtime/console.h"
 
 namespace vendrika::cloud {
@@ -60,13 +58,11 @@ void WalSync::run() {
 
 // The log is opened for each sync: a sync reaches the file's data whichever descriptor asks for
 // it, and the database may have made the log anew since the last one.
-bool WalSync::syncLog() {
+void WalSync::syncLog() {
   const int fd = ::open(logFile_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;  // no log: nothing was committed into one
-  const bool synced = ::fdatasync(fd) == 0;
+  if (fd < 0) return;  // no log: nothing was committed into one
+  if (::fdatasync(fd) != 0) runtime::consoleLine("document store", "the database log could not be synced to the disk");
   ::close(fd);
-  if (!synced) runtime::consoleLine("document store", "the database log could not be synced to the disk");
-  return synced;
 }
 
 }  // namespace vendrika::cloud

@@ -34,7 +34,7 @@ class WalSync {
 
  private:
   void run();
-  bool syncLog();
+  void syncLog();
 
   const std::string logFile_;
   const std::function<void()> afterSync_;

@@ -116,8 +116,7 @@ Html& Html::keyed(std::string_view key, RowCache& cache, std::uint64_t inputs, c
   if (kept.inputs == inputs && !kept.markup.empty() && owner >= 0) {
     claimRowKey(key);
     if (pendingFragment_ >= 0) refuse("a component or row must be inside an element of its parent");
-    if (!open_.empty() && depth_ == open_.back().baseDepth && ++open_.back().elements > 1)
-      refuse(fragments_[static_cast<std::size_t>(open_.back().index)].id() + " writes more than one element");
+    countFragmentElement();
     Fragment f;
     f.component = scope_;
     f.key = std::string(key);
@@ -159,9 +158,13 @@ Html& Html::keyed(std::string_view key, RowCache& cache, std::uint64_t inputs, c
   return *this;
 }
 
-void Html::onOpen(std::string_view, const Attrs& attrs) {
+void Html::countFragmentElement() {
   if (!open_.empty() && depth_ == open_.back().baseDepth && ++open_.back().elements > 1)
     refuse(fragments_[static_cast<std::size_t>(open_.back().index)].id() + " writes more than one element");
+}
+
+void Html::onOpen(std::string_view, const Attrs& attrs) {
+  countFragmentElement();
   if (pendingFragment_ >= 0) {
     const Fragment& f = fragments_[static_cast<std::size_t>(pendingFragment_)];
     if (f.key.empty()) appendAttribute("data-c", f.component);

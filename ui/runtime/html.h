@@ -57,10 +57,6 @@ class Html;
 // whose inputs are unchanged is written again from here without being rendered (see
 // Html::keyed). Rows not written for a while are forgotten.
 class RowCache {
- public:
-  void clear() { rows_.clear(); }
-  std::size_t size() const { return rows_.size(); }
-
  private:
   friend class Html;
   struct Row {
@@ -152,6 +148,9 @@ class Html : public html::HtmlWriter {
   int handlerOwner() const;
   // Refuses a second row of the component being written under `key`.
   void claimRowKey(std::string_view key);
+  // Counts an element opened where the fragment being written has its one element, refusing a
+  // second.
+  void countFragmentElement();
 
   std::uint64_t renderNumber_;
   std::string scope_;  // id of the component being rendered
